@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+class CliContext;
+
+// One command of quorvane-cli ("init", "accounts list", ...). Command files register
+// themselves with a static CliRegistration, so adding a command touches no other file.
+struct CliCommand {
+    QString name;  // one or two words
+    QString usage; // arguments after the name
+    QString summary;
+    int (*run)(CliContext &context, QStringList args);
+};
+
+QList<CliCommand> &cliCommands();
+
+struct CliRegistration {
+    explicit CliRegistration(const CliCommand &command) { cliCommands().append(command); }
+};
+
+} // namespace qv

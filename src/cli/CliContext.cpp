@@ -1,0 +1,194 @@
+#include "CliContext.h"
+
+#include "common/Dates.h"
+#include "db/DataHome.h"
+#include "db/DataModule.h"
+#include "db/SchemaUpgrade.h"
+#include "session/Logon.h"
+#include "session/SessionState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <cstdio>
+
+namespace qv {
+
+namespace {
+
+QString escapeField(QString field)
+{
+    field.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return field;
+}
+
+void writeOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+} // namespace
+
+CliContext::CliContext() : m_date(dates::today()) {}
+CliContext::~CliContext() = default;
+
+QStringList CliContext::parseGlobalOptions(const QStringList &arguments)
+{
+    QStringList rest;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size())
+                throw UsageError(QStringLiteral("选项 %1 缺少取值。").arg(a));
+            return arguments.at(++i);
+        };
+        if (a == QLatin1String("--home"))
+            m_home = value();
+        else if (a == QLatin1String("--set"))
+            m_set = value();
+        else if (a == QLatin1String("--user"))
+            m_user = value();
+        else if (a == QLatin1String("--date"))
+            m_date = value();
+        else if (a == QLatin1String("--json"))
+            m_json = true;
+        else
+            rest << a;
+    }
+    if (!dates::isValidText(m_date))
+        throw UsageError(QStringLiteral("工作日期“%1”无效，应写作 yyyy-MM-dd。").arg(m_date));
+    m_home = datahome::resolve(m_home);
+    return rest;
+}
+
+DataModule &CliContext::dataModule()
+{
+    if (!m_dm) {
+        datahome::ensure(m_home);
+        m_dm = std::make_unique<DataModule>(m_home);
+    }
+    return *m_dm;
+}
+
+SessionState &CliContext::session() { return SessionState::current(); }
+
+DataModule &CliContext::openBooks()
+{
+    DataModule &dm = dataModule();
+    if (m_loggedIn)
+        return dm;
+    QString setTitle;
+    for (const ComboItem &item : logon::accountSets(dm))
+        if (item.code == m_set)
+            setTitle = item.text;
+    dm.openAccountDb(m_set);
+    SessionState &s = session();
+    s.curDbName = m_set;
+    logon::loadAccountSetInfo(dm, s);
+    schemaupgrade::upgradeFully(dm.account(), s.codeLevels());
+    const Outcome result = logon::login(dm, s, m_set, setTitle, m_user, qEnvironmentVariable("QUORVANE_PASSWORD"),
+                                        m_date);
+    if (!result.ok)
+        throw Refusal(result.message);
+    m_loggedIn = true;
+    return dm;
+}
+
+void CliContext::requireRight(const QString &column, int position, const QString &function)
+{
+    DataModule &dm = openBooks();
+    if (!logon::hasRight(dm, session(), column, position))
+        throw Refusal(QStringLiteral("您没有权限进行") + function);
+}
+
+void CliContext::check(const Outcome &outcome)
+{
+    if (!outcome.ok)
+        throw Refusal(outcome.message);
+    if (!outcome.message.isEmpty())
+        message(outcome.message);
+}
+
+void CliContext::setHeader(const QStringList &header) { m_header = header; }
+
+void CliContext::row(const QStringList &fields)
+{
+    if (m_json) {
+        m_rows.append(fields);
+        return;
+    }
+    QStringList cleaned;
+    for (const QString &f : fields)
+        cleaned << escapeField(f);
+    writeOut(cleaned.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+}
+
+void CliContext::message(const QString &text)
+{
+    if (m_json)
+        m_messages << text;
+    else
+        writeOut(text + QLatin1Char('\n'));
+}
+
+void CliContext::flush()
+{
+    if (m_json) {
+        QJsonArray rows;
+        for (const QStringList &r : m_rows) {
+            if (m_header.isEmpty()) {
+                rows.append(QJsonArray::fromStringList(r));
+                continue;
+            }
+            QJsonObject o;
+            for (int i = 0; i < r.size(); ++i)
+                o.insert(i < m_header.size() ? m_header.at(i) : QStringLiteral("field%1").arg(i + 1), r.at(i));
+            rows.append(o);
+        }
+        QJsonObject doc;
+        doc.insert(QStringLiteral("rows"), rows);
+        if (!m_messages.isEmpty())
+            doc.insert(QStringLiteral("messages"), QJsonArray::fromStringList(m_messages));
+        writeOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        m_rows.clear();
+        m_messages.clear();
+    }
+    std::fflush(stdout);
+}
+
+QString takeOption(QStringList &args, const QString &name, const QString &fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return fallback;
+    if (i + 1 >= args.size())
+        throw UsageError(QStringLiteral("选项 %1 缺少取值。").arg(name));
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+QStringList takeRepeatedOption(QStringList &args, const QString &name)
+{
+    QStringList out;
+    while (args.contains(name))
+        out << takeOption(args, name);
+    return out;
+}
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+void requireNoMoreArguments(const QStringList &args)
+{
+    if (!args.isEmpty())
+        throw UsageError(QStringLiteral("无法识别的参数：%1").arg(args.join(QLatin1Char(' '))));
+}
+
+} // namespace qv

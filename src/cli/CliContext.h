@@ -1,0 +1,89 @@
+#pragma once
+
+#include "common/Outcome.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+namespace qv {
+
+class DataModule;
+struct SessionState;
+
+// Bad usage of the command line: printed with the usage text, exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A refusal of the system (wrong password, no right, a rule of the books): exit code 1.
+class Refusal : public std::runtime_error {
+public:
+    explicit Refusal(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// What every command shares: the global options, the data home, the logged-in session,
+// and the output in tab-separated lines or JSON.
+class CliContext {
+public:
+    CliContext();
+    ~CliContext();
+
+    // Takes the global options out of the arguments; what is left is the command and its own.
+    QStringList parseGlobalOptions(const QStringList &arguments);
+
+    QString home() const { return m_home; }
+    QString setName() const { return m_set; }
+    QString user() const { return m_user; }
+    QString workDate() const { return m_date; }
+    bool json() const { return m_json; }
+
+    // Creates the data home when missing and gives the data module (catalog reachable,
+    // no account set opened yet).
+    DataModule &dataModule();
+    // Opens the account set, upgrades it, and logs in as --user with $QUORVANE_PASSWORD,
+    // exactly like the login window. Refused: throws Refusal with the login's message.
+    DataModule &openBooks();
+    SessionState &session();
+    // Throws Refusal "您没有权限进行" + function when the operator lacks the right.
+    void requireRight(const QString &column, int position, const QString &function);
+    // Throws Refusal when the outcome is a refusal; prints a success message if any.
+    void check(const Outcome &outcome);
+
+    // Output rows. With --json the rows are printed at the end as an array of objects
+    // keyed by the header.
+    void setHeader(const QStringList &header);
+    void row(const QStringList &fields);
+    void message(const QString &text);
+    void flush();
+
+private:
+    QString m_home;
+    QString m_set = QStringLiteral("cwgl.mdb");
+    QString m_user = QStringLiteral("admin");
+    QString m_date;
+    bool m_json = false;
+    std::unique_ptr<DataModule> m_dm;
+    bool m_loggedIn = false;
+    QStringList m_header;
+    QList<QStringList> m_rows;
+    QStringList m_messages;
+};
+
+// Option helpers for commands: "--name value" pairs and bare flags.
+QString takeOption(QStringList &args, const QString &name, const QString &fallback = QString());
+QStringList takeRepeatedOption(QStringList &args, const QString &name);
+bool takeFlag(QStringList &args, const QString &name);
+void requireNoMoreArguments(const QStringList &args);
+
+} // namespace qv

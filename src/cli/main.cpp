@@ -1,0 +1,88 @@
+// quorvane-cli: the bookkeeping core for scripts, batch set-up and benchmarks.
+
+#include "CliCommand.h"
+#include "CliContext.h"
+#include "db/DbError.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
+using namespace qv;
+
+namespace {
+
+void printErr(const QString &text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+QString usageText()
+{
+    QString text = QStringLiteral("用法：quorvane-cli [--home 目录] [--set 帐套文件] [--user 操作员] "
+                                  "[--date yyyy-MM-dd] [--json] 命令 [参数]\n"
+                                  "密码从环境变量 QUORVANE_PASSWORD 读取（默认为空）。\n\n命令：\n");
+    QList<CliCommand> commands = cliCommands();
+    std::sort(commands.begin(), commands.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    for (const CliCommand &c : commands)
+        text += QStringLiteral("  %1 %2\n      %3\n").arg(c.name, c.usage, c.summary);
+    return text;
+}
+
+const CliCommand *findCommand(QStringList &args)
+{
+    if (args.size() >= 2) {
+        const QString two = args.at(0) + QLatin1Char(' ') + args.at(1);
+        for (const CliCommand &c : cliCommands())
+            if (c.name == two) {
+                args.remove(0, 2);
+                return &c;
+            }
+    }
+    if (!args.isEmpty())
+        for (const CliCommand &c : cliCommands())
+            if (c.name == args.at(0)) {
+                args.remove(0, 1);
+                return &c;
+            }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        const QByteArray bytes = usageText().toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    CliContext context;
+    try {
+        args = context.parseGlobalOptions(args);
+        const CliCommand *command = findCommand(args);
+        if (!command)
+            throw UsageError(QStringLiteral("未知的命令：%1").arg(args.join(QLatin1Char(' '))));
+        const int code = command->run(context, args);
+        context.flush();
+        return code;
+    } catch (const UsageError &e) {
+        context.flush();
+        printErr(e.message());
+        printErr(QStringLiteral("运行 quorvane-cli --help 查看用法。"));
+        return 2;
+    } catch (const Refusal &e) {
+        context.flush();
+        printErr(e.message());
+        return 1;
+    } catch (const DbError &e) {
+        context.flush();
+        printErr(e.message());
+        return 1;
+    }
+}

@@ -1,0 +1,157 @@
+#include "common/Money.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace qv {
+
+namespace {
+
+// Rounds a count of ten-thousandths to a multiple of `step`, half away from zero.
+qint64 roundUnits(qint64 units, qint64 step)
+{
+    const qint64 magnitude = units < 0 ? -units : units;
+    const qint64 rounded = (magnitude + step / 2) / step * step;
+    return units < 0 ? -rounded : rounded;
+}
+
+QString groupDigits(const QString &digits)
+{
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(const QString &input, int maxDecimals)
+{
+    QString text = input.trimmed();
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
+        negative = text.startsWith(QLatin1Char('-'));
+        text = text.mid(1).trimmed();
+    }
+    if (text.startsWith(QChar(0xFFE5)) || text.startsWith(QChar(0x00A5)))
+        text = text.mid(1).trimmed();
+    if (!negative && text.startsWith(QLatin1Char('-'))) { // "￥-12" as some sheets write it
+        negative = true;
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    if (fraction.size() > maxDecimals || fraction.size() > 4)
+        return std::nullopt;
+    for (QChar c : fraction)
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+
+    if (whole.contains(QLatin1Char(','))) {
+        const QStringList groups = whole.split(QLatin1Char(','));
+        if (groups.first().isEmpty() || groups.first().size() > 3)
+            return std::nullopt;
+        for (int i = 1; i < groups.size(); ++i)
+            if (groups.at(i).size() != 3)
+                return std::nullopt;
+        whole = groups.join(QString());
+    }
+    for (QChar c : whole)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return std::nullopt;
+
+    // Leading zeros do not count towards the size limit.
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.size() > 15)
+        return std::nullopt;
+
+    const qint64 yuan = whole.isEmpty() ? 0 : whole.toLongLong();
+    qint64 frac = 0;
+    for (int i = 0; i < 4; ++i)
+        frac = frac * 10 + (i < fraction.size() ? fraction.at(i).digitValue() : 0);
+    const qint64 units = yuan * kScale + frac;
+    if (units > kMaxUnits)
+        return std::nullopt;
+    return Money(negative ? -units : units);
+}
+
+std::optional<Money> Money::fromSpreadsheetNumber(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) * kScale > double(kMaxUnits))
+        return std::nullopt;
+    // The shortest fixed-point text that reads back as the same double is what the sheet
+    // showed; round that text, not the binary value, half away from zero at four decimals.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                         std::chars_format::fixed);
+    if (ec != std::errc())
+        return std::nullopt;
+    const QString text = QString::fromLatin1(buffer, int(end - buffer));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    qint64 units = whole.toLongLong() * kScale;
+    for (int i = 0; i < 4; ++i)
+        units += (i < fraction.size() ? fraction.at(i).digitValue() : 0) * qint64(std::pow(10, 3 - i));
+    if (fraction.size() > 4 && fraction.at(4).digitValue() >= 5)
+        units += 1;
+    return Money(value < 0 ? -units : units);
+}
+
+Money Money::roundedToFen() const
+{
+    return Money(roundUnits(m_units, 100));
+}
+
+QString Money::formatFixed(int decimals, bool grouped) const
+{
+    const qint64 step = decimals == 2 ? 100 : 1;
+    const qint64 rounded = roundUnits(m_units, step);
+    const qint64 magnitude = rounded < 0 ? -rounded : rounded;
+    QString whole = QString::number(magnitude / kScale);
+    if (grouped)
+        whole = groupDigits(whole);
+    QString frac = QStringLiteral("%1").arg(magnitude % kScale, 4, 10, QLatin1Char('0')).left(decimals);
+    QString out = whole;
+    if (decimals > 0)
+        out += QLatin1Char('.') + frac;
+    return rounded < 0 ? QLatin1Char('-') + out : out;
+}
+
+QString Money::toCurrencyText() const
+{
+    const QString body = formatFixed(2, true);
+    if (body.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-￥") + body.mid(1);
+    return QStringLiteral("￥") + body;
+}
+
+QString Money::toFixed2() const { return formatFixed(2, false); }
+QString Money::toGrouped2() const { return formatFixed(2, true); }
+QString Money::toFixed4() const { return formatFixed(4, false); }
+
+QString Money::toPlainText() const
+{
+    QString text = formatFixed(4, false);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+} // namespace qv

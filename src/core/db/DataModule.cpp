@@ -1,0 +1,79 @@
+#include "db/DataModule.h"
+
+#include "db/DataHome.h"
+#include "db/DbError.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+
+namespace qv {
+
+namespace {
+
+QAtomicInt g_instances;
+DataModule *g_current = nullptr;
+
+QString uniqueName(const char *base)
+{
+    return QStringLiteral("%1#%2").arg(QLatin1String(base)).arg(g_instances.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+DataModule::DataModule(const QString &home)
+    : m_home(home), m_account(uniqueName("ADOConn")), m_catalog(uniqueName("ADOConnZT"))
+{
+    m_previous = g_current;
+    g_current = this;
+}
+
+DataModule::~DataModule()
+{
+    if (g_current == this)
+        g_current = m_previous;
+}
+
+DataModule *DataModule::current() { return g_current; }
+
+void DataModule::openAccountDb(const QString &dbName)
+{
+    m_account.close();
+    m_accountDbName.clear();
+    if (!datahome::isSafeDbName(dbName))
+        throw DbError(QStringLiteral("帐套数据库文件名“%1”无效。").arg(dbName));
+    const QString path = datahome::accountSetPath(m_home, dbName);
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("找不到帐套数据库文件 %1。\n请在帐套管理中检查该帐套，或从备份恢复这个文件。")
+                          .arg(QFileInfo(path).absoluteFilePath()));
+    m_account.open(path);
+    if (!m_account.tableExists(QStringLiteral("zw_user")) || !m_account.tableExists(QStringLiteral("zw_kmzh"))) {
+        m_account.close();
+        throw DbError(QStringLiteral("文件 %1 不是本系统的帐套数据库。\n请从备份恢复这个文件，或把它移走后重新启动程序。")
+                          .arg(QFileInfo(path).absoluteFilePath()));
+    }
+    m_accountDbName = dbName;
+}
+
+void DataModule::closeAccountDb()
+{
+    m_account.close();
+    m_accountDbName.clear();
+}
+
+void DataModule::openCatalogDb()
+{
+    const QString path = datahome::catalogPath(m_home);
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("找不到帐套目录文件 %1。\n把它从备份恢复，或删除整个 data 文件夹后重新启动程序以新建。")
+                          .arg(QFileInfo(path).absoluteFilePath()));
+    m_catalog.open(path);
+    if (!m_catalog.tableExists(QStringLiteral("zw_ztxx"))) {
+        m_catalog.close();
+        throw DbError(QStringLiteral("文件 %1 不是本系统的帐套目录。\n请从备份恢复这个文件，或把它移走后重新启动程序。")
+                          .arg(QFileInfo(path).absoluteFilePath()));
+    }
+}
+
+void DataModule::closeCatalogDb() { m_catalog.close(); }
+
+} // namespace qv

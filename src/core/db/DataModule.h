@@ -1,0 +1,66 @@
+#pragma once
+
+#include "db/SqlConnection.h"
+
+#include <QString>
+
+namespace qv {
+
+// The program's two database connections: the open account set (ADOConn), which stays
+// open for the whole run and is only switched, and the catalog of account sets
+// (ADOConnZT), opened for each task and closed after it. The SQL operations without a
+// connection named work on the open account set.
+class DataModule {
+public:
+    explicit DataModule(const QString &home);
+    ~DataModule();
+    DataModule(const DataModule &) = delete;
+    DataModule &operator=(const DataModule &) = delete;
+
+    // The module of the running program (the last one created and still alive).
+    static DataModule *current();
+
+    QString home() const { return m_home; }
+    SqlConnection &account() { return m_account; }
+    SqlConnection &catalog() { return m_catalog; }
+
+    // Opens data/<dbName> as the account set, closing the one open before. Refuses a name
+    // with a folder part, a missing file, and a file that is not one of our account sets.
+    void openAccountDb(const QString &dbName);
+    void closeAccountDb();
+    QString accountDbName() const { return m_accountDbName; }
+    void openCatalogDb();
+    void closeCatalogDb();
+
+    void execSql(const QString &sql, const QVariantList &params = {}) { m_account.execSql(sql, params); }
+    QString lookupValue(const QString &sql, const QVariantList &params = {})
+    {
+        return m_account.lookupValue(sql, params);
+    }
+    QSqlQuery openSelect(const QString &sql, const QVariantList &params = {})
+    {
+        return m_account.openSelect(sql, params);
+    }
+    void dropTableIfExists(const QString &table) { m_account.dropTableIfExists(table); }
+
+private:
+    QString m_home;
+    SqlConnection m_account;
+    SqlConnection m_catalog;
+    QString m_accountDbName;
+    DataModule *m_previous = nullptr;
+};
+
+// Opens the catalog for the lifetime of the guard and closes it afterwards.
+class CatalogScope {
+public:
+    explicit CatalogScope(DataModule &dm) : m_dm(dm) { m_dm.openCatalogDb(); }
+    ~CatalogScope() { m_dm.closeCatalogDb(); }
+    CatalogScope(const CatalogScope &) = delete;
+    CatalogScope &operator=(const CatalogScope &) = delete;
+
+private:
+    DataModule &m_dm;
+};
+
+} // namespace qv

@@ -1,0 +1,182 @@
+#include "db/SqlConnection.h"
+
+#include "db/DbError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace qv {
+
+namespace {
+
+[[noreturn]] void throwQueryError(const QSqlQuery &query, const QString &sql)
+{
+    QString text = query.lastError().databaseText();
+    if (text.isEmpty())
+        text = query.lastError().text();
+    throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(text, sql.simplified().left(200)));
+}
+
+void bindAll(QSqlQuery &query, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, params.at(i));
+}
+
+} // namespace
+
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+SqlConnection::SqlConnection(QString connectionName) : m_name(std::move(connectionName)) {}
+
+SqlConnection::~SqlConnection()
+{
+    close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase SqlConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool SqlConnection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+void SqlConnection::open(const QString &filePath, bool mustExist)
+{
+    close();
+    if (mustExist && !QFileInfo::exists(filePath))
+        throw DbError(QStringLiteral("找不到数据库文件：%1").arg(QFileInfo(filePath).absoluteFilePath()));
+
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("数据库引擎不可用（缺少 Qt 的 SQLite 驱动）。"));
+    db.setDatabaseName(filePath);
+    db.setConnectOptions(mustExist ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(filePath, db.lastError().text()));
+    m_filePath = filePath;
+
+    // Touch the file's schema: this is where a file that is not a database shows itself.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        const QString why = probe.lastError().databaseText();
+        probe = QSqlQuery();
+        db.close();
+        m_filePath.clear();
+        throw DbError(QStringLiteral("数据库文件 %1 已损坏或不是本系统的数据文件（%2）。\n"
+                                     "请从备份恢复这个文件，或把它移走后重新启动程序。")
+                          .arg(QFileInfo(filePath).absoluteFilePath(), why));
+    }
+    probe = QSqlQuery();
+    // A rollback journal keeps the database a single consistent file between operations,
+    // so copying it (backup) is always safe; full sync means a committed voucher survives
+    // a power cut.
+    execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    execSql(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+void SqlConnection::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    m_filePath.clear();
+    m_depth = 0;
+}
+
+void SqlConnection::setQuerySql(QSqlQuery &query, const QString &sql, const QVariantList &params)
+{
+    query = QSqlQuery(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throwQueryError(query, sql);
+    bindAll(query, params);
+}
+
+void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVariantList &params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库没有打开。"));
+    setQuerySql(query, sql, params);
+    if (!query.exec())
+        throwQueryError(query, sql);
+}
+
+void SqlConnection::execSql(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query;
+    if (params.isEmpty()) {
+        if (!isOpen())
+            throw DbError(QStringLiteral("数据库没有打开。"));
+        query = QSqlQuery(database());
+        if (!query.exec(sql))
+            throwQueryError(query, sql);
+        return;
+    }
+    openQuery(query, sql, params);
+}
+
+QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query;
+    openQuery(query, sql, params);
+    return query;
+}
+
+QVariant SqlConnection::lookupVariant(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query = openSelect(sql, params);
+    if (!query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+QString SqlConnection::lookupValue(const QString &sql, const QVariantList &params)
+{
+    const QVariant value = lookupVariant(sql, params);
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+bool SqlConnection::tableExists(const QString &table)
+{
+    return !lookupValue(QStringLiteral("select name from sqlite_master where type='table' and name=?"),
+                        {table}).isEmpty();
+}
+
+bool SqlConnection::columnExists(const QString &table, const QString &column)
+{
+    if (!isPlainIdentifier(table))
+        return false;
+    QSqlQuery query = openSelect(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'));
+    while (query.next())
+        if (query.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void SqlConnection::dropTableIfExists(const QString &table)
+{
+    if (!isPlainIdentifier(table) || !isOpen())
+        return;
+    QSqlQuery query(database());
+    query.exec(QStringLiteral("drop table if exists ") + table);
+}
+
+} // namespace qv

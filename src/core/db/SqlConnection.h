@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace qv {
+
+// One SQLite database file opened under a connection name of its own, with the SQL
+// operations every part of the program uses. Values always travel as bound parameters;
+// the SQL text itself is built only from constants. Errors of the engine throw DbError.
+class SqlConnection {
+public:
+    explicit SqlConnection(QString connectionName);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    // Opens the file (closing whatever was open). With mustExist the file has to be there
+    // already; a file that is not an SQLite database is refused with a message naming it.
+    void open(const QString &filePath, bool mustExist = true);
+    void close();
+    bool isOpen() const;
+    QString filePath() const { return m_filePath; }
+    QSqlDatabase database() const;
+
+    // Runs a statement that returns no rows.
+    void execSql(const QString &sql, const QVariantList &params = {});
+    // The first field of the first row as text (a NULL renders as empty); empty when no row.
+    QString lookupValue(const QString &sql, const QVariantList &params = {});
+    // The first field of the first row, or an invalid QVariant when no row.
+    QVariant lookupVariant(const QString &sql, const QVariantList &params = {});
+    // An executed forward-only query positioned before the first row.
+    QSqlQuery openSelect(const QString &sql, const QVariantList &params = {});
+    // Prepares the query with the SQL text and binds the parameters; the query stays unexecuted.
+    void setQuerySql(QSqlQuery &query, const QString &sql, const QVariantList &params = {});
+    // Prepares, binds and executes the query.
+    void openQuery(QSqlQuery &query, const QString &sql, const QVariantList &params = {});
+    // Drops the table when it exists; never fails. The name must be a plain identifier.
+    void dropTableIfExists(const QString &table);
+    bool tableExists(const QString &table);
+    bool columnExists(const QString &table, const QString &column);
+
+    // Transaction depth, kept by Transaction.
+    int &transactionDepth() { return m_depth; }
+
+private:
+    QString m_name;
+    QString m_filePath;
+    int m_depth = 0;
+};
+
+// True when the text is a plain SQL identifier (letters, digits, underscore).
+bool isPlainIdentifier(const QString &name);
+
+} // namespace qv

@@ -1,0 +1,39 @@
+#include "db/Transaction.h"
+
+#include "db/SqlConnection.h"
+
+#include <QSqlQuery>
+
+namespace qv {
+
+Transaction::Transaction(SqlConnection &connection) : m_connection(connection)
+{
+    int &depth = m_connection.transactionDepth();
+    m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
+    m_connection.execSql(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    ++depth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_connection.transactionDepth();
+    if (!m_connection.isOpen())
+        return;
+    // Never throw from here: the rollback runs while another error may be unwinding.
+    QSqlQuery query(m_connection.database());
+    query.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+    query.exec(QStringLiteral("RELEASE ") + m_savepoint);
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_connection.execSql(QStringLiteral("RELEASE ") + m_savepoint);
+    m_done = true;
+    --m_connection.transactionDepth();
+}
+
+} // namespace qv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+class SqlConnection;
+
+// All-or-nothing guard for an operation that writes more than one statement. The outermost
+// guard on a connection begins a transaction; inner guards nest as savepoints, so helpers
+// that guard themselves can be called inside a larger operation. Anything not committed
+// when the guard leaves its scope (an exception, an early return) is rolled back.
+class Transaction {
+public:
+    explicit Transaction(SqlConnection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    SqlConnection &m_connection;
+    QString m_savepoint;
+    bool m_done = false;
+};
+
+} // namespace qv

@@ -1,0 +1,76 @@
+#include "TestBooks.h"
+
+#include "common/Dates.h"
+#include "db/DataHome.h"
+#include "masterdata/AccountTree.h"
+#include "session/Logon.h"
+#include "session/PasswordHash.h"
+
+#include <QTest>
+
+namespace qv::test {
+
+TestBooks::TestBooks(const QString &workDate)
+{
+    PasswordHash::setFastForTests(true);
+    m_oldHome = qgetenv("QUORVANE_HOME");
+    qputenv("QUORVANE_HOME", m_dir.path().toUtf8());
+    datahome::ensure(m_dir.path());
+    m_dm = std::make_unique<DataModule>(m_dir.path());
+    SessionState::current() = SessionState();
+    const Outcome ok = logon::login(*m_dm, SessionState::current(), QStringLiteral("cwgl.mdb"),
+                                    QStringLiteral("系统默认帐套"), QStringLiteral("admin"), QString(), workDate);
+    if (!ok.ok)
+        qFatal("test books: admin login failed");
+}
+
+TestBooks::~TestBooks()
+{
+    m_dm.reset();
+    if (m_oldHome.isNull())
+        qunsetenv("QUORVANE_HOME");
+    else
+        qputenv("QUORVANE_HOME", m_oldHome);
+}
+
+void TestBooks::makeAccount(const QString &code, const QString &name, const QString &accountClass, int kind,
+                            const QString &side, const QString &year)
+{
+    const QString y = year.isEmpty() ? session().workYear : year;
+    const CodeLevels levels = session().codeLevels();
+    db().execSql(QStringLiteral("insert into zw_kmzh (k_kmdh,k_km,k_kmlx,k_mjf,k_gbf,k_zzdh,k_mxzdh,k_zhzl,k_jdfx,"
+                                "k_ye,k_jf,k_df,k_nian,k_bm,k_rb,k_yb) values (?,?,?,'1','2',?,?,?,?,0,0,0,?,'','2','2')"),
+                 {code, name, accountClass, code.left(levels.boundary(1)), code, kind, side, y});
+    const QString parent = levels.parentOf(code);
+    if (!parent.isEmpty())
+        db().execSql(QStringLiteral("update zw_kmzh set k_mjf='2' where k_kmdh=? and k_nian=?"), {parent, y});
+    accounttree::updateParentCode(db(), levels, code);
+    accounttree::buildFullName(db(), levels, y, code, name);
+}
+
+void TestBooks::storeVoucherLine(const QString &date, int serial, int kindNumber, const QString &kind,
+                                 const QString &code, Money debit, Money credit)
+{
+    db().execSql(QStringLiteral("insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,"
+                                "k_jf,k_df,k_zz,k_fhf,k_gzfh,k_b,k_byjz,k_rq) values "
+                                "(?,?,?,?,?,?,1,?,'test','0',?,?,'admin','2','2','2','2',?)"),
+                 {dates::year(date), dates::month(date), date.mid(8, 2), kind, serial, kindNumber, code,
+                  debit.units(), credit.units(), date});
+}
+
+void TestBooks::makeOperator(const QString &name, const QString &password, const QString &zwcl)
+{
+    db().execSql(QStringLiteral("insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,"
+                                "u_mr) values (?,?,'',?,'','','000000','000000','000000000','0')"),
+                 {name, PasswordHash::hash(password), zwcl});
+}
+
+Money money(const char *text)
+{
+    const auto m = Money::parse(QString::fromUtf8(text));
+    if (!m)
+        qFatal("bad money literal %s", text);
+    return *m;
+}
+
+} // namespace qv::test

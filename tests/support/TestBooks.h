@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/Money.h"
+#include "db/DataModule.h"
+#include "session/SessionState.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace qv::test {
+
+// A throw-away data home with the catalog and the default account set, a data module on
+// it and admin logged in at the given working date. QUORVANE_HOME points at it while it lives.
+class TestBooks {
+public:
+    explicit TestBooks(const QString &workDate = QStringLiteral("2014-03-15"));
+    ~TestBooks();
+
+    QString home() const { return m_dir.path(); }
+    DataModule &dm() { return *m_dm; }
+    SqlConnection &db() { return m_dm->account(); }
+    SessionState &session() { return SessionState::current(); }
+
+    // A row of the chart of accounts of the working year (or `year`), with full name and parent.
+    void makeAccount(const QString &code, const QString &name, const QString &accountClass = QStringLiteral("1"),
+                     int kind = 3, const QString &side = QStringLiteral("1"), const QString &year = QString());
+    // A stored voucher line, written directly (no checks): date, serial, kind number, kind.
+    void storeVoucherLine(const QString &date, int serial, int kindNumber, const QString &kind,
+                          const QString &code, Money debit, Money credit);
+    // A second operator with the given voucher rights string and password.
+    void makeOperator(const QString &name, const QString &password, const QString &zwcl);
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    std::unique_ptr<DataModule> m_dm;
+};
+
+// An exact amount from its text; fails the test on bad text.
+Money money(const char *text);
+
+} // namespace qv::test
