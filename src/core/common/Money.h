@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 #include <compare>
@@ -67,3 +68,5 @@ private:
 };
 
 } // namespace qv
+
+Q_DECLARE_METATYPE(qv::Money)

@@ -1,0 +1,58 @@
+#include "BenchSupport.h"
+
+#include "db/DataHome.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace qv::bench {
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void Table::print() const
+{
+    QList<int> widths;
+    for (const QString &h : m_header)
+        widths << int(h.size());
+    for (const QStringList &r : m_rows)
+        for (int i = 0; i < r.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], int(r.at(i).size()));
+    auto line = [&](const QStringList &cells) {
+        QString out;
+        for (int i = 0; i < cells.size(); ++i)
+            out += cells.at(i).leftJustified(widths.value(i)) + QStringLiteral("  ");
+        std::printf("%s\n", out.trimmed().toUtf8().constData());
+    };
+    line(m_header);
+    QStringList rule;
+    for (int w : widths)
+        rule << QString(w, QLatin1Char('-'));
+    line(rule);
+    for (const QStringList &r : m_rows)
+        line(r);
+}
+
+QString freshHome()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    const QString home = dirs.back()->path();
+    datahome::ensure(home);
+    return home;
+}
+
+} // namespace qv::bench

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace qv::bench {
+
+// Times `work` `runs` times and returns the median in milliseconds.
+double medianMs(int runs, const std::function<void()> &work);
+
+// Collects result rows and prints them as an aligned table.
+class Table {
+public:
+    explicit Table(QStringList header) : m_header(std::move(header)) {}
+    void add(const QStringList &row) { m_rows << row; }
+    void print() const;
+
+private:
+    QStringList m_header;
+    QList<QStringList> m_rows;
+};
+
+// A fresh temporary data home (removed at exit) with the catalog and the default account set.
+QString freshHome();
+
+} // namespace qv::bench
