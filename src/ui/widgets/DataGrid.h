@@ -1,0 +1,157 @@
+#pragma once
+
+#include "common/Outcome.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+class QTableView;
+
+namespace qv::ui {
+
+class GridModel;
+class GridFooter;
+class GridView;
+
+// How a column shows its values.
+enum class GridFormat {
+    Text,          // as stored
+    Money,         // "1234.50" (two decimals)
+    MoneyCurrency, // "￥1,234.50" / "-￥1,234.50" (the voucher grids)
+    Money4,        // "1.2345" (four decimals: rates)
+    Integer,       // whole number, right-aligned
+    Date,          // "yyyy-MM-dd" (stored that way; QDate values are formatted)
+    Flag,          // "1" shows "是", "2" shows "否"
+};
+
+// What the footer shows under a column.
+enum class FooterKind {
+    None,
+    Count,      // footerText + number of rows shown; footerText defaults to "记录数："
+    CountValue, // the number of rows shown alone (when the label sits under another column)
+    Label,      // footerText alone ("记录数：" under one column, the count under the next)
+    Sum,        // exact sum of the rows shown, in the column's format (amount and integer columns)
+};
+
+struct GridColumn {
+    using Format = GridFormat;
+
+    QString field;           // field of the loaded rows
+    QString caption;         // header text; empty shows the field name
+    GridFormat format = GridFormat::Text;
+    bool hidden = false;     // bound (filterable, readable with value()) but not shown or exported
+    int width = 0;           // pixels; 0 fits the caption
+    Qt::Alignment alignment = {}; // empty: right for amounts and integers, left otherwise
+    FooterKind footer = FooterKind::None;
+    QString footerText;      // label for Count and Label
+
+    bool isMoney() const
+    {
+        return format == GridFormat::Money || format == GridFormat::MoneyCurrency || format == GridFormat::Money4;
+    }
+};
+
+// The read-only list grid every list window uses: a table over loaded rows, a footer with
+// counts and sums, filtering over the loaded rows, double-click and Enter to activate a row,
+// export of what is shown to .xlsx.
+//
+// Rows are loaded whole (from an executed query or from a list); the grid keeps no database
+// cursor. Amounts are qv::Money: from a query, money columns (by schema column name or by
+// the column's money format) arrive as INTEGER ten-thousandths and are converted exactly.
+//
+// Row numbers in the API are rows as shown (after filtering), 0-based.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr); // objectName "cxGrid1View"
+    ~DataGrid() override;
+
+    // Column definitions, in display order. Loading without columns shows every field.
+    void setColumns(const QList<GridColumn> &columns);
+    QList<GridColumn> columns() const;
+    int columnIndex(const QString &field) const; // -1 when no column shows the field
+
+    // Field whose value identifies a row: reloads and filters keep the current row on it.
+    // Without a key field the current row keeps its position (clamped to the rows shown).
+    void setKeyField(const QString &field);
+    QString keyField() const;
+
+    // Loads every row of an executed query (positioned before the first row). Replaces the
+    // rows; the filter in force is applied again.
+    void load(QSqlQuery &query);
+    // Loads rows given as values in the order of `fields`; amounts as QVariant::fromValue(Money).
+    void setRows(const QStringList &fields, const QList<QVariantList> &rows);
+    void clear();
+
+    QStringList fields() const;
+    int rowCount() const;      // rows shown
+    int totalRowCount() const; // rows loaded
+    QVariant value(int row, const QString &field) const; // raw value (Money for amounts)
+    QString displayText(int row, const QString &field) const;
+
+    int currentRow() const; // -1 when nothing is shown
+    void setCurrentRow(int row);
+    QVariant currentValue(const QString &field) const;
+    // Moves to the first shown row whose `field` equals `value` (texts compared as texts).
+    bool selectWhere(const QString &field, const QVariant &value);
+
+    // Filtering works on the loaded rows; setting one filter replaces the other.
+    // Text filter: rows where any of `fields` contains `text`, case-insensitive. A null
+    // value never matches, so an empty text shows the rows with a value in any of the fields.
+    void setTextFilter(const QString &text, const QStringList &fields);
+    // Expression filter, e.g. "k_kmlx = '1' and (k_km like '%现金%' or k_ye > 100)".
+    // Comparisons = <> != < > <= >=, like (% and _), is [not] null; and, or, not, parentheses;
+    // texts in single quotes, numbers, field names. An empty expression clears the filter.
+    // A bad expression is refused with its message and the filter in force stays.
+    Outcome setFilterExpression(const QString &expression);
+    void clearFilter();
+    bool isFiltered() const;
+
+    // Footer text under a column as shown ("记录数：12", "1234.50"); empty for none.
+    QString footerText(const QString &field) const;
+    void setFooterVisible(bool visible);
+
+    // Writes the visible columns in display order, with their captions, and the rows shown
+    // to an .xlsx file: amounts as numbers with a money format, integers as numbers,
+    // everything else as text.
+    Outcome exportXlsx(const QString &path) const;
+
+    QTableView *view() const;
+
+Q_SIGNALS:
+    // Double click or Enter on a row.
+    void rowActivated(int row);
+    // The current row changed (-1: none).
+    void currentRowChanged(int row);
+    // Rows were loaded or the filter changed; footers are up to date.
+    void rowsChanged();
+
+private:
+    void applyColumnsToView();
+    void afterRowsChanged(const QVariant &keyBefore, int rowBefore);
+    QVariant keyOfRow(int row) const;
+
+    GridModel *m_model = nullptr;
+    GridView *m_view = nullptr;
+    GridFooter *m_footer = nullptr;
+    QString m_keyField;
+    int m_lastReportedRow = -2;
+};
+
+// Asks for a file name with the save dialog (filter "Excel 工作簿 (*.xlsx)") and writes the
+// grid there; a failure is shown through the message seam. False when cancelled or failed.
+bool exportGridWithDialog(QWidget *parent, DataGrid &grid, const QString &suggestedName);
+
+// Tests and scripted runs replace the save dialog: the provider gets the parent, the
+// suggested name and the filter, and returns the chosen path (empty: cancelled).
+using SaveFileProvider = std::function<QString(QWidget *parent, const QString &suggestedName, const QString &filter)>;
+void setSaveFileProvider(SaveFileProvider provider);
+void clearSaveFileProvider();
+
+} // namespace qv::ui

@@ -1,0 +1,112 @@
+#include "widgets/KeyFilter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace qv::ui {
+
+namespace {
+
+bool sameKey(int bound, int pressed)
+{
+    if (bound == pressed)
+        return true;
+    const auto isEnter = [](int k) { return k == Qt::Key_Return || k == Qt::Key_Enter; };
+    return isEnter(bound) && isEnter(pressed);
+}
+
+// Drops the refused characters from whatever is typed or pasted.
+class SymbolStripper : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int newPos = pos;
+        for (int i = 0; i < input.size(); ++i) {
+            if (isRefusedSymbol(input.at(i))) {
+                if (i < pos)
+                    --newPos;
+                continue;
+            }
+            kept += input.at(i);
+        }
+        if (kept.size() != input.size()) {
+            input = kept;
+            pos = qMax(0, newPos);
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+KeyFilter *KeyFilter::install(QWidget *window, const QList<KeyBinding> &bindings)
+{
+    return new KeyFilter(window, bindings);
+}
+
+KeyFilter::KeyFilter(QWidget *window, const QList<KeyBinding> &bindings)
+    : QObject(window), m_window(window), m_bindings(bindings)
+{
+    setObjectName(QStringLiteral("keyFilter"));
+    qApp->installEventFilter(this);
+}
+
+KeyFilter::~KeyFilter()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void KeyFilter::bind(int key, const QString &buttonName)
+{
+    unbind(key);
+    m_bindings << KeyBinding{key, buttonName};
+}
+
+void KeyFilter::unbind(int key)
+{
+    m_bindings.removeIf([key](const KeyBinding &b) { return b.key == key; });
+}
+
+bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target != m_window && !m_window->isAncestorOf(target))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    for (const KeyBinding &b : std::as_const(m_bindings)) {
+        if (!sameKey(b.key, key->key()))
+            continue;
+        auto *button = m_window->findChild<QAbstractButton *>(b.buttonName);
+        if (!button || !button->isEnabled() || !button->isVisibleTo(m_window))
+            return false;
+        key->accept();
+        button->click();
+        return true;
+    }
+    return false;
+}
+
+bool isRefusedSymbol(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 33 && u <= 47) || u == 63 || u == 64;
+}
+
+void refuseSymbolCharacters(QLineEdit *edit)
+{
+    edit->setValidator(new SymbolStripper(edit));
+}
+
+} // namespace qv::ui
