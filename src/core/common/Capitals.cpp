@@ -70,7 +70,8 @@ QString amountInCapitals(const QString &amount)
     }
     if (length >= 2 && fen.endsWith(QStringLiteral("00")))
         out += QStringLiteral("整");
-    return sign + out;
+    // Zero is written as nothing, whatever its sign.
+    return out.isEmpty() ? QString() : sign + out;
 }
 
 } // namespace qv

@@ -1,0 +1,124 @@
+// quorvane-cli as scripts see it: output lines, exit codes and messages.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList &args, const QString &home, const QString &password = QString())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANE_HOME", home);
+    env.insert("QV_TEST_FAST_HASH", "1");
+    if (password.isNull())
+        env.remove("QUORVANE_PASSWORD");
+    else
+        env.insert("QUORVANE_PASSWORD", password);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/quorvane-cli", args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TstCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initCreatesTheHome();
+    void pureCommands();
+    void loginAndExitCodes();
+    void damagedBooksAreNamedAndKept();
+};
+
+void TstCli::initCreatesTheHome()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/books";
+    const Run r = cli({"init"}, home);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QDir(home).absolutePath());
+    QVERIFY(QFile::exists(home + "/data/cwgl.mdb"));
+    // --home wins over the environment.
+    const Run other = cli({"--home", dir.path() + "/other", "init"}, home);
+    QCOMPARE(other.out.trimmed(), QDir(dir.path() + "/other").absolutePath());
+
+    const Run sets = cli({"sets"}, home);
+    QCOMPARE(sets.code, 0);
+    QVERIFY(sets.out.startsWith("100000\t系统默认帐套\tcwgl.mdb\t"));
+}
+
+void TstCli::pureCommands()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"capitals", "10.05"}, dir.path()).out, QStringLiteral("10.05\t壹拾元零伍分\n"));
+    QCOMPARE(cli({"pinyin", "应收账款"}, dir.path()).out, QStringLiteral("应收账款\tYSZK\n"));
+    const Run json = cli({"--json", "capitals", "1"}, dir.path());
+    const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(doc["rows"].toArray().at(0).toObject()["capitals"].toString(), QStringLiteral("壹元整"));
+
+    QCOMPARE(cli({}, dir.path()).code, 2);
+    QCOMPARE(cli({"no-such-command"}, dir.path()).code, 2);
+    QCOMPARE(cli({"capitals"}, dir.path()).code, 2);
+    QCOMPARE(cli({"--date", "2014-13-01", "sets"}, dir.path()).code, 2);
+    QCOMPARE(cli({"--help"}, dir.path()).code, 0);
+}
+
+void TstCli::loginAndExitCodes()
+{
+    QTemporaryDir dir;
+    const Run ok = cli({"--date", "2014-02-10", "whoami"}, dir.path());
+    QCOMPARE(ok.code, 0);
+    QCOMPARE(ok.out, QStringLiteral("admin\tcwgl.mdb\tQuorvane信息技术\t2014-02-10\n"));
+
+    const Run wrong = cli({"whoami"}, dir.path(), "secret");
+    QCOMPARE(wrong.code, 1);
+    QCOMPARE(wrong.err.trimmed(), QStringLiteral("用户密码不正确，请重新输入！"));
+    QVERIFY(wrong.out.isEmpty());
+
+    QCOMPARE(cli({"--user", "nobody", "whoami"}, dir.path()).code, 1);
+    const Run missing = cli({"--set", "cwgl_100404.mdb", "whoami"}, dir.path());
+    QCOMPARE(missing.code, 1);
+    QVERIFY2(missing.err.contains("cwgl_100404.mdb"), qPrintable(missing.err));
+}
+
+void TstCli::damagedBooksAreNamedAndKept()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"init"}, dir.path()).code, 0);
+    const QString path = dir.path() + "/data/cwgl.mdb";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const Run r = cli({"whoami"}, dir.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("cwgl.mdb"), qPrintable(r.err));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(4096, 'x'));
+
+    // A home that cannot be made.
+    QFile blocker(dir.path() + "/blocker");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Run bad = cli({"init"}, dir.path() + "/blocker/home");
+    QCOMPARE(bad.code, 1);
+    QVERIFY(!bad.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"

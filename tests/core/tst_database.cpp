@@ -1,0 +1,418 @@
+// The data layer: data home creation, table creation sequences and seeds, transactions,
+// numbering, the chart's derived columns and the working-table chores.
+
+#include "TestBooks.h"
+#include "common/ComboItems.h"
+#include "common/Numbering.h"
+#include "db/DataHome.h"
+#include "db/DbError.h"
+#include "db/Schema.h"
+#include "db/Transaction.h"
+#include "masterdata/AccountTree.h"
+#include "vouchers/VoucherWork.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qv;
+using qv::test::money;
+using qv::test::TestBooks;
+
+namespace {
+
+int count(SqlConnection &db, const QString &table)
+{
+    return db.lookupValue(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+QStringList column(SqlConnection &db, const QString &sql, const QVariantList &params = {})
+{
+    QStringList out;
+    QSqlQuery q = db.openSelect(sql, params);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartCreatesCatalogAndDefaultSet();
+    void dataHomeRefusesWhatIsNotOurs();
+    void createAllTablesSeeds();
+    void sequencesAreIdempotent();
+    void recreateBusinessTablesKeepsBasics();
+    void sqlOperations();
+    void transactionsRollBack();
+    void voucherNumbers();
+    void serialsAndForeignData();
+    void parentCodesAndFullNames();
+    void cashAndBankAccounts();
+    void workingRowsBelongToTheirOperator();
+    void comboFillers();
+};
+
+void TstDatabase::firstStartCreatesCatalogAndDefaultSet()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/new/home");
+    datahome::ensure(home);
+    QVERIFY(QFile::exists(home + "/data/codeinfo.dll"));
+    QVERIFY(QFile::exists(home + "/data/cwgl.mdb"));
+    QVERIFY(!QFile::exists(home + "/data/cwgl.mdb.new"));
+
+    DataModule dm(home);
+    {
+        CatalogScope scope(dm);
+        QCOMPARE(count(dm.catalog(), "zw_ztxx"), 1);
+        QCOMPARE(dm.catalog().lookupValue("select zt_dbname from zw_ztxx"), QStringLiteral("cwgl.mdb"));
+    }
+    QVERIFY(!dm.catalog().isOpen());
+
+    // A second start leaves existing books alone.
+    dm.openAccountDb("cwgl.mdb");
+    dm.execSql("insert into zw_cyzy (k_dh,k_mc) values ('01','keep me')");
+    dm.closeAccountDb();
+    datahome::ensure(home);
+    dm.openAccountDb("cwgl.mdb");
+    QCOMPARE(dm.lookupValue("select k_mc from zw_cyzy"), QStringLiteral("keep me"));
+}
+
+void TstDatabase::dataHomeRefusesWhatIsNotOurs()
+{
+    QTemporaryDir dir;
+    datahome::ensure(dir.path());
+    DataModule dm(dir.path());
+
+    // A text file under a database name: refused with a message naming the file, left as it was.
+    const QString bogus = datahome::accountSetPath(dir.path(), "cwgl_100009.mdb");
+    {
+        QFile f(bogus);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database at all, just some text that is long enough to look like a header");
+    }
+    const QByteArray before = [&] { QFile f(bogus); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    try {
+        dm.openAccountDb("cwgl_100009.mdb");
+        QFAIL("a text file was opened as an account set");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("cwgl_100009.mdb"), qPrintable(e.message()));
+    }
+    QFile f(bogus);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+
+    // An SQLite file of someone else's.
+    {
+        SqlConnection other("other");
+        other.open(datahome::accountSetPath(dir.path(), "foreign.mdb"), false);
+        other.execSql("create table t (x)");
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("foreign.mdb"));
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("missing.mdb"));
+    // Names from the catalog never leave the data folder.
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("../data/cwgl.mdb"));
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("/etc/passwd"));
+    QVERIFY(!dm.account().isOpen());
+
+    // A data home that cannot be created.
+    QFile blocker(dir.path() + "/file");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY_THROWS_EXCEPTION(DbError, datahome::ensure(dir.path() + "/file/home"));
+}
+
+void TstDatabase::createAllTablesSeeds()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    for (const QString &table : schema::allTableNames())
+        QVERIFY2(db.tableExists(table), qPrintable(table));
+
+    QCOMPARE(column(db, "select skin_name from zw_skin"), QStringList{"iMaginary"});
+    QCOMPARE(column(db, "select u_name from zw_user"), QStringList{"admin"});
+    QCOMPARE(db.lookupValue("select u_zwcl from zw_user"), QStringLiteral("1111111111111111"));
+    QCOMPARE(db.lookupValue("select u_mr from zw_user"), QStringLiteral("1"));
+    QCOMPARE(column(db, "select cs_autoprin from zw_xtcs"), QStringList{"1"});
+    QCOMPARE(column(db, "select k_dh from zw_jsfs order by id"),
+             (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C", "D"}));
+    QCOMPARE(db.lookupValue("select k_mc from zw_jsfs where k_dh='8'"), QStringLiteral("(同)委托收款"));
+    QCOMPARE(db.lookupValue("select zt_dbname from zw_ztxx"), QStringLiteral("cwgl"));
+    QCOMPARE(db.lookupValue("select zt_kmjc1 || zt_kmjc2 || zt_kmjc6 from zw_ztxx"), QStringLiteral("322"));
+    QCOMPARE(column(db, "select up_date from zw_update"), QStringList{QDate::currentDate().toString("yyyy-MM-dd")});
+    const QStringList seeded{"zw_skin", "zw_ztxx", "zw_jsfs", "zw_user", "zw_xtcs", "zw_update"};
+    for (const QString &table : schema::allTableNames())
+        if (!seeded.contains(table))
+            QVERIFY2(count(db, table) == 0, qPrintable(table));
+
+    // Every column of a table is there, key first.
+    const QStringList pzColumns = column(db, "select name from pragma_table_info('zw_pz')");
+    QCOMPARE(pzColumns.size(), 34);
+    QCOMPARE(pzColumns.first(), QStringLiteral("k_id"));
+    QCOMPARE(pzColumns.last(), QStringLiteral("k_rq"));
+    QCOMPARE(column(db, "select name from pragma_table_info('zw_jfsjqkbdata')").size(), 22);
+}
+
+void TstDatabase::sequencesAreIdempotent()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    schema::createAllTables(db, "2014-01-01");
+    schema::createAllTables(db, "2014-01-01");
+    QCOMPARE(count(db, "zw_user"), 1);
+    QCOMPARE(count(db, "zw_jsfs"), 12);
+    QCOMPARE(count(db, "zw_skin"), 1);
+    QCOMPARE(column(db, "select up_date from zw_update"), QStringList{"2014-01-01"});
+    schema::recreateBusinessTables(db);
+    schema::recreateBusinessTables(db);
+    QCOMPARE(count(db, "zw_jsfs"), 12);
+    QCOMPARE(count(db, "zw_user"), 1);
+}
+
+void TstDatabase::recreateBusinessTablesKeepsBasics()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    books.makeAccount("101", "现金", "1", 1);
+    books.makeOperator("li", "pw", "10000000");
+    db.execSql("insert into zw_dept (k_dh,k_mc) values ('01','办公室')");
+    db.execSql("update zw_skin set skin_name='Blue'");
+    books.storeVoucherLine("2014-03-02", 1, 1, "1", "101", money("10"), {});
+    db.execSql("insert into zw_huilv (k_bb) values ('美元')");
+    db.execSql("insert into zw_cyzy (k_dh,k_mc) values ('1','x')");
+    db.execSql("insert into zw_mxz (k_kmdh) values ('101')");
+    db.execSql("delete from zw_jsfs where k_dh='C'");
+
+    schema::recreateBusinessTables(db);
+
+    QCOMPARE(count(db, "zw_kmzh"), 1);
+    QCOMPARE(count(db, "zw_user"), 2);
+    QCOMPARE(count(db, "zw_dept"), 1);
+    QCOMPARE(db.lookupValue("select skin_name from zw_skin"), QStringLiteral("Blue"));
+    for (const char *table : {"zw_pz", "zw_huilv", "zw_cyzy", "zw_mxz", "zw_zz", "zw_pzdept"})
+        QCOMPARE(count(db, table), 0);
+    QCOMPARE(count(db, "zw_jsfs"), 12);
+}
+
+void TstDatabase::sqlOperations()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    QCOMPARE(db.lookupValue("select k_km from zw_kmzh where k_kmdh=?", {"nothing"}), QString());
+    db.execSql("insert into zw_cyzy (k_dh,k_mc) values ('1',NULL)");
+    QCOMPARE(db.lookupValue("select k_mc from zw_cyzy"), QString());
+    db.dropTableIfExists("no_such_table");
+    db.dropTableIfExists("zw_cyzy; drop table zw_pz"); // not an identifier: nothing happens
+    QVERIFY(db.tableExists("zw_pz"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.execSql("select * from no_such_table"));
+
+    // A value with quotes is data, never SQL.
+    const QString nasty = "x'); drop table zw_pz; --";
+    db.execSql("insert into zw_cyzy (k_dh,k_mc) values (?,?)", {"2", nasty});
+    QCOMPARE(db.lookupValue("select k_mc from zw_cyzy where k_dh=?", {"2"}), nasty);
+    QVERIFY(db.tableExists("zw_pz"));
+
+    // Reopening the open set works.
+    books.dm().openAccountDb("cwgl.mdb");
+    books.dm().openAccountDb("cwgl.mdb");
+    QCOMPARE(count(books.db(), "zw_cyzy"), 2);
+}
+
+void TstDatabase::transactionsRollBack()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    try {
+        Transaction tx(db);
+        db.execSql("insert into zw_cyzy (k_dh) values ('1')");
+        db.execSql("insert into no_such_table values (1)");
+        tx.commit();
+    } catch (const DbError &) {
+    }
+    QCOMPARE(count(db, "zw_cyzy"), 0);
+
+    {
+        Transaction outer(db);
+        db.execSql("insert into zw_cyzy (k_dh) values ('outer')");
+        {
+            Transaction inner(db);
+            db.execSql("insert into zw_cyzy (k_dh) values ('inner')");
+            // not committed: rolled back alone
+        }
+        {
+            Transaction inner(db);
+            db.execSql("insert into zw_cyzy (k_dh) values ('kept')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(column(db, "select k_dh from zw_cyzy order by id"), (QStringList{"outer", "kept"}));
+
+    // A failing table sequence leaves nothing half-built behind.
+    db.execSql("insert into zw_huilv (k_bb) values ('美元')");
+    try {
+        Transaction tx(db);
+        schema::recreateBusinessTables(db);
+        db.execSql("insert into no_such_table values (1)");
+        tx.commit();
+    } catch (const DbError &) {
+    }
+    QCOMPARE(count(db, "zw_huilv"), 1);
+}
+
+void TstDatabase::voucherNumbers()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    QCOMPARE(nextVoucherSerial(db, "2014-03"), QStringLiteral("1"));
+    QCOMPARE(nextKindNumber(db, "2014-03", "1"), QStringLiteral("1"));
+
+    books.storeVoucherLine("2014-03-01", 1, 1, "1", "101", money("1"), {});
+    books.storeVoucherLine("2014-03-01", 1, 1, "1", "102", {}, money("1"));
+    books.storeVoucherLine("2014-03-05", 2, 2, "1", "101", money("1"), {});
+    books.storeVoucherLine("2014-03-31", 5, 1, "2", "101", {}, money("1"));
+    books.storeVoucherLine("2014-04-01", 9, 4, "3", "101", money("1"), {});
+    books.storeVoucherLine("2014-02-28", 7, 7, "3", "101", money("1"), {});
+
+    QCOMPARE(nextVoucherSerial(db, "2014-03"), QStringLiteral("6")); // gaps stay
+    QCOMPARE(nextKindNumber(db, "2014-03", "1"), QStringLiteral("3"));
+    QCOMPARE(nextKindNumber(db, "2014-03", "2"), QStringLiteral("2"));
+    QCOMPARE(nextKindNumber(db, "2014-03", "3"), QStringLiteral("1")); // each kind counts alone
+    QCOMPARE(nextVoucherSerial(db, "2014-05"), QStringLiteral("1"));   // a fresh month
+    QCOMPARE(nextVoucherSerial(db, "2014-04"), QStringLiteral("10"));
+
+    // The month lookups are served by the index.
+    QSqlQuery q = db.openSelect("explain query plan select max(k_lsh) from zw_pz where substr(k_rq,1,7)=?",
+                                {"2014-03"});
+    QString detail;
+    while (q.next())
+        detail += q.value(3).toString() + ' ';
+    QVERIFY2(detail.contains("ix_pz_month_lsh"), qPrintable(detail));
+}
+
+void TstDatabase::serialsAndForeignData()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    QCOMPARE(nextSerial(db, "zw_cypz", "k_dh"), QStringLiteral("1001"));
+    db.execSql("insert into zw_cypz (k_dh) values ('1001')");
+    db.execSql("insert into zw_cypz (k_dh) values ('1005')");
+    QCOMPARE(nextSerial(db, "zw_cypz", "k_dh"), QStringLiteral("1006"));
+    db.execSql("insert into zw_cypz (k_dh) values ('abc')");
+    QVERIFY_THROWS_EXCEPTION(DbError, nextSerial(db, "zw_cypz", "k_dh"));
+    QVERIFY_THROWS_EXCEPTION(DbError, nextSerial(db, "zw_cypz; drop table zw_pz", "k_dh"));
+
+    books.dm().openCatalogDb();
+    QCOMPARE(nextCatalogSerial(books.dm().catalog(), "zw_ztxx", "zt_sn"), QStringLiteral("100001"));
+    books.dm().catalog().execSql("delete from zw_ztxx");
+    QCOMPARE(nextCatalogSerial(books.dm().catalog(), "zw_ztxx", "zt_sn"), QStringLiteral("100001"));
+    books.dm().closeCatalogDb();
+}
+
+void TstDatabase::parentCodesAndFullNames()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    const CodeLevels levels = books.session().codeLevels();
+    books.makeAccount("101", "现金");
+    books.makeAccount("10101", "人民币");
+    books.makeAccount("1010101", "库存");
+    books.makeAccount("1010101", "库存", "1", 3, "1", "2013"); // the same code in another year
+    QCOMPARE(column(db, "select k_kmqc from zw_kmzh where k_nian='2014' order by k_kmdh"),
+             (QStringList{"现金", "现金-人民币", "现金-人民币-库存"}));
+    QCOMPARE(db.lookupValue("select k_kmqc from zw_kmzh where k_nian='2013'"), QStringLiteral("库存")); // no ancestors
+    QCOMPARE(db.lookupValue("select k_pkmdh from zw_kmzh where k_kmdh='1010101' and k_nian='2014'"),
+             QStringLiteral("10101"));
+    QCOMPARE(db.lookupValue("select k_pkmdh from zw_kmzh where k_kmdh='101'"), QString());
+
+    // Renaming a parent and re-syncing the year rewrites every descendant; other years stay.
+    db.execSql("update zw_kmzh set k_km='库存现金' where k_kmdh='101'");
+    db.execSql("update zw_kmzh set k_kmqc='stale'");
+    accounttree::syncFullNames(db, levels, "2014");
+    QCOMPARE(column(db, "select k_kmqc from zw_kmzh where k_nian='2014' order by k_kmdh"),
+             (QStringList{"库存现金", "库存现金-人民币", "库存现金-人民币-库存"}));
+    QCOMPARE(db.lookupValue("select k_kmqc from zw_kmzh where k_nian='2013'"), QStringLiteral("stale"));
+
+    // A missing ancestor is skipped.
+    books.makeAccount("1020101", "孤儿");
+    QCOMPARE(db.lookupValue("select k_kmqc from zw_kmzh where k_kmdh='1020101'"), QStringLiteral("孤儿"));
+    QCOMPARE(accounttree::buildFullName(db, levels, "2014", "1010101", "新名"), QStringLiteral("库存现金-人民币-新名"));
+
+    // Parent codes follow the account set's own levels.
+    const CodeLevels fourTwo({4, 2, 2, 0, 0, 0});
+    books.makeAccount("100101", "x");
+    accounttree::updateParentCode(db, fourTwo, "100101");
+    QCOMPARE(db.lookupValue("select k_pkmdh from zw_kmzh where k_kmdh='100101'"), QStringLiteral("1001"));
+}
+
+void TstDatabase::cashAndBankAccounts()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    const CodeLevels levels = books.session().codeLevels();
+    QCOMPARE(accounttree::firstCashCode(db, levels, "2014"), QString());
+    books.makeAccount("102", "银行存款", "1", 2);
+    books.makeAccount("10101", "零用金", "1", 1); // not level 1
+    books.makeAccount("103", "现金二", "1", 1);
+    books.makeAccount("101", "现金", "1", 1);
+    books.makeAccount("100", "去年现金", "1", 1, "1", "2013");
+    QCOMPARE(accounttree::firstCashCode(db, levels, "2014"), QStringLiteral("101"));
+    QCOMPARE(accounttree::firstCashName(db, levels, "2014"), QStringLiteral("现金"));
+    QCOMPARE(accounttree::firstBankCode(db, levels, "2014"), QStringLiteral("102"));
+    QCOMPARE(accounttree::firstBankName(db, levels, "2014"), QStringLiteral("银行存款"));
+    QCOMPARE(accounttree::firstCashCode(db, levels, "2013"), QStringLiteral("100"));
+}
+
+void TstDatabase::workingRowsBelongToTheirOperator()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    for (const char *who : {"admin", "li"}) {
+        db.execSql("insert into zw_pztmp (k_kmdh,k_zz) values ('101',?)", {who});
+        db.execSql("insert into zw_pzdepttmp (k_bm,k_zz) values ('01',?)", {who});
+    }
+    voucherwork::clearVoucherWork(db, "admin");
+    QCOMPARE(column(db, "select k_zz from zw_pztmp"), QStringList{"li"});
+    QCOMPARE(column(db, "select k_zz from zw_pzdepttmp"), QStringList{"li"});
+
+    voucherwork::addBlankCommonLine(db, "1001");
+    voucherwork::addBlankCommonLine(db, "1001");
+    QCOMPARE(count(db, "zw_cypzmxtmp"), 1);
+    db.execSql("update zw_cypzmxtmp set k_kmdh='101'");
+    voucherwork::addBlankCommonLine(db, "1001");
+    QCOMPARE(count(db, "zw_cypzmxtmp"), 2);
+    voucherwork::clearCommonVoucherWork(db);
+    QCOMPARE(count(db, "zw_cypzmxtmp"), 0);
+}
+
+void TstDatabase::comboFillers()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    db.execSql("insert into zw_dept (k_dh,k_mc) values ('01','办公室')");
+    db.execSql("insert into zw_dept (k_dh,k_mc) values ('02','财务科')");
+
+    const QList<ComboItem> coded = fillCodedCombo(db, "zw_dept", "k_mc", "-9", "id", "k_dh");
+    QCOMPARE(coded.size(), 3);
+    QCOMPARE(coded.at(0), (ComboItem{"", "-1"}));
+    QCOMPARE(coded.at(2), (ComboItem{"财务科", "02"}));
+    QCOMPARE(fillCodedCombo(db, "zw_dept", "k_mc", "全部", "id", "k_dh").first(), (ComboItem{"全部", "-1"}));
+
+    const SqlFilter onlyOffice{"where k_dh=?", {"01"}};
+    const QList<ComboItem> filtered = fillFilteredCombo(db, "zw_dept", "k_mc", "其它", onlyOffice, "id", "k_dh");
+    QCOMPARE(filtered, (QList<ComboItem>{{"办公室", "01"}, {"其它", "-1"}}));
+    QCOMPARE(fillFilteredCombo(db, "zw_dept", "k_mc", "其它", {}, "id", "k_dh").size(), 2); // no trailing item
+    QCOMPARE(fillCodeNameCombo(db, "zw_dept", "k_mc", "", onlyOffice, "id", "k_dh").first().text,
+             QStringLiteral("01-办公室"));
+    const QList<ComboItem> plain = fillPlainCombo(db, "zw_jsfs", "k_mc", "", true, "id");
+    QCOMPARE(plain.size(), 13);
+    QCOMPARE(plain.at(1).text, QStringLiteral("现金"));
+    QVERIFY_THROWS_EXCEPTION(DbError, fillPlainCombo(db, "zw_dept where 1=1", "k_mc", "", false, "id"));
+}
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

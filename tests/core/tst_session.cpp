@@ -1,0 +1,159 @@
+// The logon record, the rights check, the login and the password change.
+
+#include "TestBooks.h"
+#include "common/TextSanitizer.h"
+#include "db/DbError.h"
+#include "db/DataHome.h"
+#include "session/Logon.h"
+#include "session/PasswordHash.h"
+
+#include <QTest>
+
+using namespace qv;
+using qv::test::TestBooks;
+
+class TstSession : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void workDateGivesYearAndMonth();
+    void hasRight_data();
+    void hasRight();
+    void accountSetInfo();
+    void login();
+    void passwordsAreNeverStoredInClear();
+    void oldClearTextPasswordIsRehashed();
+    void passwordChange();
+};
+
+void TstSession::workDateGivesYearAndMonth()
+{
+    SessionState s;
+    s.setWorkDate("2014-02-10");
+    QCOMPARE(s.workYear, QStringLiteral("2014"));
+    QCOMPARE(s.workMonth(), QStringLiteral("2014-02"));
+}
+
+void TstSession::hasRight_data()
+{
+    QTest::addColumn<QVariant>("rights");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("allowed") << QVariant("1101") << "u_zwcl" << 1 << true;
+    QTest::newRow("zero at position") << QVariant("1101") << "u_zwcl" << 3 << false;
+    QTest::newRow("too short") << QVariant("1111") << "u_zwcl" << 5 << false;
+    QTest::newRow("null") << QVariant() << "u_zwcl" << 1 << false;
+    QTest::newRow("empty") << QVariant("") << "u_zwcl" << 1 << false;
+    QTest::newRow("position zero") << QVariant("1111") << "u_zwcl" << 0 << false;
+    QTest::newRow("other column") << QVariant("1111") << "u_tjbb" << 1 << false;
+    QTest::newRow("not a rights column") << QVariant("1111") << "u_pwd" << 1 << false;
+}
+
+void TstSession::hasRight()
+{
+    QFETCH(QVariant, rights);
+    QFETCH(QString, column);
+    QFETCH(int, position);
+    TestBooks books;
+    books.makeOperator("li", "pw", "x");
+    books.db().execSql("update zw_user set u_zwcl=?, u_tjbb='0000' where u_name='li'",
+                       {rights.isValid() ? rights : QVariant(QMetaType::fromType<QString>())});
+    books.session().operatorName = "li";
+    QTEST(logon::hasRight(books.dm(), books.session(), column, position), "allowed");
+    books.session().operatorName = "nobody";
+    QVERIFY(!logon::hasRight(books.dm(), books.session(), "u_zwcl", 1));
+}
+
+void TstSession::accountSetInfo()
+{
+    TestBooks books;
+    {
+        CatalogScope scope(books.dm());
+        books.dm().catalog().execSql("update zw_ztxx set dw_jc='工会', zt_kmjc1='4', zt_cwfzr='张三'");
+    }
+    SessionState &s = books.session();
+    logon::loadAccountSetInfo(books.dm(), s);
+    QCOMPARE(s.unitShortName, QStringLiteral("工会"));
+    QCOMPARE(s.finManager, QStringLiteral("张三"));
+    QCOMPARE(s.setName, QStringLiteral("系统默认帐套"));
+    QCOMPARE(s.codeLevels().boundary(2), 6);
+    QVERIFY(!s.helpUrl.isEmpty());
+    QVERIFY(!books.dm().catalog().isOpen());
+}
+
+void TstSession::login()
+{
+    TestBooks books;
+    DataModule &dm = books.dm();
+    SessionState s;
+    QCOMPARE(logon::accountSets(dm), (QList<ComboItem>{{"系统默认帐套", "cwgl.mdb"}}));
+    QCOMPARE(logon::operatorNames(dm.account()), QStringList{"admin"});
+
+    Outcome refused = logon::login(dm, s, "cwgl.mdb", "系统默认帐套", "admin", "wrong", "2014-02-10");
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.message, QStringLiteral("用户密码不正确，请重新输入！"));
+    QVERIFY(s.operatorName.isEmpty());
+
+    QVERIFY(logon::login(dm, s, "cwgl.mdb", "系统默认帐套", "admin", "  ", "2014-02-10").ok);
+    QCOMPARE(s.operatorName, QStringLiteral("admin"));
+    QCOMPARE(s.workYear, QStringLiteral("2014"));
+    QCOMPARE(s.curDbName, QStringLiteral("cwgl.mdb"));
+    QCOMPARE(s.unitName, QStringLiteral("Quorvane信息技术"));
+
+    // A NULL password never logs in, not even with an empty text.
+    dm.execSql("insert into zw_user (u_name,u_pwd) values ('nopwd',NULL)");
+    QVERIFY(!logon::checkPassword(dm.account(), "nopwd", ""));
+    // A name with a quote is just a name.
+    QVERIFY(!logon::checkPassword(dm.account(), "admin' --", "x"));
+
+    // A missing account set file: a clear refusal (an engine error), the session unchanged.
+    SessionState other;
+    QVERIFY_THROWS_EXCEPTION(DbError, logon::login(dm, other, "cwgl_404.mdb", "x", "admin", "", "2014-01-01"));
+    QVERIFY(other.operatorName.isEmpty());
+}
+
+void TstSession::passwordsAreNeverStoredInClear()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    const QString stored = db.lookupValue("select u_pwd from zw_user where u_name='admin'");
+    QVERIFY(PasswordHash::isHash(stored));
+    QVERIFY(PasswordHash::verify(stored, ""));
+    QVERIFY(!PasswordHash::verify(stored, "x"));
+    QVERIFY(!PasswordHash::verify(QString(), ""));
+}
+
+void TstSession::oldClearTextPasswordIsRehashed()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    db.execSql("update zw_user set u_pwd='abc' where u_name='admin'");
+    QVERIFY(!logon::checkPassword(db, "admin", "abd"));
+    QCOMPARE(db.lookupValue("select u_pwd from zw_user"), QStringLiteral("abc"));
+    QVERIFY(logon::checkPassword(db, "admin", "abc"));
+    QVERIFY(PasswordHash::isHash(db.lookupValue("select u_pwd from zw_user")));
+    QVERIFY(logon::checkPassword(db, "admin", "abc"));
+}
+
+void TstSession::passwordChange()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    auto change = [&](const QString &current, const QString &next, const QString &confirm) {
+        return logon::changePassword(db, "admin", current, next, confirm);
+    };
+    QCOMPARE(change("", "a", "b").message, QStringLiteral("新密码和验证密码不一致，不能修改密码！"));
+    QCOMPARE(change("wrong", "a", "a").message, QStringLiteral("当前密码错误，不能修改密码！"));
+    const Outcome done = change("", " s~e^c ", "s~e^c");
+    QVERIFY(done.ok);
+    QCOMPARE(done.message, QStringLiteral("密码修改成功！"));
+    // What the password window stored, the login accepts when typed the same way.
+    QVERIFY(logon::checkPassword(db, "admin", "s~e^c"));
+    QVERIFY(!logon::checkPassword(db, "admin", ""));
+    // ... and the changed password is the current one for the next change.
+    QVERIFY(change("s~e^c", "n", "n").ok);
+    QVERIFY(logon::checkPassword(db, "admin", "n"));
+}
+
+QTEST_GUILESS_MAIN(TstSession)
+#include "tst_session.moc"
