@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace qv {
+class DataModule;
+}
+
+namespace qv::ui {
+
+// The operator login: account set, working date, operator and password. Serves the first
+// login (cancelling it ends the program, the caller's decision) and the change of operator
+// (SessionState::callerTag "hb": preselects the current set, date and operator; cancelling
+// keeps the previous logon and reopens its account set).
+//
+// exec() answers Accepted after a successful login; the session is then filled and
+// sharedResult is "1".
+class TF_Login : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Login(DataModule &dm, QWidget *parent = nullptr);
+
+    // True after a successful login, until the window is shown again.
+    bool loginAccepted() const { return m_loginAccepted; }
+
+    void initValue();
+    void btnOKClick();
+    void btnCancelClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void reject() override;
+
+private:
+    void refillOperators();
+    void focusPassword();
+
+    DataModule &m_dm;
+    QDateEdit *m_date;
+    QComboBox *m_sets;
+    QComboBox *m_operators;
+    QLineEdit *m_password;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+    bool m_loginAccepted = false;
+    bool m_filling = false;
+    bool m_cancelling = false;
+};
+
+} // namespace qv::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QTabWidget;
+class QTextBrowser;
+
+namespace qv::ui {
+
+// readme.htm beside the program.
+QString readmePath();
+// Opens a web address or file with the desktop's browser.
+void openInBrowser(const QUrl &url);
+
+// The about box: a picture (a click closes it) and the link to the project's address.
+class TF_About : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_About(QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *m_link;
+};
+
+// The help window: the user guide (readme.htm) on the page "在线帮助", the project's
+// address on the page "软件帮助", technical support and the about box.
+class TF_Rjbz : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Rjbz(QWidget *parent = nullptr);
+
+    void btnHelpClick();
+    void btnSupportClick();
+    void btnAboutClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QTabWidget *m_pages;
+    QTextBrowser *m_web1;
+    QTextBrowser *m_web2;
+    TF_About *m_about = nullptr;
+};
+
+} // namespace qv::ui
