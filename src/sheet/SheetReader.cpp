@@ -1,0 +1,155 @@
+#include "SheetReader.h"
+
+#include "SheetGrid.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv::sheet {
+
+QString Cell::asText() const
+{
+    switch (kind) {
+    case CellKind::Text:
+        return text;
+    case CellKind::Number: {
+        if (!std::isfinite(number))
+            return QString();
+        // Shortest digits that give the same double back, always in fixed notation.
+        QString s = QString::number(number, 'f', QLocale::FloatingPointShortest);
+        if (s == QLatin1String("-0"))
+            s = QStringLiteral("0");
+        return s;
+    }
+    case CellKind::Empty:
+        break;
+    }
+    return QString();
+}
+
+int Sheet::column(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    for (int i = 0; i < header.size(); ++i) {
+        if (header.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+namespace detail {
+
+void putCell(Grid &grid, int row, int column, Cell cell)
+{
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        return;
+    if (cell.kind == CellKind::Empty)
+        return;
+    QList<Cell> &cells = grid.rows[row];
+    if (cells.size() <= column)
+        cells.resize(column + 1);
+    cells[column] = std::move(cell);
+}
+
+} // namespace detail
+
+namespace {
+
+bool isBlank(const Cell &cell)
+{
+    return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.isEmpty());
+}
+
+bool isBlankRow(const QList<Cell> &cells)
+{
+    return std::all_of(cells.cbegin(), cells.cend(), isBlank);
+}
+
+ReadResult refuse(const QString &message)
+{
+    ReadResult result;
+    result.message = message;
+    return result;
+}
+
+} // namespace
+
+ReadResult readFirstSheet(const QString &path)
+{
+    const QString shown = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return refuse(QStringLiteral("文件“%1”不存在。").arg(shown));
+
+    QByteArray magic;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("无法打开文件“%1”：%2").arg(shown, file.errorString()));
+        magic = file.read(8);
+    }
+    if (magic.isEmpty())
+        return refuse(QStringLiteral("文件“%1”是空文件，没有可导入的数据。").arg(shown));
+
+    static const QByteArray compoundMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    static const QByteArray zipMagic("PK\x03\x04", 4);
+
+    detail::Grid grid;
+    if (magic == compoundMagic)
+        grid = detail::readXlsGrid(path);
+    else if (magic.startsWith(zipMagic))
+        grid = detail::readXlsxGrid(path);
+    else
+        grid.error = detail::GridError::NotWorkbook;
+
+    switch (grid.error) {
+    case detail::GridError::None:
+        break;
+    case detail::GridError::NotWorkbook:
+        return refuse(QStringLiteral("文件“%1”不是有效的Excel文件。").arg(shown));
+    case detail::GridError::Damaged:
+        return refuse(QStringLiteral("文件“%1”已损坏，无法读取。").arg(shown));
+    case detail::GridError::Encrypted:
+        return refuse(QStringLiteral("文件“%1”设置了打开密码，请在Excel中取消密码并另存后再导入。").arg(shown));
+    case detail::GridError::NoSheet:
+        return refuse(QStringLiteral("文件“%1”中没有工作表。").arg(shown));
+    }
+
+    // The header is the first row holding anything; fully blank rows carry no data and are dropped.
+    auto it = grid.rows.cbegin();
+    while (it != grid.rows.cend() && isBlankRow(it.value()))
+        ++it;
+    if (it == grid.rows.cend()) {
+        return refuse(QStringLiteral("文件“%1”的第一个工作表“%2”中没有任何数据。")
+                          .arg(shown, grid.sheetName));
+    }
+
+    ReadResult result;
+    result.ok = true;
+    Sheet &sheet = result.sheet;
+    sheet.name = grid.sheetName;
+
+    const QList<Cell> &headerCells = it.value();
+    int width = int(headerCells.size());
+    while (width > 0 && headerCells.at(width - 1).asText().trimmed().isEmpty())
+        --width;
+    sheet.header.reserve(width);
+    for (int c = 0; c < width; ++c)
+        sheet.header << headerCells.at(c).asText().trimmed();
+
+    for (++it; it != grid.rows.cend(); ++it) {
+        QList<Cell> cells = it.value();
+        cells.resize(width);
+        if (isBlankRow(cells))
+            continue;
+        sheet.rows << std::move(cells);
+    }
+    return result;
+}
+
+} // namespace qv::sheet
