@@ -2,6 +2,7 @@
 
 #include "common/Dates.h"
 #include "common/Money.h"
+#include "db/Schema.h"
 
 #include <QRegularExpression>
 #include <optional>
@@ -173,6 +174,15 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
     if (fi < 0)
         return {};
     const RowRange r = rangeOf(c, s.dataSet, *ds);
+    // An empty range still sums to an amount when the column holds amounts.
+    bool columnIsMoney = schema::isMoneyColumnName(s.field);
+    for (int i = 0; i < ds->rowCount() && !columnIsMoney; ++i) {
+        const QVariant v = ds->value(i, fi);
+        if (v.isValid() && !v.isNull()) {
+            columnIsMoney = isMoney(v);
+            break;
+        }
+    }
     Money money;
     qint64 whole = 0;
     double real = 0;
@@ -195,7 +205,7 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
             anyMoney = true;
         }
     }
-    if (anyMoney) {
+    if (anyMoney || (columnIsMoney && !anyReal)) {
         Money total = money + Money::fromYuan(whole);
         if (anyReal)
             total += Money::fromSpreadsheetNumber(real).value_or(Money());
@@ -297,7 +307,21 @@ TextTemplate TextTemplate::parse(const QString &text)
             ++i;
             continue;
         }
-        const int close = int(text.indexOf(QLatin1Char(']'), i + 1));
+        // The closing bracket, not counting brackets inside quotes ('[x]', "a]b").
+        int close = -1;
+        QChar quote;
+        for (int j = i + 1; j < text.size(); ++j) {
+            const QChar c = text.at(j);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+            } else if (c == QLatin1Char(']')) {
+                close = j;
+                break;
+            }
+        }
         if (close < 0) {
             literal += text.mid(i);
             break;

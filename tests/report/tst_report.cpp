@@ -1,0 +1,402 @@
+#include "DataSet.h"
+#include "Expression.h"
+#include "Report.h"
+
+#include "TestBooks.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::report;
+using qv::test::money;
+
+namespace {
+
+QVariant m(const char *text) { return QVariant::fromValue(money(text)); }
+
+// code, name, amount — three rows, one amount zero.
+DataSet smallSet()
+{
+    DataSet ds;
+    ds.fields = {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("amount")};
+    ds.rows = {{QStringLiteral("1001"), QStringLiteral("现金"), m("1234.5")},
+               {QStringLiteral("1002"), QStringLiteral("银行存款"), m("0")},
+               {QStringLiteral("2001"), QStringLiteral("应付款"), m("0.25")}};
+    return ds;
+}
+
+// A short page (100 mm, 10 mm margins): page header 6, column header 6, footer 6 leave
+// 72 mm of flow; the title takes 10 on the first page. Rows are 10 mm high.
+const char *kPagingTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="分页">
+  <page size="custom" width="150" height="100" margin="10"/>
+  <band type="pageHeader" height="6"><text x="0" y="0" width="130" height="6">[comName]</text></band>
+  <band type="reportTitle" height="10"><text x="0" y="0" width="130" height="10">标题</text></band>
+  <band type="columnHeader" height="6">
+    <text x="0" y="0" width="40" height="6" frame="all">代码列</text>
+    <text x="40" y="0" width="90" height="6" frame="all">金额列</text>
+  </band>
+  <band type="masterData" dataset="frxDBDataset1" height="10">
+    <text x="0" y="0" width="40" height="10">行[frxDBDataset1."code"]</text>
+    <text x="40" y="0" width="90" height="10" format="0.00">[frxDBDataset1."amount"]</text>
+  </band>
+  <band type="summary" height="8"><text x="0" y="0" width="130" height="8">总计 [SUM(frxDBDataset1."amount")] 共 [COUNT(frxDBDataset1)] 行</text></band>
+  <band type="pageFooter" height="6"><text x="0" y="0" width="130" height="6">小计 [SUM(&lt;frxDBDataset1."amount"&gt;)] 第 [Page#] 页 共 [TotalPages#] 页</text></band>
+</report>)";
+
+DataSet numberedRows(int count)
+{
+    DataSet ds;
+    ds.fields = {QStringLiteral("code"), QStringLiteral("amount")};
+    for (int i = 1; i <= count; ++i)
+        ds.rows << QVariantList{QString::number(i), QVariant::fromValue(Money::fromYuan(i))};
+    return ds;
+}
+
+// The chart of accounts as the chart window hands it over.
+DataSet chartRows(int count)
+{
+    static const QStringList classes = {QStringLiteral("资产"), QStringLiteral("负债"), QStringLiteral("权益"),
+                                        QStringLiteral("成本"), QStringLiteral("损益")};
+    DataSet ds;
+    ds.fields = {QStringLiteral("k_kmdh"), QStringLiteral("k_km"), QStringLiteral("zhlx"), QStringLiteral("jdfx"),
+                 QStringLiteral("k_ye")};
+    for (int i = 0; i < count; ++i) {
+        const QString code = QString::number(101 + i / 10) + QStringLiteral("%1").arg(i % 10 + 1, 2, 10, QLatin1Char('0'));
+        const QString name = i == 0 ? QStringLiteral("库存现金") : i == 1 ? QStringLiteral("银行存款")
+                                                                         : QStringLiteral("明细科目%1").arg(i);
+        ds.rows << QVariantList{code, name, classes.at(i % 5), i % 2 ? QStringLiteral("贷方") : QStringLiteral("借方"),
+                                QVariant::fromValue(Money::fromUnits(qint64(i) * 1234567))};
+    }
+    return ds;
+}
+
+QString runPdfToText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatValue_data();
+    void formatValue();
+    void evaluate_data();
+    void evaluate();
+    void dataSetFromQueryMakesMoney();
+    void paginationRepeatsHeadersAndEndsWithSummary();
+    void stretchedRowGrowsAllItsCells();
+    void chartTemplateToPdf();
+    void malformedTemplateIsRefused_data();
+    void malformedTemplateIsRefused();
+    void missingTemplateFallsBack();
+};
+
+void TestReport::formatValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("hideZeros");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("money default two decimals") << m("1234.5") << "" << false << "1234.50";
+    QTest::newRow("money fixed") << m("1234.5") << "0.00" << false << "1234.50";
+    QTest::newRow("money grouped") << m("1234567.891") << "#,##0.00" << false << "1,234,567.89";
+    QTest::newRow("money currency") << m("1234.5") << "￥,0.00" << false << "￥1,234.50";
+    QTest::newRow("money currency negative") << m("-1234.5") << "￥,0.00" << false << "-￥1,234.50";
+    QTest::newRow("money four decimals") << m("-0.0005") << "0.0000" << false << "-0.0005";
+    QTest::newRow("money grouped four decimals") << m("-1234567.0001") << "#,##0.0000" << false << "-1,234,567.0001";
+    // Beyond what a double carries exactly.
+    QTest::newRow("money huge exact") << m("8999999999999.9999") << "#,##0.0000" << false << "8,999,999,999,999.9999";
+    QTest::newRow("money half fen rounds away") << m("-0.005") << "0.00" << false << "-0.01";
+    QTest::newRow("money whole yuan") << m("-2.5") << "0" << false << "-3";
+    QTest::newRow("zero shown") << m("0") << "0.00" << false << "0.00";
+    QTest::newRow("zero blank") << m("0") << "#,##0.00" << true << "";
+    QTest::newRow("zero blank default format") << m("0") << "" << true << "";
+    QTest::newRow("nonzero not blank") << m("0.01") << "0.00" << true << "0.01";
+    QTest::newRow("integer as yuan") << QVariant(3) << "0.00" << false << "3.00";
+    QTest::newRow("text amount") << QVariant(QStringLiteral("12.5")) << "￥,0.00" << false << "￥12.50";
+    QTest::newRow("text zero blank") << QVariant(QStringLiteral("0")) << "" << true << "";
+    QTest::newRow("text not an amount") << QVariant(QStringLiteral("摘要")) << "0.00" << true << "摘要";
+    QTest::newRow("null") << QVariant() << "0.00" << false << "";
+    QTest::newRow("date text") << QVariant(QStringLiteral("2014-03-05")) << "date:yyyy年M月d日" << false << "2014年3月5日";
+    QTest::newRow("date value") << QVariant(QDate(2014, 12, 31)) << "" << false << "2014-12-31";
+    QTest::newRow("bad date stays") << QVariant(QStringLiteral("2014-02-30")) << "date:yyyy年" << false << "2014-02-30";
+}
+
+void TestReport::formatValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(bool, hideZeros);
+    QFETCH(QString, expected);
+    QCOMPARE(report::formatValue(value, format, hideZeros), expected);
+}
+
+void TestReport::evaluate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("literal only") << "科目账户表" << "" << 0 << "科目账户表";
+    QTest::newRow("variable, case-insensitive") << "单位：[COMNAME]" << "" << 0 << "单位：某某工会";
+    QTest::newRow("unknown variable is empty") << "<[nothing]>" << "" << 0 << "<>";
+    QTest::newRow("field of current row") << "[frxDBDataset1.\"name\"]" << "" << 1 << "银行存款";
+    QTest::newRow("field with format") << "[frxDBDataset1.\"amount\"]" << "#,##0.00" << 0 << "1,234.50";
+    QTest::newRow("field name case") << "[FRXDBDATASET1.\"NAME\"]" << "" << 2 << "应付款";
+    QTest::newRow("other data set shows its first row") << "[frxDBDataset2.\"x\"]" << "" << 2 << "甲";
+    QTest::newRow("unknown field is empty") << "[frxDBDataset1.\"nope\"]" << "" << 0 << "";
+    QTest::newRow("sum of money") << "[SUM(<frxDBDataset1.\"amount\">)]" << "0.00" << 0 << "1234.75";
+    QTest::newRow("sum with band argument") << "[SUM(<frxDBDataset1.\"amount\">,MasterData1)]" << "" << 0 << "1234.75";
+    QTest::newRow("count") << "记录数：[COUNT(frxDBDataset1)]" << "" << 0 << "记录数：3";
+    QTest::newRow("page and line numbers") << "第 [Page#] 页 第[Line#]行" << "" << 1 << "第 2 页 第2行";
+    QTest::newRow("quoted literal") << "['[x]']" << "" << 0 << "[x]";
+    QTest::newRow("doubled bracket") << "[[Page#]" << "" << 0 << "[Page#]";
+    QTest::newRow("unclosed bracket") << "a[b" << "" << 0 << "a[b";
+    QTest::newRow("date variable wins") << "[Date]" << "" << 0 << "2014-03-15";
+    QTest::newRow("time built in") << "[Time]" << "" << 0 << "08:30:00";
+}
+
+void TestReport::evaluate()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+
+    const DataSet one = smallSet();
+    DataSet two;
+    two.fields = {QStringLiteral("x")};
+    two.rows = {{QStringLiteral("甲")}, {QStringLiteral("乙")}};
+    const QHash<QString, const DataSet *> sets = {{QStringLiteral("frxdbdataset1"), &one},
+                                                  {QStringLiteral("frxdbdataset2"), &two}};
+    const QHash<QString, QString> vars = {{QStringLiteral("comname"), QStringLiteral("某某工会")},
+                                          {QStringLiteral("date"), QStringLiteral("2014-03-15")}};
+    EvalContext c;
+    c.dataSets = &sets;
+    c.variables = &vars;
+    c.currentDataSet = QStringLiteral("frxdbdataset1");
+    c.currentRow = row;
+    c.page = 2;
+    c.now = QDateTime(QDate(2020, 1, 2), QTime(8, 30));
+    QCOMPARE(evaluateText(text, c, format), expected);
+}
+
+void TestReport::dataSetFromQueryMakesMoney()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_report_mem"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("create table t (k_kmdh text, k_ye integer, k_lsh integer)")));
+        QVERIFY(q.exec(QStringLiteral("insert into t values ('1001', 12345000, 7), ('1002', null, 8)")));
+        QVERIFY(q.exec(QStringLiteral("select k_kmdh, k_ye, k_lsh, k_ye * 2 as je from t order by k_kmdh")));
+        const DataSet ds = DataSet::fromQuery(q, {QStringLiteral("JE")});
+        QCOMPARE(ds.fields, (QStringList{"k_kmdh", "k_ye", "k_lsh", "je"}));
+        QCOMPARE(ds.rowCount(), 2);
+        QCOMPARE(ds.value(0, "k_ye").value<Money>(), money("1234.5"));
+        QCOMPARE(ds.value(0, "je").value<Money>(), money("2469"));
+        QCOMPARE(ds.value(0, "k_lsh").toInt(), 7); // not a money column: stays a number
+        QVERIFY(ds.value(1, "k_ye").isNull());      // a null amount stays null (blank)
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_report_mem"));
+}
+
+void TestReport::paginationRepeatsHeadersAndEndsWithSummary()
+{
+    Report r;
+    QVERIFY(r.loadXml(kPagingTemplate).ok);
+    r.setDataSet(QStringLiteral("frxDBDataset1"), numberedRows(20));
+    r.setVariable(QStringLiteral("comName"), QStringLiteral("'某某''工会'")); // quoted text form
+
+    // Flow per page: 100 - 10 - 10 - 6 (footer) - 6 (page header) = 68 mm.
+    // Page 1: title 10 + column header 6 → 5 rows; later pages: column header 6 → 6 rows.
+    // 20 rows: 5 + 6 + 6 + 3, the summary fits after the last three.
+    const QList<Page> &pages = r.pages();
+    QCOMPARE(pages.size(), 4);
+    const QList<int> rowsPerPage = {5, 6, 6, 3};
+    int next = 1;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QString text = pages.at(p).plainText();
+        QVERIFY2(text.startsWith(QStringLiteral("某某'工会\n")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("代码列")), 1);
+        QCOMPARE(text.contains(QStringLiteral("标题")), p == 0);
+        QCOMPARE(text.contains(QStringLiteral("总计")), p == pages.size() - 1);
+        qint64 pageSum = 0;
+        for (int i = 0; i < rowsPerPage.at(p); ++i, ++next) {
+            QVERIFY2(text.contains(QStringLiteral("行%1\n").arg(next)), qPrintable(text));
+            pageSum += next;
+        }
+        QVERIFY(!text.contains(QStringLiteral("行%1\n").arg(next)));
+        QVERIFY2(text.endsWith(QStringLiteral("小计 %1.00 第 %2 页 共 4 页").arg(pageSum).arg(p + 1)), qPrintable(text));
+    }
+    QVERIFY(pages.last().plainText().contains(QStringLiteral("总计 210.00 共 20 行")));
+
+    // Nothing is placed below the page footer's top edge except the footer itself.
+    for (const Page &page : pages)
+        for (const PlacedText &t : page.texts)
+            if (!t.text.startsWith(QStringLiteral("小计")))
+                QVERIFY(t.rect.bottom() <= 100 - 10 - 6 + 1e-6);
+
+    // A summary that no longer fits moves to a page of its own, under the repeated header.
+    r.setDataSet(QStringLiteral("frxDBDataset1"), numberedRows(17)); // 5 + 6 + 6: last page full
+    QCOMPARE(r.pageCount(), 4);
+    const QString last = r.pages().last().plainText();
+    QVERIFY(last.contains(QStringLiteral("代码列")));
+    QVERIFY(last.contains(QStringLiteral("总计 153.00 共 17 行")));
+    QVERIFY(last.contains(QStringLiteral("小计 0.00 第 4 页")));
+
+    // No rows at all: one page with headers, the summary and zero totals.
+    r.setDataSet(QStringLiteral("frxDBDataset1"), numberedRows(0));
+    QCOMPARE(r.pageCount(), 1);
+    QVERIFY(r.pages().first().plainText().contains(QStringLiteral("总计 0 共 0 行")));
+}
+
+void TestReport::stretchedRowGrowsAllItsCells()
+{
+    Report r;
+    QVERIFY(r.loadXml(R"(<report><page size="A4"/>
+      <band type="masterData" dataset="d" height="6" stretch="true">
+        <text x="0" y="0" width="20" height="6" frame="all">[d."a"]</text>
+        <text x="20" y="0" width="30" height="6" wrap="true" frame="all">[d."b"]</text>
+      </band></report>)")
+                  .ok);
+    DataSet d;
+    d.fields = {QStringLiteral("a"), QStringLiteral("b")};
+    d.rows = {{QStringLiteral("1"), QStringLiteral("短")},
+              {QStringLiteral("2"), QStringLiteral("一个很长很长的科目名称需要折成好几行才能放得下").repeated(2)},
+              {QStringLiteral("3"), QStringLiteral("短")}};
+    r.setDataSet(QStringLiteral("d"), d);
+    const QList<PlacedText> &t = r.pages().first().texts;
+    QCOMPARE(t.size(), 6);
+    QCOMPARE(t.at(0).rect.height(), 6.0);
+    QVERIFY(t.at(2).rect.height() > 12.0);                 // the long name wrapped
+    QCOMPARE(t.at(2).rect.height(), t.at(3).rect.height()); // the row's cells grow together
+    QCOMPARE(t.at(4).rect.top(), t.at(2).rect.bottom());    // the next row starts below it
+}
+
+void TestReport::chartTemplateToPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    Report r;
+    const Outcome loaded = r.loadFile(QStringLiteral(QV_RESOURCES_DIR "/report/kmzh.fr3"));
+    QVERIFY2(loaded.ok, qPrintable(loaded.message));
+    QVERIFY(!r.usedFallback());
+    r.setDataSet(QStringLiteral("frxDBDataset1"), chartRows(120));
+    r.setNow(QDateTime(QDate(2014, 3, 15), QTime(9, 5, 7)));
+    const int pages = r.pageCount();
+    QVERIFY(pages >= 3);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("kmzh.pdf"));
+    const Outcome saved = r.savePdf(pdf);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const QString text = runPdfToText(pdf);
+    QVERIFY2(!text.isEmpty(), "pdftotext gave nothing");
+
+    QCOMPARE(text.count(QLatin1Char('\f')), pages);
+    QCOMPARE(text.count(QStringLiteral("科目账户表")), 1);
+    QVERIFY(text.contains(QStringLiteral("打印日期：2014-03-15 09:05:07")));
+    QCOMPARE(text.count(QStringLiteral("科目名称")), pages); // column captions on every page
+    for (const char *row : {"10101", "库存现金", "银行存款", "明细科目119", "123.46", "14,691.35", "借方", "贷方", "损益"})
+        QVERIFY2(text.contains(QString::fromUtf8(row)), row);
+    QVERIFY(text.contains(QStringLiteral("记录数：120")));
+    // pdftotext drops the spaces between Chinese and digits.
+    QVERIFY(QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("第%1页共%1页").arg(pages)));
+}
+
+void TestReport::malformedTemplateIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("needle");
+
+    QTest::newRow("not xml") << QByteArray("科目账户表") << "不是有效的 XML";
+    QTest::newRow("unclosed") << QByteArray("<report>\n<band type=\"summary\" height=\"5\">") << "第 2 行";
+    QTest::newRow("wrong root") << QByteArray("<html/>") << "<report>";
+    QTest::newRow("unknown band") << QByteArray("<report><band type=\"footer\"/></report>") << "footer";
+    QTest::newRow("bad number") << QByteArray("<report><band type=\"summary\" height=\"abc\"/></report>") << "abc";
+    QTest::newRow("data band without data set") << QByteArray("<report><band type=\"masterData\" height=\"5\"/></report>")
+                                                << "dataset";
+    QTest::newRow("margins too wide") << QByteArray("<report><page size=\"custom\" width=\"50\" height=\"50\" margin=\"30\"/></report>")
+                                      << "页边距";
+}
+
+void TestReport::malformedTemplateIsRefused()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, needle);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.fr3"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+
+    Report r;
+    r.setDataSet(QStringLiteral("frxDBDataset1"), smallSet());
+    const Outcome o = r.loadFile(path, QStringLiteral("<report/>"));
+    QVERIFY(!o.ok);
+    QVERIFY2(o.message.startsWith(QStringLiteral("报表模板“bad.fr3”格式错误")), qPrintable(o.message));
+    QVERIFY2(o.message.contains(needle), qPrintable(o.message));
+    QCOMPARE(r.errorMessage(), o.message);
+    QVERIFY(!r.usedFallback()); // a broken file is reported, not silently replaced
+    QCOMPARE(r.pageCount(), 0);
+    const Outcome pdf = r.savePdf(dir.filePath(QStringLiteral("out.pdf")));
+    QVERIFY(!pdf.ok);
+    QCOMPARE(pdf.message, o.message);
+}
+
+void TestReport::missingTemplateFallsBack()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("dept.fr3"));
+
+    // The caller's built-in layout.
+    Report withFallback;
+    const QString fallback =
+        Report::genericListXml(QStringLiteral("部门"), {{QStringLiteral("code"), QStringLiteral("部门代码"), 30},
+                                                         {QStringLiteral("amount"), QStringLiteral("金额"), 0,
+                                                          QStringLiteral("￥,0.00"), Qt::AlignRight}});
+    QVERIFY(withFallback.loadFile(missing, fallback).ok);
+    QVERIFY(withFallback.usedFallback());
+    withFallback.setDataSet(QStringLiteral("frxDBDataset1"), smallSet());
+    QString text = withFallback.pages().first().plainText();
+    for (const char *s : {"部门\n", "部门代码", "金额", "1001", "￥1,234.50", "记录数：3", "第 1 页 共 1 页"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+    QVERIFY(!text.contains(QStringLiteral("现金"))); // only the listed columns
+
+    // No fallback given: every field of the data set, captions where known, amounts with two decimals.
+    Report generic;
+    QVERIFY(generic.loadFile(missing).ok);
+    QVERIFY(generic.usedFallback());
+    generic.setFieldCaptions({{QStringLiteral("NAME"), QStringLiteral("名称")}});
+    generic.setDataSet(QStringLiteral("frxDBDataset1"), smallSet());
+    text = generic.pages().first().plainText();
+    for (const char *s : {"dept\n", "code", "名称", "amount", "银行存款", "1234.50", "0.25", "记录数：3"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+
+    QVERIFY(generic.savePdf(dir.filePath(QStringLiteral("dept.pdf"))).ok);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dept.pdf"))).size() > 0);
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
