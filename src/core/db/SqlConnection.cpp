@@ -90,6 +90,7 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
 
 void SqlConnection::close()
 {
+    m_cache.clear();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -117,18 +118,42 @@ void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVaria
         throwQueryError(query, sql);
 }
 
+QSqlQuery &SqlConnection::cachedQuery(const QString &sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库没有打开。"));
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        if (m_cache.size() >= 128)
+            m_cache.clear();
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throwQueryError(query, sql);
+        it = m_cache.insert(sql, query);
+    }
+    return it.value();
+}
+
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query;
     if (params.isEmpty()) {
         if (!isOpen())
             throw DbError(QStringLiteral("数据库没有打开。"));
-        query = QSqlQuery(database());
+        QSqlQuery query(database());
         if (!query.exec(sql))
             throwQueryError(query, sql);
         return;
     }
-    openQuery(query, sql, params);
+    QSqlQuery &query = cachedQuery(sql);
+    bindAll(query, params);
+    const bool ok = query.exec();
+    if (!ok) {
+        QSqlQuery failed = query;
+        m_cache.remove(sql);
+        throwQueryError(failed, sql);
+    }
+    query.finish();
 }
 
 QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &params)
@@ -140,10 +165,18 @@ QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &para
 
 QVariant SqlConnection::lookupVariant(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query = openSelect(sql, params);
-    if (!query.next())
-        return QVariant();
-    return query.value(0);
+    QSqlQuery &query = cachedQuery(sql);
+    bindAll(query, params);
+    if (!query.exec()) {
+        QSqlQuery failed = query;
+        m_cache.remove(sql);
+        throwQueryError(failed, sql);
+    }
+    QVariant value;
+    if (query.next())
+        value = query.value(0);
+    query.finish();
+    return value;
 }
 
 QString SqlConnection::lookupValue(const QString &sql, const QVariantList &params)

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -46,9 +47,13 @@ public:
     int &transactionDepth() { return m_depth; }
 
 private:
+    // A prepared statement kept for SQL text that is run again and again (lookups, writes).
+    QSqlQuery &cachedQuery(const QString &sql);
+
     QString m_name;
     QString m_filePath;
     int m_depth = 0;
+    QHash<QString, QSqlQuery> m_cache;
 };
 
 // True when the text is a plain SQL identifier (letters, digits, underscore).
