@@ -73,6 +73,16 @@ void TstDatabase::firstStartCreatesCatalogAndDefaultSet()
     }
     QVERIFY(!dm.catalog().isOpen());
 
+    // The default set starts with the standard chart of the current year, as a tree.
+    dm.openAccountDb("cwgl.mdb");
+    const QString year = QString::number(QDate::currentDate().year());
+    QCOMPARE(dm.lookupValue("select count(*) from zw_kmzh where k_nian=?", {year}), QStringLiteral("51"));
+    QCOMPARE(dm.lookupValue("select k_kmqc from zw_kmzh where k_kmdh='40305'"), QStringLiteral("上级补助收入-送温暖补助"));
+    QCOMPARE(dm.lookupValue("select k_mjf||k_pkmdh from zw_kmzh where k_kmdh='40305'"), QStringLiteral("1403"));
+    QCOMPARE(dm.lookupValue("select k_mjf from zw_kmzh where k_kmdh='403'"), QStringLiteral("2"));
+    QCOMPARE(dm.lookupValue("select k_jm from zw_kmzh where k_kmdh='102'"), QStringLiteral("YHCK"));
+    dm.closeAccountDb();
+
     // A second start leaves existing books alone.
     dm.openAccountDb("cwgl.mdb");
     dm.execSql("insert into zw_cyzy (k_dh,k_mc) values ('01','keep me')");

@@ -10,7 +10,7 @@
 
 namespace qv::test {
 
-TestBooks::TestBooks(const QString &workDate)
+TestBooks::TestBooks(const QString &workDate, bool keepStandardChart)
 {
     PasswordHash::setFastForTests(true);
     m_oldHome = qgetenv("QUORVANE_HOME");
@@ -22,6 +22,8 @@ TestBooks::TestBooks(const QString &workDate)
                                     QStringLiteral("系统默认帐套"), QStringLiteral("admin"), QString(), workDate);
     if (!ok.ok)
         qFatal("test books: admin login failed");
+    if (!keepStandardChart)
+        m_dm->execSql(QStringLiteral("delete from zw_kmzh"));
 }
 
 TestBooks::~TestBooks()

@@ -11,9 +11,10 @@ namespace qv::test {
 
 // A throw-away data home with the catalog and the default account set, a data module on
 // it and admin logged in at the given working date. QUORVANE_HOME points at it while it lives.
+// The default set's standard chart is removed unless asked for, so tests build their own.
 class TestBooks {
 public:
-    explicit TestBooks(const QString &workDate = QStringLiteral("2014-03-15"));
+    explicit TestBooks(const QString &workDate = QStringLiteral("2014-03-15"), bool keepStandardChart = false);
     ~TestBooks();
 
     QString home() const { return m_dir.path(); }

@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
+#include "masterdata/UnionChart.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -70,7 +71,11 @@ void ensure(const QString &home)
         buildFile(catalogPath(home), [](SqlConnection &conn) { schema::createCatalog(conn); });
     const QString defaultSet = accountSetPath(home, QStringLiteral("cwgl.mdb"));
     if (!QFileInfo::exists(defaultSet))
-        buildFile(defaultSet, [](SqlConnection &conn) { schema::createAllTables(conn, dates::today()); });
+        buildFile(defaultSet, [](SqlConnection &conn) {
+            schema::createAllTables(conn, dates::today());
+            // A new user can enter vouchers at once: the default set starts with the standard chart.
+            unionchart::load(conn, CodeLevels(), dates::year(dates::today()));
+        });
 }
 
 } // namespace qv::datahome

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/CodeLevels.h"
+#include "common/Outcome.h"
+#include "masterdata/Account.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <optional>
+
+namespace qv {
+
+class SqlConnection;
+
+// The chart of accounts of one year: listing by class, adding and modifying under the
+// code-level rules with opening balances rolled up to every ancestor, deleting what has no
+// sub-accounts and no voucher lines. Every change runs in one transaction.
+class ChartOfAccounts {
+public:
+    ChartOfAccounts(SqlConnection &db, const CodeLevels &levels, const QString &year)
+        : m_db(db), m_levels(levels), m_year(year) {}
+
+    // The texts of the lists of the add and modify windows, in code order.
+    static QStringList classNames();     // 资产 负债 权益 成本 损益
+    static QStringList bookKindNames();  // the ten book kinds, 1-based in k_zhzl
+    static QStringList carryKindNames(); // 全转 全清 合并
+    static QStringList sideNames();      // 借 贷
+    static QStringList currencies();     // RMB USD GBP JPY
+
+    // "科目代码格式错误，正确的格式为：" with the level lengths.
+    QString formatMessage() const;
+
+    QList<Account> listByClass(const QString &accountClass) const;
+    std::optional<Account> find(const QString &code) const;
+    std::optional<Account> findById(qint64 id) const;
+    // True when a voucher line of the year uses the code, as its account or its counter account.
+    bool isUsed(const QString &code) const;
+    bool hasChildren(const QString &code) const;
+
+    // Checks and stores a new account; its name is stored sanitised.
+    Outcome add(const Account &account);
+    // Checks and stores the changes to the account with that id; the name is stored as typed.
+    Outcome modify(qint64 id, const Account &account);
+    // The refusal that prevents deleting the code, or ok.
+    Outcome canDelete(const QString &code) const;
+    // Deletes the account (after canDelete and the operator's Yes).
+    Outcome remove(const QString &code);
+    // Rebuilds the full names of the year: "名称同步完成！".
+    Outcome syncNames();
+
+    // Rows for the printed chart: k_kmdh, k_km, zhlx (class name), jdfx (借方/贷方), by class and code.
+    QSqlQuery openPrintQuery() const;
+    // Rows for the account picker: k_kmdh, k_km, k_jm, k_kmlx of every account of the year.
+    QSqlQuery openPickerQuery() const;
+
+private:
+    Outcome checkCode(const QString &code, const QString &name, qint64 ownId) const;
+    void rollUp(const QString &code, Money balance, Money foreignBalance);
+    void markParent(const QString &code);
+
+    SqlConnection &m_db;
+    CodeLevels m_levels;
+    QString m_year;
+};
+
+} // namespace qv
