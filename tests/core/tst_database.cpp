@@ -80,7 +80,7 @@ void TstDatabase::firstStartCreatesCatalogAndDefaultSet()
     QCOMPARE(dm.lookupValue("select k_kmqc from zw_kmzh where k_kmdh='40305'"), QStringLiteral("上级补助收入-送温暖补助"));
     QCOMPARE(dm.lookupValue("select k_mjf||k_pkmdh from zw_kmzh where k_kmdh='40305'"), QStringLiteral("1403"));
     QCOMPARE(dm.lookupValue("select k_mjf from zw_kmzh where k_kmdh='403'"), QStringLiteral("2"));
-    QCOMPARE(dm.lookupValue("select k_jm from zw_kmzh where k_kmdh='102'"), QStringLiteral("YHCK"));
+    QCOMPARE(dm.lookupValue("select k_jm from zw_kmzh where k_kmdh='102'"), QStringLiteral("YXCK")); // one reading per character
     dm.closeAccountDb();
 
     // A second start leaves existing books alone.
