@@ -32,9 +32,10 @@ public:
     void btnOKClick();
     void btnCancelClick();
 
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void reject() override;
 
 private:
     void refillOperators();

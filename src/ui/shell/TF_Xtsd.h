@@ -20,10 +20,11 @@ public:
 
     void btnOKClick();
 
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
