@@ -1,0 +1,331 @@
+// The chart of accounts: code rules, opening-balance roll-up, deletion rules, the import.
+
+#include "TestBooks.h"
+#include "db/DbError.h"
+#include "masterdata/ChartImport.h"
+#include "masterdata/ChartOfAccounts.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace qv;
+using qv::test::money;
+using qv::test::TestBooks;
+
+namespace {
+
+Account account(const QString &code, const QString &name, const char *balance = "0")
+{
+    Account a;
+    a.code = code;
+    a.name = name;
+    a.balance = money(balance);
+    return a;
+}
+
+QString balanceOf(SqlConnection &db, const QString &code, const QString &year = "2014")
+{
+    return Money::fromUnits(
+               db.lookupValue("select k_ye from zw_kmzh where k_kmdh=? and k_nian=?", {code, year}).toLongLong())
+        .toFixed2();
+}
+
+// A sheet with every column the import reads; rows give code, name, class, side, balance.
+ImportTable sheet(const QList<QVariantList> &rows)
+{
+    ImportTable t;
+    t.header = chartimport::columns();
+    for (const QVariantList &r : rows) {
+        QVariantList row(t.header.size());
+        row[t.column("k_kmdh")] = r.value(0);
+        row[t.column("k_km")] = r.value(1);
+        row[t.column("k_kmlx")] = r.value(2);
+        row[t.column("k_jdfx")] = r.value(3);
+        row[t.column("k_ye")] = r.value(4);
+        if (r.value(0).isValid())
+            row[t.column("k_zhzl")] = 3.0;
+        t.rows << row;
+    }
+    return t;
+}
+
+} // namespace
+
+class TstChart : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addChecks_data();
+    void addChecks();
+    void addStoresDerivedColumns();
+    void openingBalancesRollUp();
+    void modifyKeepsOwnCodeAndLocksUsedAccounts();
+    void deleteRules();
+    void importReplacesTheYear();
+    void importRowStatuses_data();
+    void importRowStatuses();
+    void importRefusesBadSheetsBeforeDeleting();
+    void importFailureKeepsTheOldChart();
+};
+
+void TstChart::addChecks_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const QString format = "科目代码格式错误，正确的格式为：\n\n3-2-2-2-2-2";
+    QTest::newRow("empty code") << "" << "x" << "科目代号必须填写！";
+    QTest::newRow("empty name") << "102" << "  " << "科目名称必须填写！";
+    QTest::newRow("too short") << "10" << "x" << format;
+    QTest::newRow("off boundary") << "1010" << "x" << format;
+    QTest::newRow("eight digits") << "10101010" << "x" << format;
+    QTest::newRow("too long") << "10101010101010" << "x" << format;
+    QTest::newRow("letters") << "10a" << "x" << format;
+    QTest::newRow("duplicate") << "101" << "x" << "科目已经存在，请重新输入！";
+    QTest::newRow("no parent") << "10201" << "x" << "没有上级科目，会计科目必须逐级建立！";
+    QTest::newRow("parent only in another year") << "10301" << "x" << "没有上级科目，会计科目必须逐级建立！";
+    QTest::newRow("level 1") << "102" << "银行存款" << "";
+    QTest::newRow("level 2 under existing parent") << "10101" << "人民币" << "";
+}
+
+void TstChart::addChecks()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TestBooks books;
+    books.makeAccount("101", "现金");
+    books.makeAccount("103", "去年", "1", 3, "1", "2013");
+    ChartOfAccounts chart(books.db(), books.session().codeLevels(), "2014");
+    const int before = books.db().lookupValue("select count(*) from zw_kmzh").toInt();
+    const Outcome result = chart.add(account(code, name));
+    QCOMPARE(result.message, message);
+    QCOMPARE(result.ok, message.isEmpty());
+    QCOMPARE(books.db().lookupValue("select count(*) from zw_kmzh").toInt(), before + (result.ok ? 1 : 0));
+}
+
+void TstChart::addStoresDerivedColumns()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    ChartOfAccounts chart(db, books.session().codeLevels(), "2014");
+    QVERIFY(chart.add(account("101", "现金")).ok);
+    QVERIFY(chart.add(account("10101", "人民币'%")).ok);
+    QVERIFY(chart.add(account("10102", "美元")).ok);
+    const auto child = chart.find("10101");
+    QVERIFY(child);
+    QCOMPARE(child->name, QStringLiteral("人民币‘％")); // stored sanitised
+    QCOMPARE(child->parentCode, QStringLiteral("101"));
+    QCOMPARE(child->leaf, QStringLiteral("1"));
+    QCOMPARE(child->mnemonic, QStringLiteral("RMB"));
+    QCOMPARE(child->fullName, QStringLiteral("现金-人民币‘％"));
+    QCOMPARE(chart.find("101")->leaf, QStringLiteral("2")); // stays 2 after a second child
+    QCOMPARE(db.lookupValue("select k_zzdh||'/'||k_mxzdh||'/'||k_gbf||k_rb||k_yb from zw_kmzh where k_kmdh='10102'"),
+             QStringLiteral("101/10102/222"));
+    QCOMPARE(chart.listByClass("1").size(), 3);
+    QCOMPARE(chart.listByClass("2").size(), 0);
+}
+
+void TstChart::openingBalancesRollUp()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    ChartOfAccounts chart(db, books.session().codeLevels(), "2014");
+    QVERIFY(chart.add(account("101", "现金")).ok);
+    QVERIFY(chart.add(account("10101", "人民币")).ok);
+    books.makeAccount("101", "现金", "1", 1, "1", "2013");
+    books.makeAccount("102", "银行");
+    QVERIFY(chart.add(account("1010101", "库存", "100")).ok);
+    QCOMPARE(balanceOf(db, "1010101"), QStringLiteral("100.00"));
+    QCOMPARE(balanceOf(db, "10101"), QStringLiteral("100.00"));
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("100.00"));
+    QCOMPARE(balanceOf(db, "101", "2013"), QStringLiteral("0.00"));
+    QCOMPARE(balanceOf(db, "102"), QStringLiteral("0.00"));
+
+    const qint64 id = chart.find("1010101")->id;
+    Account changed = *chart.find("1010101");
+    changed.balance = money("40");
+    QVERIFY(chart.modify(id, changed).ok);
+    QCOMPARE(balanceOf(db, "10101"), QStringLiteral("40.00"));
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("40.00"));
+    changed.balance = money("0.0001");
+    changed.foreignBalance = money("3");
+    QVERIFY(chart.modify(id, changed).ok);
+    QCOMPARE(db.lookupValue("select k_ye||'/'||k_wbye from zw_kmzh where k_kmdh='101' and k_nian='2014'"),
+             QStringLiteral("1/30000"));
+    changed.balance = Money();
+    QVERIFY(chart.modify(id, changed).ok);
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("0.00"));
+
+    // A level-1 account's own balance goes nowhere.
+    Account top = *chart.find("102");
+    top.balance = money("7");
+    QVERIFY(chart.modify(top.id, top).ok);
+    QCOMPARE(balanceOf(db, "102"), QStringLiteral("7.00"));
+
+    // The ledgers' brought-forward rows follow a changed opening balance.
+    db.execSql("insert into zw_mxz (k_nian,k_kmdh,k_zy,k_ye) values ('2014','1010101','上年结转',0)");
+    changed.balance = money("12.5");
+    QVERIFY(chart.modify(id, changed).ok);
+    QCOMPARE(db.lookupValue("select k_ye from zw_mxz"), QStringLiteral("125000"));
+}
+
+void TstChart::modifyKeepsOwnCodeAndLocksUsedAccounts()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    ChartOfAccounts chart(db, books.session().codeLevels(), "2014");
+    QVERIFY(chart.add(account("101", "现金")).ok);
+    QVERIFY(chart.add(account("102", "银行")).ok);
+    Account cash = *chart.find("101");
+    cash.name = "库存'现金";
+    QVERIFY(chart.modify(cash.id, cash).ok); // its own unchanged code passes
+    QCOMPARE(chart.find("101")->name, QStringLiteral("库存'现金")); // stored as typed
+    QCOMPARE(chart.find("101")->fullName, QStringLiteral("库存‘现金"));
+    cash.code = "102";
+    QCOMPARE(chart.modify(cash.id, cash).message, QStringLiteral("科目已经存在，请重新输入！"));
+
+    // Used only as the counter account of a voucher line: still locked.
+    books.storeVoucherLine("2014-03-02", 1, 1, "1", "999", money("1"), {});
+    db.execSql("update zw_pz set k_dfkm='101'");
+    QVERIFY(chart.isUsed("101"));
+    cash = *chart.find("101");
+    cash.side = "2";
+    QVERIFY(!chart.modify(cash.id, cash).ok);
+    cash.side = "1";
+    cash.name = "现金";
+    QVERIFY(chart.modify(cash.id, cash).ok);
+}
+
+void TstChart::deleteRules()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    ChartOfAccounts chart(db, books.session().codeLevels(), "2014");
+    QVERIFY(chart.add(account("101", "现金")).ok);
+    QVERIFY(chart.add(account("10101", "人民币", "5")).ok);
+    QVERIFY(chart.add(account("1011", "x")).ok == false);
+    books.makeAccount("1010101", "去年的下级", "1", 3, "1", "2013");
+    QCOMPARE(chart.remove("101").message, QStringLiteral("该科目有下级科目，不能删除！"));
+    books.storeVoucherLine("2013-12-31", 1, 1, "1", "999", money("1"), {});
+    db.execSql("update zw_pz set k_dfkm='10101'"); // a line of another year does not count
+    QVERIFY(chart.canDelete("10101").ok);
+    books.storeVoucherLine("2014-01-05", 1, 1, "1", "10101", money("1"), {});
+    QCOMPARE(chart.remove("10101").message, QStringLiteral("该科目已发生过业务，不能删除！"));
+    db.execSql("delete from zw_pz");
+    QVERIFY(chart.remove("10101").ok);
+    // The parent keeps its flag and its rolled-up balance.
+    QCOMPARE(chart.find("101")->leaf, QStringLiteral("2"));
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("5.00"));
+    QVERIFY(chart.remove("101").ok);
+    QCOMPARE(db.lookupValue("select count(*) from zw_kmzh where k_nian='2013'"), QStringLiteral("1"));
+}
+
+void TstChart::importReplacesTheYear()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    const CodeLevels levels = books.session().codeLevels();
+    books.makeAccount("999", "旧科目");
+    books.makeAccount("998", "别的年度", "1", 3, "1", "2013");
+    QList<chartimport::LogRow> progress;
+    const auto result = chartimport::importChart(
+        db, levels, "2014",
+        sheet({{101.0, "库存现金", 1.0, 1.0, 12.5},
+               {"10101", "人民币", "1", "1", "1,234.50"},
+               {"1010101", "零钱", 1.0, 1.0, QVariant()},
+               {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}, // blank line skipped
+               {"101", "重复", 1.0, 1.0, 0.0}}),
+        [&](const chartimport::LogRow &r) { progress << r; });
+    QVERIFY(result.outcome.ok);
+    QCOMPARE(result.outcome.message, QStringLiteral("共计：4条信息，成功：3条，失败：1条。"));
+    QCOMPARE(progress.size(), 4);
+    QCOMPARE(progress.last().status, QStringLiteral("该科目已存在"));
+    QCOMPARE(progress.first().data, QStringLiteral("101-库存现金"));
+    QCOMPARE(db.lookupValue("select count(*) from zw_kmzh where k_nian='2014'"), QStringLiteral("3"));
+    QCOMPARE(db.lookupValue("select count(*) from zw_kmzh where k_nian='2013'"), QStringLiteral("1"));
+    QCOMPARE(db.lookupValue("select k_kmqc||'|'||k_pkmdh from zw_kmzh where k_kmdh='1010101'"),
+             QStringLiteral("库存现金-人民币-零钱|10101"));
+    QCOMPARE(balanceOf(db, "10101"), QStringLiteral("1234.50"));
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("12.50")); // no roll-up on import
+    QCOMPARE(db.lookupValue("select group_concat(id_image,'') from zw_importdata"), QStringLiteral("2223"));
+}
+
+void TstChart::importRowStatuses_data()
+{
+    QTest::addColumn<QVariant>("accountClass");
+    QTest::addColumn<QVariant>("side");
+    QTest::addColumn<QVariant>("balance");
+    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<QString>("status");
+    const QString ok = "科目信息顺利导入";
+    const QString badClass = "科目类型不存在(应是1-5中的一个)";
+    const QString badSide = "余额方向不正确(应是1或2)";
+    QTest::newRow("accepted") << QVariant(5.0) << QVariant(2.0) << QVariant("10") << false << ok;
+    QTest::newRow("duplicate") << QVariant(1.0) << QVariant(1.0) << QVariant() << true << "该科目已存在";
+    QTest::newRow("class 7 beats duplicate") << QVariant(7.0) << QVariant(1.0) << QVariant() << true << badClass;
+    QTest::newRow("class 0 keeps duplicate") << QVariant(0.0) << QVariant(1.0) << QVariant() << true
+                                             << "该科目已存在";
+    QTest::newRow("class 0") << QVariant(0.0) << QVariant(1.0) << QVariant() << false << badClass;
+    QTest::newRow("side 3 beats class 7") << QVariant(7.0) << QVariant(3.0) << QVariant() << false << badSide;
+    QTest::newRow("side 0 keeps class") << QVariant(9.0) << QVariant(0.0) << QVariant() << false << badClass;
+    QTest::newRow("side 0") << QVariant(1.0) << QVariant(0.0) << QVariant() << false << badSide;
+    QTest::newRow("class text") << QVariant("abc") << QVariant(1.0) << QVariant() << false << badClass;
+    QTest::newRow("amount 1,0,0") << QVariant(1.0) << QVariant(1.0) << QVariant("1,0,0") << false
+                                  << "金额格式不正确(k_ye)";
+    QTest::newRow("amount abc") << QVariant(1.0) << QVariant(1.0) << QVariant("abc") << false
+                                << "金额格式不正确(k_ye)";
+}
+
+void TstChart::importRowStatuses()
+{
+    QFETCH(QVariant, accountClass);
+    QFETCH(QVariant, side);
+    QFETCH(QVariant, balance);
+    QFETCH(bool, duplicate);
+    QFETCH(QString, status);
+    TestBooks books;
+    QList<QVariantList> rows;
+    if (duplicate)
+        rows << QVariantList{"201", "先到", 2.0, 2.0, QVariant()};
+    rows << QVariantList{"201", "测试", accountClass, side, balance};
+    const auto result = chartimport::importChart(books.db(), books.session().codeLevels(), "2014", sheet(rows));
+    QVERIFY(result.outcome.ok);
+    QCOMPARE(result.log.last().status, status);
+    QCOMPARE(result.log.last().imported, status == QStringLiteral("科目信息顺利导入"));
+}
+
+void TstChart::importRefusesBadSheetsBeforeDeleting()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    books.makeAccount("101", "现金");
+    ImportTable noCode = sheet({{"102", "银行", 1.0, 1.0, 0.0}});
+    const int codeColumn = noCode.column("k_kmdh");
+    noCode.header.removeAt(codeColumn);
+    for (QVariantList &row : noCode.rows)
+        row.removeAt(codeColumn);
+    const auto result = chartimport::importChart(db, books.session().codeLevels(), "2014", noCode);
+    QVERIFY(!result.outcome.ok);
+    QVERIFY2(result.outcome.message.contains("k_kmdh"), qPrintable(result.outcome.message));
+    QCOMPARE(db.lookupValue("select group_concat(k_kmdh) from zw_kmzh"), QStringLiteral("101"));
+
+    // An empty sheet empties the year, as asked.
+    QVERIFY(chartimport::importChart(db, books.session().codeLevels(), "2014", sheet({})).outcome.ok);
+    QCOMPARE(db.lookupValue("select count(*) from zw_kmzh"), QStringLiteral("0"));
+}
+
+void TstChart::importFailureKeepsTheOldChart()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    books.makeAccount("101", "现金");
+    db.execSql("create trigger fail_on_second before insert on zw_kmzh when new.k_kmdh='102' "
+               "begin select raise(abort, 'disk full'); end");
+    QVERIFY_THROWS_EXCEPTION(DbError, chartimport::importChart(db, books.session().codeLevels(), "2014",
+                                                               sheet({{"103", "甲", 1.0, 1.0, 0.0},
+                                                                      {"102", "乙", 1.0, 1.0, 0.0}})));
+    QCOMPARE(db.lookupValue("select group_concat(k_kmdh) from zw_kmzh"), QStringLiteral("101"));
+}
+
+QTEST_GUILESS_MAIN(TstChart)
+#include "tst_chart.moc"
