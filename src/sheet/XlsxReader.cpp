@@ -149,6 +149,15 @@ bool parseRelationships(const QByteArray &xml, const QString &ownerFolder,
     return !reader.hasError();
 }
 
+// The big parts are read without namespace processing (it costs a quarter of the parse);
+// elements are then matched by their local name, whatever prefix the writer chose.
+QStringView localName(const QXmlStreamReader &reader)
+{
+    const QStringView name = reader.qualifiedName();
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
 // Undoes the _xHHHH_ escapes the format uses for characters XML cannot carry.
 QString unescapeText(const QString &text)
 {
@@ -180,9 +189,9 @@ QString readStringItem(QXmlStreamReader &reader)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
-            if (reader.name() == QLatin1String("rPh"))
+            if (localName(reader) == QLatin1String("rPh"))
                 ++phonetic;
-            else if (reader.name() == QLatin1String("t")) {
+            else if (localName(reader) == QLatin1String("t")) {
                 const QString piece = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 --depth; // readElementText consumed the end element
                 if (phonetic == 0)
@@ -191,7 +200,7 @@ QString readStringItem(QXmlStreamReader &reader)
             break;
         case QXmlStreamReader::EndElement:
             --depth;
-            if (reader.name() == QLatin1String("rPh") && phonetic > 0)
+            if (localName(reader) == QLatin1String("rPh") && phonetic > 0)
                 --phonetic;
             break;
         default:
@@ -204,9 +213,10 @@ QString readStringItem(QXmlStreamReader &reader)
 bool parseSharedStrings(const QByteArray &xml, QStringList *out)
 {
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
+        if (reader.isStartElement() && localName(reader) == QLatin1String("si")) {
             if (out->size() >= kMaxRows * 16) // more strings than any sheet can hold
                 return false;
             *out << readStringItem(reader);
@@ -318,6 +328,7 @@ Cell makeCell(const QString &type, const QString &value, bool hasValue, const QS
 bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
 {
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
     int nextRow = 0;
     int nextColumn = 0;
     bool damaged = false;
@@ -325,7 +336,7 @@ bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
         reader.readNext();
         if (!reader.isStartElement())
             continue;
-        const QStringView name = reader.name();
+        const QStringView name = localName(reader);
         if (name == QLatin1String("row")) {
             int row = nextRow;
             const QStringView r = reader.attributes().value(QLatin1String("r"));
@@ -355,14 +366,14 @@ bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
             // Read the cell's children: <v>, <is>, <f> (formulas keep their cached <v>).
             while (!reader.atEnd()) {
                 reader.readNext();
-                if (reader.isEndElement() && reader.name() == QLatin1String("c"))
+                if (reader.isEndElement() && localName(reader) == QLatin1String("c"))
                     break;
                 if (!reader.isStartElement())
                     continue;
-                if (reader.name() == QLatin1String("v")) {
+                if (localName(reader) == QLatin1String("v")) {
                     value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                     hasValue = true;
-                } else if (reader.name() == QLatin1String("is")) {
+                } else if (localName(reader) == QLatin1String("is")) {
                     inlineText = readStringItem(reader);
                 } else {
                     reader.skipCurrentElement();

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void unwritableTargetsAreRefused();
     void binaryWorkbooksRead_data();
     void binaryWorkbooksRead();
+    void foreignXmlWorkbookRead_data();
     void foreignXmlWorkbookRead();
     void shippedImportTemplateCarriesTheChart();
     void unreadableFilesAreRefused_data();
@@ -257,11 +258,19 @@ void TstSheet::binaryWorkbooksRead()
     QCOMPARE(s.rows[1][date].kind, CellKind::Empty);
 }
 
+void TstSheet::foreignXmlWorkbookRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("default namespace") << "foreign.xlsx";
+    QTest::newRow("prefixed elements") << "prefixed.xlsx";
+}
+
 void TstSheet::foreignXmlWorkbookRead()
 {
     // Written by hand: the first sheet is the second part, the header sits on row 2, cells use
     // inline and rich strings, booleans, formulas with cached values and omitted references.
-    const ReadResult read = readFirstSheet(fixture(QStringLiteral("foreign.xlsx")));
+    QFETCH(QString, file);
+    const ReadResult read = readFirstSheet(fixture(file));
     QVERIFY2(read.ok, qPrintable(read.message));
     const Sheet &s = read.sheet;
     QCOMPARE(s.name, QStringLiteral("凭证"));
