@@ -44,6 +44,40 @@ public:
     }
 };
 
+// One application-wide watcher hands key presses to the filters, newest first, so that the
+// number of windows does not add to the cost of every other event.
+class KeyPreview : public QObject {
+public:
+    static KeyPreview &instance()
+    {
+        if (!s_preview) {
+            s_preview = new KeyPreview(qApp); // goes away with the application
+            qApp->installEventFilter(s_preview);
+        }
+        return *s_preview;
+    }
+    static KeyPreview *existing() { return s_preview; }
+
+    ~KeyPreview() override { s_preview = nullptr; }
+
+    QList<KeyFilter *> filters;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        for (qsizetype i = filters.size() - 1; i >= 0; --i)
+            if (filters.at(i)->handleKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)))
+                return true;
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static inline KeyPreview *s_preview = nullptr;
+};
+
 } // namespace
 
 KeyFilter *KeyFilter::install(QWidget *window, const QList<KeyBinding> &bindings)
@@ -55,13 +89,13 @@ KeyFilter::KeyFilter(QWidget *window, const QList<KeyBinding> &bindings)
     : QObject(window), m_window(window), m_bindings(bindings)
 {
     setObjectName(QStringLiteral("keyFilter"));
-    qApp->installEventFilter(this);
+    KeyPreview::instance().filters << this;
 }
 
 KeyFilter::~KeyFilter()
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    if (KeyPreview *preview = KeyPreview::existing())
+        preview->filters.removeOne(this);
 }
 
 void KeyFilter::bind(int key, const QString &buttonName)
@@ -75,14 +109,10 @@ void KeyFilter::unbind(int key)
     m_bindings.removeIf([key](const KeyBinding &b) { return b.key == key; });
 }
 
-bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
+bool KeyFilter::handleKey(QWidget *target, QKeyEvent *key)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto *target = static_cast<QWidget *>(watched);
     if (target != m_window && !m_window->isAncestorOf(target))
         return false;
-    auto *key = static_cast<QKeyEvent *>(event);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     for (const KeyBinding &b : std::as_const(m_bindings)) {

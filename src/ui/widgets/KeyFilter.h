@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -40,8 +41,9 @@ public:
     void unbind(int key);
     QList<KeyBinding> bindings() const { return m_bindings; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Clicks the button bound to `key` when `target` lies in the window and the button is
+    // visible and enabled; true when the key was used.
+    bool handleKey(QWidget *target, QKeyEvent *key);
 
 private:
     QWidget *m_window;
