@@ -35,17 +35,14 @@ QList<QVariantList> makeRows(int n)
 
 QList<GridColumn> columns()
 {
-    GridColumn code{"k_kmdh", "科目代号"};
-    code.footer = FooterKind::Count;
-    GridColumn name{"k_km", "科目名称"};
-    GridColumn jm{"k_jm", "简码"};
-    jm.hidden = true;
-    GridColumn kmlx{"k_kmlx", "类型"};
-    kmlx.hidden = true;
-    GridColumn zhzl{"k_zhzl", "帐户类型", GridFormat::Integer};
-    GridColumn ye{"k_ye", "余额", GridFormat::Money};
-    ye.footer = FooterKind::Sum;
-    return {code, name, jm, kmlx, zhzl, ye};
+    return {
+        GridColumn("k_kmdh", "科目代号", GridFormat::Text, FooterKind::Count),
+        GridColumn("k_km", "科目名称"),
+        GridColumn::hiddenField("k_jm"),
+        GridColumn::hiddenField("k_kmlx"),
+        GridColumn("k_zhzl", "帐户类型", GridFormat::Integer),
+        GridColumn("k_ye", "余额", GridFormat::Money, FooterKind::Sum),
+    };
 }
 
 QString ms(double v) { return QString::number(v, 'f', v < 10 ? 2 : 1); }

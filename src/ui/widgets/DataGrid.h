@@ -42,6 +42,19 @@ enum class FooterKind {
 struct GridColumn {
     using Format = GridFormat;
 
+    GridColumn() = default;
+    GridColumn(QString field, QString caption, GridFormat format = GridFormat::Text,
+               FooterKind footer = FooterKind::None, QString footerText = QString())
+        : field(std::move(field)), caption(std::move(caption)), format(format), footer(footer),
+          footerText(std::move(footerText)) {}
+    // A field loaded and filterable but not shown.
+    static GridColumn hiddenField(const QString &field)
+    {
+        GridColumn c(field, QString());
+        c.hidden = true;
+        return c;
+    }
+
     QString field;           // field of the loaded rows
     QString caption;         // header text; empty shows the field name
     GridFormat format = GridFormat::Text;

@@ -42,17 +42,14 @@ QList<QVariantList> chartRows()
 
 QList<GridColumn> chartColumns()
 {
-    GridColumn code{"k_kmdh", "科目代号"};
-    code.footer = FooterKind::Count;
-    GridColumn name{"k_km", "科目名称"};
-    GridColumn jm{"k_jm", "简码"};
-    jm.hidden = true;
-    GridColumn kind{"k_kmlx", "类型"};
-    kind.hidden = true;
-    GridColumn zhzl{"k_zhzl", "帐户类型", GridFormat::Integer};
-    GridColumn ye{"k_ye", "余额", GridFormat::Money};
-    ye.footer = FooterKind::Sum;
-    return {code, name, jm, kind, zhzl, ye};
+    return {
+        GridColumn("k_kmdh", "科目代号", GridFormat::Text, FooterKind::Count),
+        GridColumn("k_km", "科目名称"),
+        GridColumn::hiddenField("k_jm"),
+        GridColumn::hiddenField("k_kmlx"),
+        GridColumn("k_zhzl", "帐户类型", GridFormat::Integer),
+        GridColumn("k_ye", "余额", GridFormat::Money, FooterKind::Sum),
+    };
 }
 
 QStringList shownCodes(const DataGrid &grid)
