@@ -8,23 +8,34 @@
 
 namespace qv::sheet::detail {
 
-enum class GridError { None, NotWorkbook, Damaged, Encrypted, NoSheet };
+enum class GridError { None, NotWorkbook, Damaged, Encrypted, NoSheet, TooLarge };
 
-// Rows by zero-based row index; each row's cells by zero-based column (trailing cells may be missing).
+// A cell that holds something, with its zero-based column.
+struct PlacedCell {
+    int column = 0;
+    Cell cell;
+};
+
+// The cells that hold something, by zero-based row index, in file order within a row.
 struct Grid {
     GridError error = GridError::None;
     QString sheetName;
-    QMap<int, QList<Cell>> rows;
+    QMap<int, QList<PlacedCell>> rows;
+    qint64 cellCount = 0;
 };
 
 // The limits of the format: anything a file claims beyond them is damage.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
+// More cells than any import needs (a 2,000-account chart has 50,000): a file holding more, or
+// whose rows padded to the header's width would make more, is refused before it exhausts memory.
+constexpr qint64 kMaxCells = 4'000'000;
 
 Grid readXlsGrid(const QString &path);   // compound-document workbooks (BIFF5/BIFF8)
 Grid readXlsxGrid(const QString &path);  // zipped XML workbooks
 
-// Places a cell into the grid, widening the row as needed.
+// Records a cell that holds something; empty cells are skipped. Marks the grid TooLarge when
+// the cells held would pass kMaxCells.
 void putCell(Grid &grid, int row, int column, Cell cell);
 
 } // namespace qv::sheet::detail

@@ -48,12 +48,14 @@ void putCell(Grid &grid, int row, int column, Cell cell)
 {
     if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
         return;
-    if (cell.kind == CellKind::Empty)
+    if (cell.kind == CellKind::Empty || grid.error != GridError::None)
         return;
-    QList<Cell> &cells = grid.rows[row];
-    if (cells.size() <= column)
-        cells.resize(column + 1);
-    cells[column] = std::move(cell);
+    if (++grid.cellCount > kMaxCells) {
+        grid.error = GridError::TooLarge;
+        grid.rows.clear();
+        return;
+    }
+    grid.rows[row].append(PlacedCell{column, std::move(cell)});
 }
 
 } // namespace detail
@@ -65,9 +67,25 @@ bool isBlank(const Cell &cell)
     return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.isEmpty());
 }
 
-bool isBlankRow(const QList<Cell> &cells)
+bool isBlankRow(const QList<detail::PlacedCell> &cells)
 {
-    return std::all_of(cells.cbegin(), cells.cend(), isBlank);
+    return std::all_of(cells.cbegin(), cells.cend(), [](const detail::PlacedCell &p) { return isBlank(p.cell); });
+}
+
+// The row's cells in columns 0..width-1; a later cell for the same column wins.
+QList<Cell> spread(const QList<detail::PlacedCell> &placed, int width)
+{
+    QList<Cell> cells(width);
+    for (const detail::PlacedCell &p : placed) {
+        if (p.column < width)
+            cells[p.column] = p.cell;
+    }
+    return cells;
+}
+
+QString tooLarge(const QString &shown)
+{
+    return QStringLiteral("文件“%1”的数据量过大（超过%2个单元格），不能读取。").arg(shown).arg(detail::kMaxCells);
 }
 
 ReadResult refuse(const QString &message)
@@ -118,6 +136,8 @@ ReadResult readFirstSheet(const QString &path)
         return refuse(QStringLiteral("文件“%1”设置了打开密码，请在Excel中取消密码并另存后再导入。").arg(shown));
     case detail::GridError::NoSheet:
         return refuse(QStringLiteral("文件“%1”中没有工作表。").arg(shown));
+    case detail::GridError::TooLarge:
+        return refuse(tooLarge(shown));
     }
 
     // The header is the first row holding anything; fully blank rows carry no data and are dropped.
@@ -134,18 +154,21 @@ ReadResult readFirstSheet(const QString &path)
     Sheet &sheet = result.sheet;
     sheet.name = grid.sheetName;
 
-    const QList<Cell> &headerCells = it.value();
-    int width = int(headerCells.size());
-    while (width > 0 && headerCells.at(width - 1).asText().trimmed().isEmpty())
-        --width;
+    int width = 0;
+    for (const detail::PlacedCell &p : it.value()) {
+        if (p.column >= width && !p.cell.asText().trimmed().isEmpty())
+            width = p.column + 1;
+    }
+    if (qint64(width) * grid.rows.size() > detail::kMaxCells)
+        return refuse(tooLarge(shown));
+    const QList<Cell> headerCells = spread(it.value(), width);
     sheet.header.reserve(width);
     for (int c = 0; c < width; ++c)
         sheet.header << headerCells.at(c).asText().trimmed();
 
     for (++it; it != grid.rows.cend(); ++it) {
-        QList<Cell> cells = it.value();
-        cells.resize(width);
-        if (isBlankRow(cells))
+        QList<Cell> cells = spread(it.value(), width);
+        if (std::all_of(cells.cbegin(), cells.cend(), isBlank))
             continue;
         sheet.rows << std::move(cells);
     }

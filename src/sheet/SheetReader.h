@@ -8,7 +8,10 @@ namespace qv::sheet {
 
 enum class CellKind { Empty, Text, Number };
 
-// One cell as the workbook stores it. Dates arrive as numbers (serial days); callers decide.
+// One cell as the workbook stores it. Dates arrive as numbers: serial days counted from
+// 1899-12-30 (a date cell of an .xls file is given back in that count too); callers decide.
+// Booleans arrive as the numbers 1 and 0, formulas as their last computed value, error values
+// ("#N/A") as text. A cell holding an empty text is Empty.
 struct Cell {
     CellKind kind = CellKind::Empty;
     QString text;
@@ -19,6 +22,9 @@ struct Cell {
     QString asText() const;
 };
 
+// Rows that hold nothing are left out: the header is the first row holding anything, and blank
+// rows below it are dropped. The header ends at its last non-blank cell; cells to the right of it
+// have no name and are not kept.
 struct Sheet {
     QString name;                 // the first sheet's name
     QStringList header;           // the first row's texts, trimmed
@@ -36,8 +42,8 @@ struct ReadResult {
 
 // Reads the first sheet of a workbook. The format is decided by the file's content, not its
 // extension: the old binary workbook (Excel 97 and Excel 95 files) and the zipped XML workbook.
-// Anything else, an empty file, an encrypted workbook or a first sheet without any row is
-// refused with a message.
+// Anything else, an empty file, an encrypted workbook, a damaged file, a first sheet without any
+// row or one beyond a few million cells is refused with a message naming the file.
 ReadResult readFirstSheet(const QString &path);
 
 } // namespace qv::sheet

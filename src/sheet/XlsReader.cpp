@@ -162,6 +162,8 @@ Grid readXlsGrid(const QString &path)
                 break;
             }
             putCell(grid, int(r), int(c), std::move(cell));
+            if (grid.error != GridError::None)
+                return grid;
         }
     }
     return grid;

@@ -17,7 +17,7 @@ namespace qv::sheet::detail {
 namespace {
 
 // A part larger than this is not a spreadsheet anyone means to import.
-constexpr qint64 kMaxPartBytes = qint64(1) << 30;
+constexpr qint64 kMaxPartBytes = qint64(512) << 20;
 
 class Archive {
 public:
@@ -217,7 +217,7 @@ bool parseSharedStrings(const QByteArray &xml, QStringList *out)
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && localName(reader) == QLatin1String("si")) {
-            if (out->size() >= kMaxRows * 16) // more strings than any sheet can hold
+            if (out->size() >= kMaxCells) // more strings than cells we would read
                 return false;
             *out << readStringItem(reader);
         }
@@ -380,6 +380,8 @@ bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
                 }
             }
             putCell(*grid, row, column, makeCell(type, value, hasValue, inlineText, shared, &damaged));
+            if (grid->error != GridError::None)
+                return true; // the caller reports the grid's own error
         }
     }
     return !reader.hasError() && !damaged;
@@ -481,6 +483,8 @@ Grid readXlsxGrid(const QString &path)
     const auto sheetXml = zip.read(sheetRel->target, &damaged);
     if (!sheetXml || !parseSheet(*sheetXml, shared, &grid))
         return fail(GridError::Damaged);
+    if (grid.error != GridError::None)
+        return fail(grid.error);
     return grid;
 }
 

@@ -371,6 +371,8 @@ void TstSheet::unreadableFilesAreRefused_data()
                                                  << "文件“bad-reference.xlsx”已损坏，无法读取。";
     QTest::newRow("part outside the package") << fixture(QStringLiteral("escaping-target.xlsx"))
                                               << "文件“escaping-target.xlsx”已损坏，无法读取。";
+    QTest::newRow("a cell far right on every row") << fixture(QStringLiteral("far-right-cells.xlsx"))
+                                                   << "文件“far-right-cells.xlsx”的数据量过大（超过4000000个单元格），不能读取。";
     QTest::newRow("malformed sheet") << fixture(QStringLiteral("malformed-sheet.xlsx"))
                                      << "文件“malformed-sheet.xlsx”已损坏，无法读取。";
 }
