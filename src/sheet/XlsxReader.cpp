@@ -448,6 +448,8 @@ Grid readXlsxGrid(const QString &path)
         return fail(GridError::Damaged);
     if (workbookPart.isEmpty())
         workbookPart = QStringLiteral("xl/workbook.xml");
+    if (!workbookPart.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return fail(GridError::NotWorkbook); // the binary variant of the zipped workbook
 
     const auto workbook = zip.read(workbookPart, &damaged);
     if (!workbook)
