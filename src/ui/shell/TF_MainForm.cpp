@@ -221,7 +221,7 @@ QWidget *TF_MainForm::buildTopStrip()
     logo->setFont(f);
     row->addWidget(logo);
     row->addStretch();
-    const QColor ink(0x1d, 0x4e, 0x89);
+    const QColor ink(0x3a, 0x6e, 0xa5);
     struct Top {
         const char *name;
         const char *caption;
@@ -234,7 +234,7 @@ QWidget *TF_MainForm::buildTopStrip()
     };
     for (const Top &t : tops) {
         auto *b = pictureButton(strip, QString::fromLatin1(t.name), QString::fromUtf8(t.caption),
-                                QIcon(art::pictogram(t.picture, ink, 64)), 32);
+                                art::functionIcon(t.picture, ink), 32);
         row->addWidget(b);
     }
     auto button = [strip](const char *name) { return strip->findChild<QToolButton *>(QString::fromLatin1(name)); };
@@ -420,7 +420,10 @@ void TF_MainForm::refreshStatus()
     m_paneOperator->setText(QStringLiteral("操作员：") + s.operatorName);
     m_paneDate->setText(QStringLiteral("工作日期：") + s.workDate);
     m_paneHelp->setText(QStringLiteral("按F1键查看帮助文档  ") + s.helpUrl);
-    m_link->setText(QStringLiteral("<a href=\"%1\">访问项目网站</a>").arg(s.helpUrl.toHtmlEscaped()));
+    // The link takes the strip's text colour so it reads in every skin.
+    const QString ink = m_link->palette().color(QPalette::WindowText).name();
+    m_link->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">访问项目网站</a>")
+                        .arg(s.helpUrl.toHtmlEscaped(), ink));
     m_link->setToolTip(s.helpUrl);
     setWindowTitle(QStringLiteral("Quorvane财务管理系统 [") + s.unitShortName + QStringLiteral("] 2014V1"));
 }

@@ -618,6 +618,56 @@ private Q_SLOTS:
         QCOMPARE(third.exitCode(), 0);
         QVERIFY(third.readAllStandardOutput().contains("login-ready"));
     }
+    // Pictures of the windows for a person to look at: QV_SHOT_DIR=folder tst_shell screenshots
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set QV_SHOT_DIR to write screenshots");
+        QDir().mkpath(dir);
+        TestBooks books;
+        registerAll();
+        auto save = [&dir](QWidget *w, const QString &name) { QVERIFY(w->grab().save(dir + "/" + name + ".png")); };
+        TF_MainForm form(books.dm(), false);
+        form.resize(1600, 960);
+        form.show();
+        form.activate();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int panel : {1, 4, 5, 6}) {
+            form.showPanel(panel);
+            QTest::qWait(50);
+            save(&form, QStringLiteral("main_panel%1").arg(panel));
+        }
+        form.showPanel(1);
+        for (const QString &skin : {QStringLiteral("Black"), QStringLiteral("Office2007Blue"),
+                                    QStringLiteral("Pumpkin"), QStringLiteral("SpringTime")}) {
+            QVERIFY(skins::apply(skin));
+            QTest::qWait(50);
+            save(&form, QStringLiteral("main_skin_") + skin);
+        }
+        skins::apply(QStringLiteral("iMaginary"));
+        TF_Login login(books.dm());
+        login.show();
+        QTest::qWait(50);
+        save(&login, QStringLiteral("login"));
+        login.hide();
+        TF_Xtsd lock(books.dm());
+        lock.show();
+        save(&lock, QStringLiteral("lock"));
+        lock.btnOKClick();
+        TF_Bqjl notes(books.home());
+        notes.show();
+        save(&notes, QStringLiteral("notes"));
+        notes.reject();
+        TF_PwdModi pwd(books.dm());
+        pwd.show();
+        save(&pwd, QStringLiteral("password"));
+        pwd.hide();
+        TF_Skin chooser(books.dm());
+        chooser.show();
+        save(&chooser, QStringLiteral("skin"));
+        chooser.hide();
+    }
 };
 
 QTEST_MAIN(TstShell)
