@@ -330,13 +330,19 @@ public:
         update();
     }
     QString text(int column) const { return column >= 0 && column < m_texts.size() ? m_texts.at(column) : QString(); }
+    void setTextColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setPen(palette().color(QPalette::ButtonText));
+        p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, 0, width(), 0);
+        p.setPen(m_color.isValid() ? m_color : palette().color(QPalette::ButtonText));
         QHeaderView *h = m_view->horizontalHeader();
         const int offset = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
         for (int c = 0; c < m_texts.size(); ++c) {
@@ -354,6 +360,7 @@ private:
     GridModel *m_model;
     QTableView *m_view;
     QStringList m_texts;
+    QColor m_color;
 };
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
@@ -646,6 +653,7 @@ bool DataGrid::isFiltered() const { return m_model->filterKind != GridModel::Fil
 QString DataGrid::footerText(const QString &field) const { return m_footer->text(columnIndex(field)); }
 
 void DataGrid::setFooterVisible(bool visible) { m_footer->setVisible(visible); }
+void DataGrid::setFooterColor(const QColor &color) { m_footer->setTextColor(color); }
 
 QTableView *DataGrid::view() const { return m_view; }
 

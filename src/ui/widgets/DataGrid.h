@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QColor;
 class QSqlQuery;
 class QTableView;
 
@@ -129,6 +130,8 @@ public:
     // Footer text under a column as shown ("记录数：12", "1234.50"); empty for none.
     QString footerText(const QString &field) const;
     void setFooterVisible(bool visible);
+    // Colour of the footer texts (the voucher lists show their sums in red).
+    void setFooterColor(const QColor &color);
 
     // Writes the visible columns in display order, with their captions, and the rows shown
     // to an .xlsx file: amounts as numbers with a money format, integers as numbers,
