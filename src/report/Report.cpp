@@ -66,7 +66,7 @@ class Layouter {
 public:
     Layouter(const Template &t, const QHash<QString, const DataSet *> &data, const QHash<QString, QString> &variables,
              const QDateTime &now, QList<Page> &out)
-        : m_t(t), m_page(t.page), m_out(out)
+        : m_page(t.page), m_out(out)
     {
         m_base.dataSets = &data;
         m_base.variables = &variables;
@@ -141,6 +141,8 @@ private:
         const QFontMetricsF fm(font);
         const double width = (t.rect.width() - 2 * t.padding) * kMeasureDotsPerMm;
         const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), textFlags(t), text);
+        if (r.height() <= fm.height() * 1.01)
+            return 0; // one line: the band's own height is the designer's choice
         return r.height() / kMeasureDotsPerMm;
     }
 
@@ -255,7 +257,6 @@ private:
         }
     }
 
-    const Template &m_t;
     const PageSetup &m_page;
     QList<Page> &m_out;
     EvalContext m_base;
@@ -300,8 +301,7 @@ Outcome Report::loadTemplate(const QString &fileName, const QString &fallbackXml
 Outcome Report::loadFile(const QString &path, const QString &fallbackXml)
 {
     const QFileInfo info(path);
-    if (m_title.isEmpty())
-        m_title = info.completeBaseName();
+    m_fileTitle = info.completeBaseName();
     if (!info.exists()) {
         if (fallbackXml.isEmpty()) {
             useGenericLayout();
@@ -356,7 +356,9 @@ QString Report::title() const
 {
     if (!m_title.isEmpty())
         return m_title;
-    return m_template ? m_template->name : QString();
+    if (m_template && !m_generic && !m_template->name.isEmpty())
+        return m_template->name;
+    return m_fileTitle;
 }
 
 void Report::setTitle(const QString &title) { m_title = title; m_dirty = true; }

@@ -41,6 +41,13 @@ struct Page {
 
 // A column of the generic list layout.
 struct ListColumn {
+    ListColumn() = default;
+    ListColumn(QString field, QString caption, double width = 0, QString format = QString(),
+               Qt::AlignmentFlag align = Qt::AlignLeft)
+        : field(std::move(field)), caption(std::move(caption)), width(width), format(std::move(format)), align(align)
+    {
+    }
+
     QString field;
     QString caption;
     double width = 0; // mm; 0 shares the remaining width
@@ -132,7 +139,8 @@ private:
     bool m_generic = false;
     bool m_usedFallback = false;
     QString m_error;
-    QString m_title;
+    QString m_title;     // set by the caller
+    QString m_fileTitle; // the template file's base name
     QHash<QString, QString> m_variables;          // lower-case names
     QHash<QString, std::shared_ptr<DataSet>> m_data; // lower-case names
     QHash<QString, QString> m_captions;

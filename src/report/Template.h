@@ -45,7 +45,7 @@ struct TextObject {
     bool bold = false;
     bool italic = false;
     FrameSides frame;
-    double padding = 0.5; // mm between frame and text
+    double padding = 1.0; // mm between frame and text
 };
 
 struct LineObject {
