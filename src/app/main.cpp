@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -90,6 +91,9 @@ int main(int argc, char *argv[])
         poll->start();
     }
 
+    // Without a window manager (a bare X server) maximising does nothing; fill the screen anyway.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        mainForm.setGeometry(screen->availableGeometry());
     mainForm.showMaximized();
     const int code = app.exec();
     instance.unlock();

@@ -356,7 +356,7 @@ QPixmap splashPicture()
     p.fillRect(pm.rect(), sky);
     // Ledger paper on the right, with ruled lines and a column of figures.
     p.save();
-    p.translate(470, 40);
+    p.translate(505, 40);
     p.rotate(8);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 230));
@@ -384,7 +384,7 @@ QPixmap splashPicture()
     }
     // Title.
     QFont title = p.font();
-    title.setPixelSize(40);
+    title.setPixelSize(34);
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
