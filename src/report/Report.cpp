@@ -511,10 +511,25 @@ void Report::renderPage(QPainter &painter, int index, double dotsPerMm)
     painter.restore();
 }
 
+namespace {
+
+// Fonts (and so PDF and printer output) need a QGuiApplication; a console program without
+// one gets a refusal instead of an abort.
+Outcome checkCanDraw()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return Outcome::refuse(QStringLiteral("输出报表需要图形环境，程序未创建 QGuiApplication。"));
+    return Outcome::success();
+}
+
+} // namespace
+
 Outcome Report::savePdf(const QString &path)
 {
     if (!hasTemplate())
         return Outcome::refuse(m_error.isEmpty() ? QStringLiteral("没有可打印的报表模板。") : m_error);
+    if (const Outcome o = checkCanDraw(); !o.ok)
+        return o;
     pages();
     {
         QFile probe(path);
@@ -543,6 +558,8 @@ Outcome Report::print(QPrinter &printer)
 {
     if (!hasTemplate())
         return Outcome::refuse(m_error.isEmpty() ? QStringLiteral("没有可打印的报表模板。") : m_error);
+    if (const Outcome o = checkCanDraw(); !o.ok)
+        return o;
     const int count = int(pages().size());
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutFor(pageSetup()));
