@@ -5,8 +5,12 @@
 #include "db/DbError.h"
 
 #include <QCoreApplication>
+#ifdef HAVE_QV_REPORT
+#include <QGuiApplication>
+#endif
 #include <QTextStream>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 using namespace qv;
@@ -54,7 +58,21 @@ const CliCommand *findCommand(QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays out text with real fonts, which needs the GUI application (offscreen).
+    bool printing = false;
+    for (int i = 1; i < argc; ++i)
+        printing = printing || qstrcmp(argv[i], "print") == 0;
+    std::unique_ptr<QCoreApplication> application;
+#ifdef HAVE_QV_REPORT
+    if (printing) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+#endif
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {

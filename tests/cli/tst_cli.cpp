@@ -43,6 +43,7 @@ private Q_SLOTS:
     void pureCommands();
     void loginAndExitCodes();
     void damagedBooksAreNamedAndKept();
+    void chartCommands();
 };
 
 void TstCli::initCreatesTheHome()
@@ -118,6 +119,50 @@ void TstCli::damagedBooksAreNamedAndKept()
     const Run bad = cli({"init"}, dir.path() + "/blocker/home");
     QCOMPARE(bad.code, 1);
     QVERIFY(!bad.err.isEmpty());
+}
+
+void TstCli::chartCommands()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    const QStringList at2014{"--date", "2014-03-01"};
+    // A year without accounts, then the same checks as the window.
+    QCOMPARE(cli(at2014 + QStringList{"accounts", "list"}, home).out, QString());
+    QCOMPARE(cli(at2014 + QStringList{"accounts", "add", "101", "现金", "--class", "1", "--side", "1", "--kind", "1"},
+                 home).code,
+             0);
+    const Run orphan = cli(at2014 + QStringList{"accounts", "add", "10201", "x", "--class", "1"}, home);
+    QCOMPARE(orphan.code, 1);
+    QCOMPARE(orphan.err.trimmed(), QStringLiteral("没有上级科目，会计科目必须逐级建立！"));
+    QCOMPARE(cli(at2014 + QStringList{"accounts", "add", "10101", "人民币", "--opening", "1,0,0"}, home).code, 1);
+    QCOMPARE(cli(at2014 + QStringList{"accounts", "add", "10101", "人民币", "--opening", "250.50"}, home).code, 0);
+    const Run list = cli(at2014 + QStringList{"accounts", "list"}, home);
+    QCOMPARE(list.out.split('\n', Qt::SkipEmptyParts),
+             (QStringList{"101\t现金\t1\t1\t1\t250.50\tXJ\t现金", "10101\t人民币\t1\t1\t3\t250.50\tRMB\t现金-人民币"}));
+
+    // The shipped template imports into a year; a text file renamed .xls changes nothing.
+    const QString templ = QCoreApplication::applicationDirPath() + "/template/科目帐户导入模板.xlsx";
+    if (!QFile::exists(templ))
+        QSKIP("the import template is not built");
+    const Run imported = cli(at2014 + QStringList{"accounts", "import", templ, "--year", "2015"}, home);
+    QCOMPARE(imported.code, 0);
+    QVERIFY2(imported.out.contains("成功：51条，失败：0条"), qPrintable(imported.out));
+    QFile fake(dir.path() + "/fake.xls");
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("k_kmdh\tk_km\n101\tx\n");
+    fake.close();
+    QCOMPARE(cli(at2014 + QStringList{"accounts", "import", fake.fileName(), "--year", "2015"}, home).code, 1);
+    QCOMPARE(cli({"--date", "2015-01-01", "accounts", "list"}, home).out.count('\n'), 51);
+
+    // Printing to PDF.
+    const QString pdf = dir.path() + "/kmzh.pdf";
+    const Run printed = cli({"--date", "2015-01-01", "print", "kmzh", "--pdf", pdf}, home);
+    QCOMPARE(printed.code, 0);
+    QVERIFY(QFile(pdf).size() > 1000);
+
+    // An operator without the right is refused.
+    const Run refused = cli({"--user", "nobody", "accounts", "list"}, home);
+    QCOMPARE(refused.code, 1);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -266,7 +266,7 @@ Outcome ChartOfAccounts::syncNames()
 QSqlQuery ChartOfAccounts::openPrintQuery() const
 {
     return m_db.openSelect(
-        QStringLiteral("select k_kmdh,k_km,case k_kmlx when '1' then '资产' when '2' then '负债' when '3' then '权益' "
+        QStringLiteral("select k_kmdh,k_km,k_ye,case k_kmlx when '1' then '资产' when '2' then '负债' when '3' then '权益' "
                        "when '4' then '成本' when '5' then '损益' else '' end as zhlx,"
                        "case k_jdfx when '1' then '借方' when '2' then '贷方' else '' end as jdfx "
                        "from zw_kmzh where k_nian=? order by k_kmlx,k_kmdh"),

@@ -48,7 +48,7 @@ public:
     // Rebuilds the full names of the year: "名称同步完成！".
     Outcome syncNames();
 
-    // Rows for the printed chart: k_kmdh, k_km, zhlx (class name), jdfx (借方/贷方), by class and code.
+    // Rows for the printed chart: k_kmdh, k_km, k_ye, zhlx (class name), jdfx (借方/贷方), by class and code.
     QSqlQuery openPrintQuery() const;
     // Rows for the account picker: k_kmdh, k_km, k_jm, k_kmlx of every account of the year.
     QSqlQuery openPickerQuery() const;
