@@ -11,6 +11,7 @@
 #include "shell/FunctionRegistry.h"
 #include "shell/Skins.h"
 #include "shell/TF_Bqjl.h"
+#include "shell/TF_Loading.h"
 #include "shell/TF_Login.h"
 #include "shell/TF_MainForm.h"
 #include "shell/TF_PwdModi.h"
@@ -144,6 +145,21 @@ private Q_SLOTS:
         messages::clearAnswerer();
         for (const QString &id : allFunctionIds())
             functions::unregisterFunction(id);
+    }
+
+    void splashStepsThenCloses()
+    {
+        TF_Loading splash(20);
+        QStringList seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (seen.isEmpty() || seen.last() != splash.message())
+                seen << splash.message();
+        });
+        poll.start(2);
+        QCOMPARE(splash.exec(), int(QDialog::Accepted));
+        QCOMPARE(seen, (QStringList{"正在装载系统......", "正在设置环境参数......", "系统即将启动......"}));
+        QCOMPARE(splash.step(), 3);
     }
 
     void login_data()
