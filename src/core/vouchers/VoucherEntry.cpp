@@ -1,0 +1,587 @@
+#include "vouchers/VoucherEntry.h"
+
+#include "common/Dates.h"
+#include "common/Numbering.h"
+#include "common/TextSanitizer.h"
+#include "db/DbError.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+#include "masterdata/AccountTree.h"
+#include "session/SessionState.h"
+#include "vouchers/VoucherWork.h"
+
+#include <QSqlQuery>
+
+namespace qv {
+
+namespace {
+
+constexpr int kSummaryLength = 64;
+constexpr int kChequeLength = 8;
+
+const QString kLineColumns = QStringLiteral("id,k_kmdh,k_km,k_zy,k_je,k_je2,k_bm,k_btn,k_pzzl,k_id,k_id2");
+
+WorkLine lineFrom(const QSqlQuery &q)
+{
+    WorkLine l;
+    l.id = q.value(0).toLongLong();
+    l.code = q.value(1).toString();
+    l.name = q.value(2).toString();
+    l.summary = q.value(3).toString();
+    l.amount = Money::fromUnits(q.value(4).toLongLong());
+    l.amount2 = Money::fromUnits(q.value(5).toLongLong());
+    l.departments = q.value(6).toString() == QLatin1String("1");
+    l.departmentCell = q.value(7).toString();
+    l.kind = voucherKindFromCode(q.value(8).toString()).value_or(VoucherKind::Receipt);
+    l.lineRef = q.value(9).toLongLong();
+    l.storedRef = q.value(10).toLongLong();
+    return l;
+}
+
+bool withinLimit(Money m)
+{
+    return m.units() <= VoucherEntry::kMaxLineAmountUnits && m.units() >= -VoucherEntry::kMaxLineAmountUnits;
+}
+
+QString amountTooLarge()
+{
+    return QStringLiteral("金额超出范围，单笔金额不能超过%1！").arg(VoucherEntry::maxLineAmount().toGrouped2());
+}
+
+// Adds without overflowing; false when the sum leaves the 64-bit range.
+bool addChecked(Money &sum, Money value)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(sum.units(), value.units(), &out))
+        return false;
+    sum = Money::fromUnits(out);
+    return true;
+}
+
+bool isWholeNumberUpTo3(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 3)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString voucherKindCode(VoucherKind kind) { return QString::number(int(kind)); }
+
+std::optional<VoucherKind> voucherKindFromCode(const QString &code)
+{
+    if (code == QLatin1String("1")) return VoucherKind::Receipt;
+    if (code == QLatin1String("2")) return VoucherKind::Payment;
+    if (code == QLatin1String("3")) return VoucherKind::Transfer;
+    return std::nullopt;
+}
+
+QString voucherKindName(VoucherKind kind)
+{
+    switch (kind) {
+    case VoucherKind::Receipt: return QStringLiteral("收款凭证");
+    case VoucherKind::Payment: return QStringLiteral("付款凭证");
+    case VoucherKind::Transfer: return QStringLiteral("转帐凭证");
+    }
+    return QString();
+}
+
+QString VoucherEntry::msgAccountsNotSetUp() { return QStringLiteral("科目帐户设置不正确，请检查！"); }
+QString VoucherEntry::msgReceiptHeader() { return QStringLiteral("应借科目不正确，请重新输入！"); }
+QString VoucherEntry::msgPaymentHeader() { return QStringLiteral("应贷科目不正确，请重新输入！"); }
+QString VoucherEntry::msgOutsideMonth()
+{
+    return QStringLiteral("只能录入与工作日期同月的凭证，不能录入其他月份的凭证！");
+}
+QString VoucherEntry::msgUnbalanced() { return QStringLiteral("借贷不平，请重新输入！"); }
+QString VoucherEntry::msgZeroDepartmentAmount() { return QStringLiteral("发生额不能为0！"); }
+QString VoucherEntry::msgNoDepartments() { return QStringLiteral("尚未设置部门，请先在部门设置中增加部门！"); }
+
+VoucherEntry::VoucherEntry(SqlConnection &db, const SessionState &session) : m_db(db), m_session(session) {}
+
+QString VoucherEntry::cashCode() const
+{
+    return accounttree::firstCashCode(m_db, m_session.codeLevels(), m_session.workYear);
+}
+
+QString VoucherEntry::bankCode() const
+{
+    return accounttree::firstBankCode(m_db, m_session.codeLevels(), m_session.workYear);
+}
+
+// ---- opening --------------------------------------------------------------------------------
+
+Outcome VoucherEntry::initValue()
+{
+    if (cashCode().isEmpty())
+        return Outcome::refuse(msgAccountsNotSetUp());
+    clearWork();
+    return Outcome::success();
+}
+
+void VoucherEntry::clearWork() { voucherwork::clearVoucherWork(m_db, m_session.operatorName); }
+
+TabDefaults VoucherEntry::tabDefaults(VoucherKind kind, const QString &date) const
+{
+    TabDefaults d;
+    const QString month = dates::yearMonth(date);
+    d.serial = nextVoucherSerial(m_db, month);
+    d.kindNumber = nextKindNumber(m_db, month, voucherKindCode(kind));
+    if (kind != VoucherKind::Transfer) {
+        d.headerAccount = bankCode();
+        if (!d.headerAccount.isEmpty())
+            d.headerAccountLabel =
+                accounttree::firstBankName(m_db, m_session.codeLevels(), m_session.workYear) + QStringLiteral("...");
+    }
+    d.finManager = m_session.finManager;
+    d.maker = m_session.operatorName;
+    return d;
+}
+
+QList<ComboItem> VoucherEntry::settlementTypes() const
+{
+    return fillCodedCombo(m_db, QStringLiteral("zw_jsfs"), QStringLiteral("k_mc"), QStringLiteral("-9"),
+                          QStringLiteral("id"), QStringLiteral("k_dh"));
+}
+
+bool VoucherEntry::autoPrint() const
+{
+    return m_db.lookupValue(QStringLiteral("select cs_autoprin from zw_xtcs order by id limit 1")) ==
+           QLatin1String("1");
+}
+
+void VoucherEntry::setAutoPrint(bool on)
+{
+    m_db.execSql(QStringLiteral("update zw_xtcs set cs_autoprin=?"),
+                 {on ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+// ---- lines ------------------------------------------------------------------------------------
+
+QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
+{
+    QList<WorkLine> out;
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kLineColumns +
+                                      QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? order by id"),
+                                  {voucherKindCode(kind), m_session.operatorName});
+    while (q.next())
+        out << lineFrom(q);
+    return out;
+}
+
+std::optional<WorkLine> VoucherEntry::line(qint64 id) const
+{
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kLineColumns +
+                                      QStringLiteral(" from zw_pztmp where id=? and k_zz=?"),
+                                  {id, m_session.operatorName});
+    if (!q.next())
+        return std::nullopt;
+    return lineFrom(q);
+}
+
+bool VoucherEntry::ownsLine(qint64 id) const
+{
+    return m_db.lookupVariant(QStringLiteral("select id from zw_pztmp where id=? and k_zz=?"),
+                              {id, m_session.operatorName})
+        .isValid();
+}
+
+qint64 VoucherEntry::addRow(VoucherKind kind)
+{
+    Transaction tx(m_db);
+    m_db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz) "
+                                "values ('','','',0,0,0,'0','',?,?)"),
+                 {voucherKindCode(kind), m_session.operatorName});
+    const qint64 id = m_db.lookupVariant(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    tx.commit();
+    return id;
+}
+
+bool VoucherEntry::deleteLine(qint64 id)
+{
+    if (!ownsLine(id))
+        return false;
+    m_db.execSql(QStringLiteral("delete from zw_pztmp where id=? and k_zz=?"), {id, m_session.operatorName});
+    return true;
+}
+
+void VoucherEntry::setSummary(qint64 id, const QString &summary)
+{
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_zy=? where id=? and k_zz=?"),
+                 {summary.trimmed().left(kSummaryLength), id, m_session.operatorName});
+}
+
+bool VoucherEntry::getKmdhStr(const QString &code) const
+{
+    if (code.isEmpty())
+        return false;
+    const QVariant exists = m_db.lookupVariant(
+        QStringLiteral("select k_id from zw_kmzh where k_kmdh=? and k_nian=? limit 1"), {code, m_session.workYear});
+    if (!exists.isValid())
+        return false;
+    const QVariant child = m_db.lookupVariant(
+        QStringLiteral("select k_id from zw_kmzh where k_nian=? and substr(k_kmdh,1,?)=? and k_kmdh<>? limit 1"),
+        {m_session.workYear, int(code.size()), code, code});
+    return !child.isValid();
+}
+
+Outcome VoucherEntry::setLineAccount(qint64 id, const QString &typedCode)
+{
+    const QString code = sanitizeText(typedCode.trimmed());
+    if (!ownsLine(id))
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    const bool ok = getKmdhStr(code);
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_kmdh=? where id=? and k_zz=?"),
+                 {ok ? code : QString(), id, m_session.operatorName});
+    if (!ok)
+        return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
+    return Outcome::success();
+}
+
+Outcome VoucherEntry::pickLineAccount(qint64 id, const QString &code)
+{
+    if (!ownsLine(id))
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    if (!getKmdhStr(code))
+        return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
+    const QString name = m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=?"),
+                                          {code, m_session.workYear});
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_kmdh=?,k_km=? where id=? and k_zz=?"),
+                 {code, name, id, m_session.operatorName});
+    return Outcome::success();
+}
+
+Outcome VoucherEntry::setAmount(qint64 id, Money amount, AmountSide side)
+{
+    const std::optional<WorkLine> l = line(id);
+    if (!l)
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    if (!withinLimit(amount))
+        return Outcome::refuse(amountTooLarge());
+    if (l->kind != VoucherKind::Transfer || side == AmountSide::Debit)
+        return setTransferAmounts(id, amount, Money());
+    return setTransferAmounts(id, Money(), amount);
+}
+
+Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
+{
+    if (!withinLimit(debit) || !withinLimit(credit))
+        return Outcome::refuse(amountTooLarge());
+    if (!ownsLine(id))
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=? where id=? and k_zz=?"),
+                 {debit.units(), credit.units(), id, m_session.operatorName});
+    return Outcome::success();
+}
+
+Money VoucherEntry::amountOf(qint64 id, AmountSide side) const
+{
+    const std::optional<WorkLine> l = line(id);
+    if (!l)
+        return Money();
+    if (l->kind == VoucherKind::Transfer && side == AmountSide::Credit)
+        return l->amount2;
+    return l->amount;
+}
+
+Outcome VoucherEntry::setSkDfkm(const QString &typedCode) const
+{
+    const QString cash = cashCode();
+    const QString bank = bankCode();
+    const QString code = sanitizeText(typedCode.trimmed());
+    // An empty cash or bank code would be a prefix of every code: only real ones count.
+    const bool underCash = !cash.isEmpty() && code.startsWith(cash);
+    const bool underBank = !bank.isEmpty() && code.startsWith(bank);
+    if (code.isEmpty() || (!underCash && !underBank))
+        return Outcome::refuse(QStringLiteral("科目不正确！"));
+    const QVariant fullName = m_db.lookupVariant(
+        QStringLiteral("select k_kmqc from zw_kmzh where k_kmdh=? and k_nian=? limit 1"), {code, m_session.workYear});
+    if (!fullName.isValid())
+        return Outcome::refuse(QStringLiteral("科目信息不存在！"));
+    return Outcome::success(fullName.toString() + QStringLiteral("..."));
+}
+
+// ---- departments -----------------------------------------------------------------------------------
+
+Outcome VoucherEntry::departmentsAvailable() const
+{
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept limit 1")).isValid())
+        return Outcome::refuse(msgNoDepartments());
+    return Outcome::success();
+}
+
+QList<ComboItem> VoucherEntry::departments() const
+{
+    return fillCodedCombo(m_db, QStringLiteral("zw_dept"), QStringLiteral("k_mc"), QString(), QStringLiteral("id"),
+                          QStringLiteral("k_dh"));
+}
+
+std::optional<DepartmentSplit> VoucherEntry::openDepartments(qint64 lineId) const
+{
+    const std::optional<WorkLine> l = line(lineId);
+    if (!l)
+        return std::nullopt;
+    DepartmentSplit s;
+    s.lineId = lineId;
+    s.code = l->code;
+    s.name = l->name;
+    switch (l->kind) {
+    case VoucherKind::Receipt: s.side = 2; s.sideFixed = true; break;
+    case VoucherKind::Payment: s.side = 1; s.sideFixed = true; break;
+    case VoucherKind::Transfer: s.side = (l->amount.isZero() && !l->amount2.isZero()) ? 2 : 1; break;
+    }
+    QSqlQuery q = m_db.openSelect(
+        QStringLiteral("select a.id,a.k_bm,b.k_mc,a.k_je,a.k_jdfx from zw_pzdepttmp a left join zw_dept b "
+                       "on a.k_bm=b.k_dh where a.k_zz=? and a.k_id=? order by a.id desc"),
+        {m_session.operatorName, lineId});
+    while (q.next()) {
+        DepartmentAmount d;
+        d.id = q.value(0).toLongLong();
+        d.departmentCode = q.value(1).toString();
+        d.departmentName = q.value(2).toString();
+        d.amount = Money::fromUnits(q.value(3).toLongLong());
+        d.side = q.value(4).toInt();
+        addChecked(s.total, d.amount);
+        s.rows << d;
+    }
+    return s;
+}
+
+Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departmentCode, Money amount, int side)
+{
+    if (amount.isZero())
+        return Outcome::refuse(msgZeroDepartmentAmount());
+    const std::optional<WorkLine> l = line(lineId);
+    if (!l)
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
+        return Outcome::refuse(QStringLiteral("部门不存在！"));
+    if (l->kind == VoucherKind::Receipt)
+        side = 2;
+    else if (l->kind == VoucherKind::Payment)
+        side = 1;
+    else if (side != 2)
+        side = 1;
+    Transaction tx(m_db);
+    const QVariant existing = m_db.lookupVariant(
+        QStringLiteral("select id from zw_pzdepttmp where k_bm=? and k_id=? and k_zz=? order by id limit 1"),
+        {departmentCode, lineId, m_session.operatorName});
+    if (existing.isValid()) {
+        const Money before = Money::fromUnits(
+            m_db.lookupVariant(QStringLiteral("select k_je from zw_pzdepttmp where id=?"), {existing}).toLongLong());
+        Money after = before;
+        if (!addChecked(after, amount) || !withinLimit(after))
+            return Outcome::refuse(amountTooLarge());
+        m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_je=? where id=?"), {after.units(), existing});
+    } else {
+        if (!withinLimit(amount))
+            return Outcome::refuse(amountTooLarge());
+        m_db.execSql(QStringLiteral("insert into zw_pzdepttmp (k_bm,k_je,k_zz,k_id,k_jdfx) values (?,?,?,?,?)"),
+                     {departmentCode, amount.units(), m_session.operatorName, lineId, side});
+    }
+    tx.commit();
+    return Outcome::success();
+}
+
+Outcome VoucherEntry::modifyDepartmentAmount(qint64 rowId, const QString &departmentCode, Money amount)
+{
+    if (amount.isZero())
+        return Outcome::refuse(msgZeroDepartmentAmount());
+    if (!withinLimit(amount))
+        return Outcome::refuse(amountTooLarge());
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
+        return Outcome::refuse(QStringLiteral("部门不存在！"));
+    m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=?"),
+                 {departmentCode, amount.units(), rowId, m_session.operatorName});
+    return Outcome::success();
+}
+
+bool VoucherEntry::deleteDepartmentAmount(qint64 rowId)
+{
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=?"),
+                            {rowId, m_session.operatorName})
+             .isValid())
+        return false;
+    m_db.execSql(QStringLiteral("delete from zw_pzdepttmp where id=? and k_zz=?"), {rowId, m_session.operatorName});
+    return true;
+}
+
+Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
+{
+    const std::optional<DepartmentSplit> split = openDepartments(lineId);
+    if (!split)
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    Money total;
+    for (const DepartmentAmount &d : split->rows)
+        if (!addChecked(total, d.amount))
+            return Outcome::refuse(amountTooLarge());
+    if (!withinLimit(total))
+        return Outcome::refuse(amountTooLarge());
+    const std::optional<WorkLine> l = line(lineId);
+    if (split->rows.isEmpty()) {
+        m_db.execSql(QStringLiteral("update zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=?"),
+                     {lineId, m_session.operatorName});
+        return Outcome::success();
+    }
+    Money debit = total, credit;
+    if (l->kind == VoucherKind::Transfer && (split->sideFixed ? split->side : side) == 2)
+        std::swap(debit, credit);
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=?,k_bm='1',k_btn=? where id=? and k_zz=?"),
+                 {debit.units(), credit.units(), QStringLiteral("是"), lineId, m_session.operatorName});
+    return Outcome::success();
+}
+
+// ---- saving --------------------------------------------------------------------------------------------
+
+SaveResult VoucherEntry::save(VoucherKind kind, const VoucherHeader &header)
+{
+    try {
+        return saveInTransaction(kind, header);
+    } catch (const DbError &e) {
+        // The transaction guard has rolled everything back: no row stored, working lines intact.
+        SaveResult r;
+        r.outcome = Outcome::refuse(e.message());
+        r.engineError = true;
+        return r;
+    }
+}
+
+SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader &header)
+{
+    SaveResult r;
+    const QString date = header.date.trimmed();
+    const QString kindCode = voucherKindCode(kind);
+    const QString owner = m_session.operatorName;
+    auto refuse = [&r](const QString &message) {
+        r.outcome = Outcome::refuse(message);
+        return r;
+    };
+
+    QString headerAccount;
+    if (kind != VoucherKind::Transfer) {
+        headerAccount = sanitizeText(header.headerAccount.trimmed());
+        const bool found =
+            !headerAccount.isEmpty() &&
+            m_db.lookupVariant(QStringLiteral("select k_id from zw_kmzh where k_kmdh=? and k_nian=? limit 1"),
+                               {headerAccount, m_session.workYear})
+                .isValid();
+        if (!found)
+            return refuse(kind == VoucherKind::Receipt ? msgReceiptHeader() : msgPaymentHeader());
+    }
+    if (!dates::isValidText(date) || dates::yearMonth(date) != m_session.workMonth())
+        return refuse(msgOutsideMonth());
+
+    QString settlement, cheque;
+    if (kind != VoucherKind::Transfer) {
+        settlement = header.settlementCode.trimmed();
+        if (settlement == QLatin1String("-1"))
+            settlement.clear();
+        if (!settlement.isEmpty() &&
+            !m_db.lookupVariant(QStringLiteral("select id from zw_jsfs where k_dh=? limit 1"), {settlement}).isValid())
+            return refuse(QStringLiteral("支票类型不正确！"));
+        cheque = sanitizeText(header.chequeNo.trimmed());
+        if (cheque.size() > kChequeLength)
+            return refuse(QStringLiteral("支票号码不能超过8个字符！"));
+    }
+    const QString attachments = header.attachments.trimmed();
+    if (!attachments.isEmpty() && !isWholeNumberUpTo3(attachments))
+        return refuse(QStringLiteral("附件张数应为不超过3位的整数！"));
+    const QString finManager = header.finManager.isEmpty() ? m_session.finManager : header.finManager;
+    const QString maker = header.maker.isEmpty() ? owner : header.maker;
+
+    Transaction tx(m_db);
+
+    // Blank lines go: no account, no summary or no amount; on transfers also lines that carry
+    // both a debit and a credit. Only this tab's lines are touched.
+    if (kind == VoucherKind::Transfer)
+        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_pzzl=? and (k_kmdh is null or "
+                                    "trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or (k_je=0 and k_je2=0) "
+                                    "or (k_je<>0 and k_je2<>0))"),
+                     {owner, kindCode});
+    else
+        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_pzzl=? and (k_kmdh is null or "
+                                    "trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or k_je=0)"),
+                     {owner, kindCode});
+
+    const QList<WorkLine> voucherLines = lines(kind);
+
+    // A line's account may have been deleted from the chart, or given sub-accounts, since
+    // it was entered: such a line would vanish from the printed voucher and the books.
+    for (int i = 0; i < voucherLines.size(); ++i) {
+        const WorkLine &l = voucherLines.at(i);
+        if (!getKmdhStr(l.code)) {
+            tx.commit(); // the blank-line removal stays, as after any refusal past it
+            return refuse(QStringLiteral("第%1行的科目“%2”不存在或不是明细科目，请重新选择！").arg(i + 1).arg(l.code));
+        }
+    }
+
+    Money debitTotal, creditTotal;
+    for (const WorkLine &l : voucherLines) {
+        if (!addChecked(debitTotal, l.amount) || !addChecked(creditTotal, l.amount2)) {
+            tx.commit();
+            return refuse(QStringLiteral("凭证合计金额超出范围！"));
+        }
+    }
+    if (kind == VoucherKind::Transfer && debitTotal.toFixed2() != creditTotal.toFixed2()) {
+        tx.commit();
+        return refuse(msgUnbalanced());
+    }
+
+    QString debitAccount, creditAccount;
+    if (kind == VoucherKind::Transfer) {
+        for (const WorkLine &l : voucherLines) {
+            if (debitAccount.isEmpty() && !l.amount.isZero())
+                debitAccount = l.code;
+            if (creditAccount.isEmpty() && !l.amount2.isZero())
+                creditAccount = l.code;
+        }
+    }
+
+    const QString month = dates::yearMonth(date);
+    r.date = date;
+    r.serial = nextVoucherSerial(m_db, month).toInt();
+    r.kindNumber = nextKindNumber(m_db, month, kindCode).toInt();
+
+    const QString insertRow = QStringLiteral(
+        "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
+        "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
+        "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','','',?,'2','2','2','2',?)");
+    const QString copyDepartments = QStringLiteral(
+        "insert into zw_pzdept (k_bm,k_id,k_je,k_zz,k_jdfx) select k_bm,?,k_je,k_zz,k_jdfx from zw_pzdepttmp "
+        "where k_id=? and k_zz=? order by id");
+    int hang = 0;
+    for (const WorkLine &l : voucherLines) {
+        Money debit, credit;
+        QString counter = headerAccount;
+        switch (kind) {
+        case VoucherKind::Receipt: credit = l.amount; break;
+        case VoucherKind::Payment: debit = l.amount; break;
+        case VoucherKind::Transfer:
+            debit = l.amount;
+            credit = l.amount2;
+            counter = l.amount2.isZero() ? creditAccount : debitAccount;
+            break;
+        }
+        m_db.execSql(insertRow,
+                     {dates::year(date), dates::month(date), date.mid(8, 2), kindCode, r.serial, r.kindNumber, ++hang,
+                      l.code, l.summary, l.departments ? QStringLiteral("1") : QStringLiteral("0"), settlement,
+                      cheque, debit.units(), credit.units(), counter, attachments, finManager, maker, date});
+        const qint64 storedId = m_db.lookupVariant(QStringLiteral("select last_insert_rowid()")).toLongLong();
+        r.storedIds << storedId;
+        if (l.departments)
+            m_db.execSql(copyDepartments, {storedId, l.id, owner});
+    }
+    r.linesWritten = hang;
+
+    // A new voucher starts on every tab.
+    clearWork();
+    tx.commit();
+    r.outcome = Outcome::success();
+    return r;
+}
+
+} // namespace qv

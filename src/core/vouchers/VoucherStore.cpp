@@ -1,0 +1,71 @@
+#include "vouchers/VoucherStore.h"
+
+#include "common/Dates.h"
+#include "db/SqlConnection.h"
+
+namespace qv::voucherstore {
+
+QList<VoucherListRow> listMonth(SqlConnection &db, const QString &yearMonth)
+{
+    QList<VoucherListRow> out;
+    QSqlQuery q = db.openSelect(
+        QStringLiteral("select k_rq,k_lsh,min(k_pzzl),min(k_kjh),count(*),sum(k_jf),sum(k_df),"
+                       "(select b.k_dfkm from zw_pz b where b.k_rq=a.k_rq and b.k_lsh=a.k_lsh order by b.k_id limit 1),"
+                       "(select b.k_zy from zw_pz b where b.k_rq=a.k_rq and b.k_lsh=a.k_lsh order by b.k_id limit 1),"
+                       "min(k_zz),min(k_fhf) "
+                       "from zw_pz a where substr(k_rq,1,7)=? group by k_rq,k_lsh order by k_rq,k_lsh"),
+        {yearMonth});
+    while (q.next()) {
+        VoucherListRow r;
+        r.date = q.value(0).toString();
+        r.serial = q.value(1).toInt();
+        r.kind = voucherKindFromCode(q.value(2).toString()).value_or(VoucherKind::Receipt);
+        r.kindNumber = q.value(3).toInt();
+        r.lines = q.value(4).toInt();
+        r.debitTotal = Money::fromUnits(q.value(5).toLongLong());
+        r.creditTotal = Money::fromUnits(q.value(6).toLongLong());
+        r.counterAccount = q.value(7).toString();
+        r.firstSummary = q.value(8).toString();
+        r.maker = q.value(9).toString();
+        r.reviewed = q.value(10).toString() == QLatin1String("1");
+        out << r;
+    }
+    return out;
+}
+
+std::optional<VoucherKind> kindOf(SqlConnection &db, const QString &date, int serial)
+{
+    const QVariant kind =
+        db.lookupVariant(QStringLiteral("select k_pzzl from zw_pz where k_rq=? and k_lsh=? order by k_id limit 1"),
+                         {date, serial});
+    if (!kind.isValid())
+        return std::nullopt;
+    return voucherKindFromCode(kind.toString());
+}
+
+QSqlQuery openPrintLines(SqlConnection &db, const QString &date, int serial)
+{
+    return db.openSelect(
+        QStringLiteral("select a.*,coalesce(b.k_kmqc,a.k_kmdh) as k_kmqc from zw_pz a left join zw_kmzh b "
+                       "on b.k_kmdh=a.k_kmdh and b.k_nian=? where a.k_lsh=? and a.k_rq=? order by a.k_id"),
+        {dates::year(date), serial, date});
+}
+
+Money printTotal(SqlConnection &db, const QString &date, int serial, VoucherKind kind)
+{
+    const QString column = kind == VoucherKind::Receipt ? QStringLiteral("k_df") : QStringLiteral("k_jf");
+    return Money::fromUnits(
+        db.lookupVariant(QStringLiteral("select coalesce(sum(") + column +
+                             QStringLiteral("),0) from zw_pz where k_lsh=? and k_rq=?"),
+                         {serial, date})
+            .toLongLong());
+}
+
+QString counterAccountName(SqlConnection &db, const QString &date, int serial)
+{
+    return db.lookupValue(QStringLiteral("select b.k_km from zw_pz a,zw_kmzh b where a.k_dfkm=b.k_kmdh and "
+                                         "a.k_lsh=? and a.k_rq=? and b.k_nian=? order by a.k_id limit 1"),
+                          {serial, date, dates::year(date)});
+}
+
+} // namespace qv::voucherstore
