@@ -1,0 +1,89 @@
+#include "masterdata/Currencies.h"
+
+#include "db/SqlConnection.h"
+
+namespace qv {
+
+namespace {
+
+const QString kSelect = QStringLiteral("select id,k_bb,k_bf,k_jzhl,k_tzhl from zw_huilv ");
+
+} // namespace
+
+QStringList Currencies::symbols() { return {"RMB", "USD", "GBP", "JPY"}; }
+
+QString Currencies::nameOf(const QString &symbol)
+{
+    static const QStringList names = {"人民币", "美元", "英镑", "日元"};
+    const qsizetype i = symbols().indexOf(symbol);
+    return i < 0 ? QString() : names.at(i);
+}
+
+QSqlQuery Currencies::openListQuery() const { return m_db.openSelect(kSelect + QStringLiteral("order by id")); }
+
+std::optional<Currency> Currencies::findById(qint64 id) const
+{
+    QSqlQuery q = m_db.openSelect(kSelect + QStringLiteral("where id=?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    Currency c;
+    c.id = q.value(0).toLongLong();
+    c.name = q.value(1).toString();
+    c.symbol = q.value(2).toString();
+    c.bookRate = Money::fromUnits(q.value(3).toLongLong());
+    c.adjustRate = Money::fromUnits(q.value(4).toLongLong());
+    return c;
+}
+
+Outcome Currencies::check(const Currency &input, qint64 ownId) const
+{
+    if (input.bookRate <= Money())
+        return Outcome::refuse(QStringLiteral("记帐汇率必须大于0！"));
+    if (input.adjustRate <= Money())
+        return Outcome::refuse(QStringLiteral("调整汇率必须大于0！"));
+    if (nameOf(input.symbol).isEmpty())
+        return Outcome::refuse(QStringLiteral("币符只能是 RMB、USD、GBP 或 JPY！"));
+    if (m_db.lookupVariant(QStringLiteral("select 1 from zw_huilv where k_bf=? and id<>? limit 1"),
+                           {input.symbol, ownId})
+            .isValid())
+        return Outcome::refuse(QStringLiteral("币符已经存在，不能添加！"));
+    return Outcome::success();
+}
+
+Outcome Currencies::add(const Currency &input)
+{
+    const Outcome checked = check(input, -1);
+    if (!checked)
+        return checked;
+    m_db.execSql(QStringLiteral("insert into zw_huilv (k_bf,k_bb,k_jzhl,k_tzhl) values (?,?,?,?)"),
+                 {input.symbol, nameOf(input.symbol), input.bookRate.units(), input.adjustRate.units()});
+    return Outcome::success();
+}
+
+Outcome Currencies::modify(qint64 id, const Currency &input)
+{
+    const Outcome checked = check(input, id);
+    if (!checked)
+        return checked;
+    m_db.execSql(QStringLiteral("update zw_huilv set k_bf=?,k_bb=?,k_jzhl=?,k_tzhl=? where id=?"),
+                 {input.symbol, nameOf(input.symbol), input.bookRate.units(), input.adjustRate.units(), id});
+    return Outcome::success();
+}
+
+Outcome Currencies::canDelete() const
+{
+    if (m_db.lookupVariant(QStringLiteral("select 1 from zw_pz where k_hl<>0 limit 1")).isValid())
+        return Outcome::refuse(QStringLiteral("该外币汇率已发生过业务，不能删除！"));
+    return Outcome::success();
+}
+
+Outcome Currencies::remove(qint64 id)
+{
+    const Outcome allowed = canDelete();
+    if (!allowed)
+        return allowed;
+    m_db.execSql(QStringLiteral("delete from zw_huilv where id=?"), {id});
+    return Outcome::success();
+}
+
+} // namespace qv

@@ -1,0 +1,182 @@
+#include "masterdata/Operators.h"
+
+#include "common/TextSanitizer.h"
+#include "db/SqlConnection.h"
+#include "session/PasswordHash.h"
+
+namespace qv {
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "select a.id,a.u_name,a.k_bm,b.k_mc,a.u_mr,a.u_zwcl,a.u_tjbb,a.u_rcgl,a.u_xtsz "
+    "from zw_user a left outer join zw_dept b on a.k_bm=b.k_dh ");
+
+Operator readOperator(const QSqlQuery &q)
+{
+    Operator o;
+    o.id = q.value(0).toLongLong();
+    o.name = q.value(1).toString();
+    o.department = q.value(2).toString();
+    o.departmentName = q.value(3).toString();
+    o.builtIn = q.value(4).toString() == QLatin1String("1");
+    for (int i = 5; i <= 8; ++i)
+        o.rights << q.value(i).toString();
+    return o;
+}
+
+QString departmentCode(const QString &code)
+{
+    const QString c = code.trimmed();
+    return c == QLatin1String("-1") ? QString() : c;
+}
+
+} // namespace
+
+const QList<RightsGroup> &Operators::rightsGroups()
+{
+    static const QList<RightsGroup> groups = {
+        {QStringLiteral("帐务处理"), QStringLiteral("u_zwcl"),
+         {"凭证录入", "凭证查询", "凭证审核", "本月结帐", "日结单管理", "查询日记帐", "查询明细帐", "查询总帐"}},
+        {QStringLiteral("统计报表"), QStringLiteral("u_tjbb"),
+         {"资产负债表", "收入支出表", "科目汇总表", "往来款项明细表", "经费收缴情况表", "经费收支预算表"}},
+        {QStringLiteral("日常管理"), QStringLiteral("u_rcgl"),
+         {"支票登记", "部门核算", "恢复登帐前状态", "整理凭证编号", "数据备份", "数据恢复"}},
+        {QStringLiteral("系统设置"), QStringLiteral("u_xtsz"),
+         {"帐套管理", "科目帐户", "用户管理", "部门管理", "结算方式", "外币汇率", "常用摘要", "常用凭证", "数据清理"}},
+    };
+    return groups;
+}
+
+QStringList Operators::rightsStrings(const RightTicks &ticks)
+{
+    QStringList out;
+    const QList<RightsGroup> &groups = rightsGroups();
+    for (int g = 0; g < groups.size(); ++g) {
+        QString s;
+        const QList<bool> groupTicks = ticks.value(g);
+        for (int f = 0; f < groups.at(g).functions.size(); ++f)
+            s += groupTicks.value(f) ? QLatin1Char('1') : QLatin1Char('0');
+        out << s;
+    }
+    return out;
+}
+
+RightTicks Operators::ticksOf(const QStringList &strings)
+{
+    RightTicks out;
+    const QList<RightsGroup> &groups = rightsGroups();
+    for (int g = 0; g < groups.size(); ++g) {
+        const QString s = strings.value(g);
+        QList<bool> groupTicks;
+        for (int f = 0; f < groups.at(g).functions.size(); ++f)
+            groupTicks << (f < s.size() && s.at(f) == QLatin1Char('1'));
+        out << groupTicks;
+    }
+    return out;
+}
+
+RightTicks Operators::allTicks(bool ticked)
+{
+    RightTicks out;
+    for (const RightsGroup &group : rightsGroups())
+        out << QList<bool>(group.functions.size(), ticked);
+    return out;
+}
+
+QSqlQuery Operators::openListQuery() const { return m_db.openSelect(kSelect + QStringLiteral("order by a.id")); }
+
+QList<Operator> Operators::list() const
+{
+    QList<Operator> out;
+    QSqlQuery q = openListQuery();
+    while (q.next())
+        out << readOperator(q);
+    return out;
+}
+
+std::optional<Operator> Operators::findById(qint64 id) const
+{
+    QSqlQuery q = m_db.openSelect(kSelect + QStringLiteral("where a.id=?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readOperator(q);
+}
+
+QList<ComboItem> Operators::departmentItems() const
+{
+    return fillCodedCombo(m_db, QStringLiteral("zw_dept"), QStringLiteral("k_mc"), QStringLiteral("-9"),
+                          QStringLiteral("id"), QStringLiteral("k_dh"));
+}
+
+Outcome Operators::check(const OperatorInput &input, const QString &name, qint64 ownId) const
+{
+    if (name.isEmpty())
+        return Outcome::refuse(QStringLiteral("用户名称必须填写！"));
+    if (input.password.trimmed() != input.confirmation.trimmed())
+        return Outcome::refuse(QStringLiteral("两次密码输入不一致！"));
+    if (m_db.lookupVariant(QStringLiteral("select 1 from zw_user where u_name=? and id<>? limit 1"), {name, ownId})
+            .isValid())
+        return Outcome::refuse(QStringLiteral("用户名称不能重复！"));
+    if (name.size() > kMaxNameLength)
+        return Outcome::refuse(QStringLiteral("用户名称不能超过%1个字！").arg(kMaxNameLength));
+    const QString dept = departmentCode(input.department);
+    if (!dept.isEmpty() &&
+        !m_db.lookupVariant(QStringLiteral("select 1 from zw_dept where k_dh=? limit 1"), {dept}).isValid())
+        return Outcome::refuse(QStringLiteral("所在部门不存在！"));
+    return Outcome::success();
+}
+
+Outcome Operators::add(const OperatorInput &input)
+{
+    const QString name = sanitizePassword(input.name.trimmed());
+    const Outcome checked = check(input, name, -1);
+    if (!checked)
+        return checked;
+    const QStringList rights = rightsStrings(input.rights);
+    m_db.execSql(QStringLiteral("insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_tjbb,u_rcgl,u_xtsz,u_cnsw,u_fzgn,"
+                                "u_mr) values (?,?,?,?,?,?,?,'','','0')"),
+                 {name, PasswordHash::hash(sanitizePassword(input.password.trimmed())),
+                  departmentCode(input.department), rights.at(0), rights.at(1), rights.at(2), rights.at(3)});
+    return Outcome::success();
+}
+
+Outcome Operators::modify(qint64 id, const OperatorInput &input)
+{
+    const QString name = sanitizePassword(input.name.trimmed());
+    const Outcome checked = check(input, name, id);
+    if (!checked)
+        return checked;
+    const QStringList rights = rightsStrings(input.rights);
+    const QString password = input.password.trimmed();
+    // One statement either way: the password column only when a new password was typed.
+    if (password.isEmpty())
+        m_db.execSql(QStringLiteral("update zw_user set u_name=?,k_bm=?,u_zwcl=?,u_tjbb=?,u_rcgl=?,u_xtsz=?,"
+                                    "u_cnsw='',u_fzgn='' where id=?"),
+                     {name, departmentCode(input.department), rights.at(0), rights.at(1), rights.at(2),
+                      rights.at(3), id});
+    else
+        m_db.execSql(QStringLiteral("update zw_user set u_name=?,u_pwd=?,k_bm=?,u_zwcl=?,u_tjbb=?,u_rcgl=?,"
+                                    "u_xtsz=?,u_cnsw='',u_fzgn='' where id=?"),
+                     {name, PasswordHash::hash(sanitizePassword(password)), departmentCode(input.department),
+                      rights.at(0), rights.at(1), rights.at(2), rights.at(3), id});
+    return Outcome::success();
+}
+
+Outcome Operators::canDelete(qint64 id) const
+{
+    if (m_db.lookupValue(QStringLiteral("select u_mr from zw_user where id=?"), {id}) == QLatin1String("1"))
+        return Outcome::refuse(QStringLiteral("该操作员是系统默认操作员，不能删除！"));
+    return Outcome::success();
+}
+
+Outcome Operators::remove(qint64 id)
+{
+    const Outcome allowed = canDelete(id);
+    if (!allowed)
+        return allowed;
+    m_db.execSql(QStringLiteral("delete from zw_user where id=?"), {id});
+    return Outcome::success();
+}
+
+} // namespace qv

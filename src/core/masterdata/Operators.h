@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/ComboItems.h"
+#include "common/Outcome.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <QStringList>
+#include <optional>
+
+namespace qv {
+
+class SqlConnection;
+
+// One group of the rights tree: its caption, the rights column of zw_user it is stored in,
+// and its functions in the order of their positions in the rights string.
+struct RightsGroup {
+    QString caption;
+    QString column;
+    QStringList functions;
+};
+
+// The ticks of the rights tree: one list per group, one flag per function.
+using RightTicks = QList<QList<bool>>;
+
+// An operator row as the list and the modify window see it.
+struct Operator {
+    qint64 id = 0;
+    QString name;
+    QString department;     // zw_dept code, empty for none
+    QString departmentName; // empty when none or unknown
+    QStringList rights;     // u_zwcl, u_tjbb, u_rcgl, u_xtsz as stored
+    bool builtIn = false;   // u_mr "1": the seeded admin
+};
+
+// What the add and modify windows hand over.
+struct OperatorInput {
+    QString name;
+    QString password;
+    QString confirmation;
+    QString department; // code, empty for none
+    RightTicks rights;  // missing groups or positions count as not ticked
+};
+
+// The operators of an account set and their rights. Names are stored in their sanitised
+// password form; passwords only as hashes of the sanitised text.
+class Operators {
+public:
+    explicit Operators(SqlConnection &db) : m_db(db) {}
+
+    static constexpr int kMaxNameLength = 16;
+
+    // 帐务处理 (8), 统计报表 (6), 日常管理 (6), 系统设置 (9), in tree order.
+    static const QList<RightsGroup> &rightsGroups();
+    // One "1"/"0" string per group, of exactly the group's size.
+    static QStringList rightsStrings(const RightTicks &ticks);
+    // The ticks a stored string gives: position k of a group reads character k; characters
+    // beyond the group's size are ignored, missing ones count as "0".
+    static RightTicks ticksOf(const QStringList &rightsStrings);
+    // Every function ticked, or none.
+    static RightTicks allTicks(bool ticked);
+
+    // Rows id, u_name, k_bm, k_mc (department name), u_mr, and the rights columns, by id.
+    QSqlQuery openListQuery() const;
+    QList<Operator> list() const;
+    std::optional<Operator> findById(qint64 id) const;
+    // The departments for the drop-down: an empty first item (code "-1"), then every department.
+    QList<ComboItem> departmentItems() const;
+
+    Outcome add(const OperatorInput &input);
+    // An empty password keeps the stored hash; u_mr is left as it is.
+    Outcome modify(qint64 id, const OperatorInput &input);
+    // "该操作员是系统默认操作员，不能删除！" for the built-in admin.
+    Outcome canDelete(qint64 id) const;
+    Outcome remove(qint64 id);
+
+private:
+    Outcome check(const OperatorInput &input, const QString &name, qint64 ownId) const;
+
+    SqlConnection &m_db;
+};
+
+} // namespace qv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/Outcome.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <optional>
+
+namespace qv {
+
+class SqlConnection;
+
+// A settlement method: a one-character code (stored in voucher lines as k_zpl) and a name.
+struct SettlementMethod {
+    qint64 id = 0;
+    QString code;
+    QString name;
+};
+
+// The settlement methods of an account set, listed in their stored order.
+class SettlementMethods {
+public:
+    explicit SettlementMethods(SqlConnection &db) : m_db(db) {}
+
+    static constexpr int kMaxCodeLength = 1;
+    static constexpr int kMaxNameLength = 16;
+
+    // Rows id, k_dh, k_mc by id.
+    QSqlQuery openListQuery() const;
+    std::optional<SettlementMethod> findById(qint64 id) const;
+
+    // Code and name are trimmed and stored sanitised; codes are unique.
+    Outcome add(const SettlementMethod &input);
+    Outcome modify(qint64 id, const SettlementMethod &input);
+    // Refused while any stored voucher line of any year uses the method's code.
+    Outcome canDelete(qint64 id) const;
+    Outcome remove(qint64 id);
+
+private:
+    Outcome check(const QString &code, const QString &name, qint64 ownId) const;
+
+    SqlConnection &m_db;
+};
+
+} // namespace qv
