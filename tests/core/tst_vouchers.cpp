@@ -1,0 +1,646 @@
+// Voucher entry and saving: numbers, stored columns, counter accounts, the balance test,
+// refusals, department amounts, rollback on an engine error, and operators kept apart.
+
+#include "TestBooks.h"
+
+#include "db/SqlConnection.h"
+#include "vouchers/VoucherEntry.h"
+#include "vouchers/VoucherStore.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace qv;
+using qv::test::money;
+
+namespace {
+
+// A small chart: cash 101, bank 102 with 10201, income 401 and expenses 501 with 50101/50102.
+void makeChart(test::TestBooks &books)
+{
+    books.makeAccount("101", "现金", "1", 1);
+    books.makeAccount("102", "银行存款", "1", 2);
+    books.makeAccount("10201", "工行", "1", 2);
+    books.makeAccount("401", "会费收入", "5", 3, "2");
+    books.makeAccount("501", "业务支出", "5", 3);
+    books.makeAccount("50101", "办公费", "5", 3);
+    books.makeAccount("50102", "差旅费", "5", 3);
+}
+
+struct Line {
+    QString code;
+    QString summary;
+    const char *debit;
+    const char *credit;
+};
+
+// Keys the lines into the tab as the window would (account typed, amounts in the cells).
+void keyLines(VoucherEntry &entry, VoucherKind kind, const QList<Line> &lines)
+{
+    for (const Line &l : lines) {
+        const qint64 id = entry.addRow(kind);
+        if (!l.code.isEmpty())
+            QVERIFY(entry.setLineAccount(id, l.code).ok);
+        entry.setSummary(id, l.summary);
+        QVERIFY(entry.setTransferAmounts(id, money(l.debit), money(l.credit)).ok);
+    }
+}
+
+VoucherHeader header(const QString &date, const QString &account = QStringLiteral("102"))
+{
+    VoucherHeader h;
+    h.date = date;
+    h.headerAccount = account;
+    return h;
+}
+
+int count(SqlConnection &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.lookupValue(sql, params).toInt();
+}
+
+VoucherKind kindOfLetter(QChar c)
+{
+    return c == 'R' ? VoucherKind::Receipt : c == 'P' ? VoucherKind::Payment : VoucherKind::Transfer;
+}
+
+// A one-line receipt/payment or a balanced two-line transfer of 10.
+SaveResult saveSimple(VoucherEntry &entry, VoucherKind kind, const QString &date)
+{
+    if (kind == VoucherKind::Transfer)
+        keyLines(entry, kind, {{"50101", "转出", "10", "0"}, {"50102", "转入", "0", "10"}});
+    else
+        keyLines(entry, kind, {{"50101", "摘要", "10", "0"}});
+    return entry.save(kind, header(date));
+}
+
+} // namespace
+
+class TstVouchers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openingNeedsACashAccount();
+    void tabDefaultsShowNextNumbers();
+    void numbersPerMonthAndKind_data();
+    void numbersPerMonthAndKind();
+    void receiptRowHasEveryColumn();
+    void paymentAndBlankLines();
+    void transferCounterAccounts();
+    void balanceTest_data();
+    void balanceTest();
+    void refusalsLeaveEverything_data();
+    void refusalsLeaveEverything();
+    void typedAndPickedAccounts_data();
+    void typedAndPickedAccounts();
+    void headerAccountCheck_data();
+    void headerAccountCheck();
+    void amountsBeyondTheLimitAreRefused();
+    void departmentRules();
+    void departmentsCopiedToNewIdentities();
+    void withoutDepartmentsTheWindowIsRefused();
+    void engineErrorRollsBackTheWholeSave();
+    void operatorsKeepTheirOwnLines();
+    void listingAndPrintReading();
+};
+
+void TstVouchers::openingNeedsACashAccount()
+{
+    test::TestBooks books;
+    books.makeAccount("102", "银行存款", "1", 2);
+    VoucherEntry entry(books.db(), books.session());
+    const qint64 id = entry.addRow(VoucherKind::Receipt);
+    const Outcome o = entry.initValue();
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("科目帐户设置不正确，请检查！"));
+    QVERIFY(entry.line(id)); // nothing else happens
+
+    books.makeAccount("101", "现金", "1", 1);
+    QVERIFY(entry.initValue().ok);
+    QVERIFY(!entry.line(id)); // lines left by an earlier run are discarded
+}
+
+void TstVouchers::tabDefaultsShowNextNumbers()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.session().finManager = QStringLiteral("张会计");
+    books.storeVoucherLine("2014-03-02", 4, 3, "1", "50101", {}, money("1"));
+    VoucherEntry entry(books.db(), books.session());
+    const TabDefaults r = entry.tabDefaults(VoucherKind::Receipt, "2014-03-20");
+    QCOMPARE(r.serial, QStringLiteral("5"));
+    QCOMPARE(r.kindNumber, QStringLiteral("4"));
+    QCOMPARE(r.headerAccount, QStringLiteral("102"));
+    QCOMPARE(r.headerAccountLabel, QStringLiteral("银行存款..."));
+    QCOMPARE(r.finManager, QStringLiteral("张会计"));
+    QCOMPARE(r.maker, QStringLiteral("admin"));
+    const TabDefaults t = entry.tabDefaults(VoucherKind::Transfer, "2014-04-01");
+    QCOMPARE(t.serial, QStringLiteral("1"));
+    QCOMPARE(t.kindNumber, QStringLiteral("1"));
+    QVERIFY(t.headerAccount.isEmpty());
+
+    const QList<ComboItem> types = entry.settlementTypes();
+    QCOMPARE(types.first(), (ComboItem{QString(), QStringLiteral("-1")}));
+    QCOMPARE(types.at(4), (ComboItem{QStringLiteral("电汇"), QStringLiteral("4")}));
+    entry.setAutoPrint(false);
+    QVERIFY(!entry.autoPrint());
+    entry.setAutoPrint(true);
+    QVERIFY(entry.autoPrint());
+}
+
+void TstVouchers::numbersPerMonthAndKind_data()
+{
+    QTest::addColumn<QString>("stored");   // serial:kindNumber:kind of vouchers already in March
+    QTest::addColumn<QString>("sequence"); // kinds saved in turn: R receipt, P payment, T transfer
+    QTest::addColumn<QString>("serials");
+    QTest::addColumn<QString>("kindNumbers");
+    QTest::newRow("fresh month") << "" << "RPT" << "1,2,3" << "1,1,1";
+    QTest::newRow("kinds counted apart") << "" << "RRTRP" << "1,2,3,4,5" << "1,2,1,3,1";
+    QTest::newRow("after gaps: highest plus one") << "1:1:1,2:2:1,5:1:3" << "RT" << "6,7" << "3,2";
+    QTest::newRow("other months do not count") << "feb" << "P" << "1" << "1";
+}
+
+void TstVouchers::numbersPerMonthAndKind()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, sequence);
+    QFETCH(QString, serials);
+    QFETCH(QString, kindNumbers);
+    test::TestBooks books;
+    makeChart(books);
+    if (stored == "feb") {
+        books.storeVoucherLine("2014-02-28", 9, 9, "2", "50101", money("1"), {});
+        books.storeVoucherLine("2014-04-01", 7, 7, "2", "50101", money("1"), {});
+    } else {
+        for (const QString &v : stored.split(',', Qt::SkipEmptyParts)) {
+            const QStringList p = v.split(':');
+            books.storeVoucherLine("2014-03-01", p[0].toInt(), p[1].toInt(), p[2], "50101", money("1"), {});
+        }
+    }
+    VoucherEntry entry(books.db(), books.session());
+    QStringList gotSerials, gotKinds;
+    for (const QChar c : sequence) {
+        const SaveResult r = saveSimple(entry, kindOfLetter(c), "2014-03-15");
+        QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+        gotSerials << QString::number(r.serial);
+        gotKinds << QString::number(r.kindNumber);
+        QCOMPARE(count(books.db(), "select count(*) from zw_pz where k_lsh=? and k_kjh=? and k_pzzl=?",
+                       {r.serial, r.kindNumber, voucherKindCode(kindOfLetter(c))}),
+                 r.linesWritten);
+    }
+    QCOMPARE(gotSerials.join(','), serials);
+    QCOMPARE(gotKinds.join(','), kindNumbers);
+}
+
+void TstVouchers::receiptRowHasEveryColumn()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.session().finManager = QStringLiteral("张会计");
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Receipt, {{"401", "收到'三月'会费", "1200.5", "0"}});
+    VoucherHeader h = header("2014-03-09", " 10201 ");
+    h.settlementCode = "4";
+    h.chequeNo = " A-1/2 ";
+    h.attachments = " 3 ";
+    const SaveResult r = entry.saveSkpz(h);
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.linesWritten, 1);
+
+    QSqlQuery q = books.db().openSelect(
+        "select k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,k_zph,k_bb,k_hl,"
+        "k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,k_byjz,k_rq,k_id "
+        "from zw_pz");
+    QVERIFY(q.next());
+    const QStringList expected = {"2014", "03", "09", "1", "1", "1", "1", "401", "收到'三月'会费", "0", "", "",
+                                  "4", "A－12", "", "0", "0", "0", "0", "12005000", "10201", "", "3", "张会计",
+                                  "", "", "", "admin", "2", "2", "2", "2", "2014-03-09"};
+    QStringList got;
+    for (int i = 0; i < expected.size(); ++i)
+        got << q.value(i).toString();
+    // The cheque number is stored sanitised: "-" becomes "－", "/" is dropped.
+    QCOMPARE(got, expected);
+    QCOMPARE(r.storedIds, QList<qint64>{q.value(33).toLongLong()});
+    QVERIFY(!q.next());
+    QVERIFY(entry.lines(VoucherKind::Receipt).isEmpty()); // a new voucher starts
+}
+
+void TstVouchers::paymentAndBlankLines()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Payment,
+             {{"50101", "买纸", "30", "0"},
+              {"", "没有科目", "5", "0"},
+              {"50102", "  ", "5", "0"},
+              {"50102", "零金额", "0", "0"},
+              {"50102", "冲回", "-12.34", "0"}});
+    // Lines of another tab under entry are not this voucher's and are not touched by its blank-line removal.
+    keyLines(entry, VoucherKind::Transfer, {{"50101", "贷方行", "0", "8"}});
+    const SaveResult r = entry.saveFkpz(header("2014-03-31", "101"));
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.linesWritten, 2);
+    QSqlQuery q = books.db().openSelect("select k_hang,k_kmdh,k_jf,k_df,k_dfkm,k_zpl,k_zph from zw_pz order by k_id");
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                            q.value(6).toString()}
+                    .join('|');
+    QCOMPARE(rows, (QStringList{"1|50101|300000|0|101||", "2|50102|-123400|0|101||"}));
+
+    // Every line blank: the numbers are still taken, nothing is written.
+    keyLines(entry, VoucherKind::Receipt, {{"401", "", "5", "0"}});
+    const SaveResult blank = entry.saveSkpz(header("2014-03-31"));
+    QVERIFY(blank.outcome.ok);
+    QCOMPARE(blank.serial, 2);
+    QCOMPARE(blank.linesWritten, 0);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 2);
+}
+
+void TstVouchers::transferCounterAccounts()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Transfer,
+             {{"50101", "A", "60", "0"},
+              {"10201", "两边都有", "5", "5"},
+              {"50102", "B", "40", "0"},
+              {"401", "C", "0", "100"}});
+    const SaveResult r = entry.saveZzpz(header("2014-03-15", QString()));
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QSqlQuery q = books.db().openSelect("select k_hang,k_kmdh,k_jf,k_df,k_dfkm,k_zpl,k_zph from zw_pz order by k_id");
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                            q.value(6).toString()}
+                    .join('|');
+    QCOMPARE(rows, (QStringList{"1|50101|600000|0|401||", "2|50102|400000|0|401||", "3|401|0|1000000|50101||"}));
+}
+
+void TstVouchers::balanceTest_data()
+{
+    QTest::addColumn<QStringList>("debits");
+    QTest::addColumn<QStringList>("credits");
+    QTest::addColumn<bool>("balanced");
+    QTest::newRow("equal") << QStringList{"60", "40"} << QStringList{"100"} << true;
+    QTest::newRow("differs by a fen") << QStringList{"100"} << QStringList{"99.99"} << false;
+    QTest::newRow("four decimals round away") << QStringList{"100.004"} << QStringList{"100.00"} << true;
+    QTest::newRow("half a fen rounds up") << QStringList{"100.005"} << QStringList{"100.00"} << false;
+    QTest::newRow("totals rounded, not lines") << QStringList{"0.004", "0.004"} << QStringList{"0.01"} << true;
+    QTest::newRow("negative lines") << QStringList{"-20", "50"} << QStringList{"30"} << true;
+}
+
+void TstVouchers::balanceTest()
+{
+    QFETCH(QStringList, debits);
+    QFETCH(QStringList, credits);
+    QFETCH(bool, balanced);
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    QList<Line> lines;
+    for (const QString &d : debits)
+        lines << Line{"50101", "借", qstrdup(qPrintable(d)), "0"};
+    for (const QString &c : credits)
+        lines << Line{"401", "贷", "0", qstrdup(qPrintable(c))};
+    lines << Line{"50102", "两边", "1", "1"}; // dropped before the test
+    keyLines(entry, VoucherKind::Transfer, lines);
+    const SaveResult r = entry.saveZzpz(header("2014-03-15"));
+    QCOMPARE(r.outcome.ok, balanced);
+    if (!balanced) {
+        QCOMPARE(r.outcome.message, QStringLiteral("借贷不平，请重新输入！"));
+        QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
+        // The two-sided line stays removed; the others stay for correction.
+        QCOMPARE(entry.lines(VoucherKind::Transfer).size(), debits.size() + credits.size());
+    } else {
+        QCOMPARE(count(books.db(), "select count(*) from zw_pz"), debits.size() + credits.size());
+    }
+}
+
+void TstVouchers::refusalsLeaveEverything_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("receipt header of an earlier year only")
+        << 1 << "2014-03-15" << "109" << "应借科目不正确，请重新输入！";
+    QTest::newRow("receipt header empty") << 1 << "2014-03-15" << "" << "应借科目不正确，请重新输入！";
+    QTest::newRow("payment header unknown") << 2 << "2014-03-15" << "999" << "应贷科目不正确，请重新输入！";
+    QTest::newRow("next month") << 1 << "2014-04-01" << "102"
+                                << "只能录入与工作日期同月的凭证，不能录入其他月份的凭证！";
+    QTest::newRow("transfer in the previous year") << 3 << "2013-03-15" << ""
+                                                   << "只能录入与工作日期同月的凭证，不能录入其他月份的凭证！";
+    QTest::newRow("unknown settlement type") << 2 << "2014-03-15" << "102" << "支票类型不正确！";
+    QTest::newRow("attachments not a number") << 3 << "2014-03-15" << "" << "附件张数应为不超过3位的整数！";
+}
+
+void TstVouchers::refusalsLeaveEverything()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, date);
+    QFETCH(QString, account);
+    QFETCH(QString, message);
+    test::TestBooks books;
+    makeChart(books);
+    books.makeAccount("109", "旧帐户", "1", 2, "1", "2013");
+    VoucherEntry entry(books.db(), books.session());
+    const VoucherKind k = VoucherKind(kind);
+    keyLines(entry, k, {{"50101", "有效", "10", "0"}, {"50102", "", "0", "10"}});
+    VoucherHeader h = header(date, account);
+    if (QTest::currentDataTag() == QByteArray("unknown settlement type"))
+        h.settlementCode = "Z";
+    if (QTest::currentDataTag() == QByteArray("attachments not a number"))
+        h.attachments = "1a";
+    const SaveResult r = entry.save(k, h);
+    QVERIFY(!r.outcome.ok);
+    QVERIFY(!r.engineError);
+    QCOMPARE(r.outcome.message, message);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
+    QCOMPARE(entry.lines(k).size(), 2); // nothing removed, not even the blank line
+}
+
+void TstVouchers::typedAndPickedAccounts_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("detail");
+    QTest::newRow("detail account") << "50101" << true;
+    QTest::newRow("level-1 without children") << "401" << true;
+    QTest::newRow("has sub-accounts") << "501" << false;
+    QTest::newRow("unknown") << "50199" << false;
+    QTest::newRow("prefix of a code") << "5010" << false;
+    QTest::newRow("only in another year") << "60101" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TstVouchers::typedAndPickedAccounts()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, detail);
+    test::TestBooks books;
+    makeChart(books);
+    books.makeAccount("60101", "明年科目", "5", 3, "1", "2015");
+    VoucherEntry entry(books.db(), books.session());
+    QCOMPARE(entry.getKmdhStr(code), detail);
+
+    const qint64 typed = entry.addRow(VoucherKind::Transfer);
+    QVERIFY(entry.pickLineAccount(typed, "50102").ok);
+    QCOMPARE(entry.setLineAccount(typed, code).ok, detail);
+    QCOMPARE(entry.line(typed)->code, detail ? code : QString());
+    QCOMPARE(entry.line(typed)->name, QStringLiteral("差旅费")); // typing leaves the name alone
+
+    const qint64 picked = entry.addRow(VoucherKind::Transfer);
+    QCOMPARE(entry.pickLineAccount(picked, code).ok, detail);
+    QCOMPARE(entry.line(picked)->code, detail ? code : QString());
+    QCOMPARE(entry.line(picked)->name.isEmpty(), !detail);
+}
+
+void TstVouchers::headerAccountCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("level-1 bank itself") << "102" << true << "银行存款...";
+    QTest::newRow("bank sub-account") << " 10201 " << true << "银行存款-工行...";
+    QTest::newRow("cash") << "101" << true << "现金...";
+    QTest::newRow("not cash or bank") << "50101" << false << "科目不正确！";
+    QTest::newRow("empty") << "" << false << "科目不正确！";
+    QTest::newRow("under bank but missing") << "10299" << false << "科目信息不存在！";
+}
+
+void TstVouchers::headerAccountCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    const Outcome o = entry.setSkDfkm(typed);
+    QCOMPARE(o.ok, ok);
+    QCOMPARE(o.message, message);
+    QCOMPARE(entry.setFkDfkm(typed).message, message);
+}
+
+void TstVouchers::amountsBeyondTheLimitAreRefused()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    const qint64 id = entry.addRow(VoucherKind::Transfer);
+    const Money max = VoucherEntry::maxLineAmount();
+    QVERIFY(entry.setAmount(id, max).ok);
+    QVERIFY(entry.setAmount(id, -max, AmountSide::Credit).ok);
+    QCOMPARE(entry.line(id)->amount, Money());
+    QCOMPARE(entry.line(id)->amount2, -max);
+    QVERIFY(!entry.setAmount(id, max + Money::fromUnits(1)).ok);
+    QVERIFY(!entry.setTransferAmounts(id, Money(), -max - Money::fromUnits(1)).ok);
+    QCOMPARE(entry.amountOf(id, AmountSide::Credit), -max); // unchanged by the refusals
+}
+
+void TstVouchers::departmentRules()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','',''),('02','财务科','','')");
+    VoucherEntry entry(books.db(), books.session());
+    QVERIFY(entry.departmentsAvailable().ok);
+    QCOMPARE(entry.departments().size(), 2);
+
+    const qint64 receipt = entry.addRow(VoucherKind::Receipt);
+    entry.setAmount(receipt, money("100"));
+    DepartmentSplit s = *entry.openDepartments(receipt);
+    QCOMPARE(s.total, Money()); // no split yet: the total starts at 0
+    QCOMPARE(s.side, 2);
+    QVERIFY(s.sideFixed);
+    QCOMPARE(entry.addDepartmentAmount(receipt, "01", Money(), 2).message, QStringLiteral("发生额不能为0！"));
+    QVERIFY(entry.addDepartmentAmount(receipt, "01", money("60"), 1).ok); // side fixed at 贷
+    QVERIFY(entry.addDepartmentAmount(receipt, "01", money("20"), 1).ok); // added up
+    QVERIFY(entry.addDepartmentAmount(receipt, "02", money("40"), 1).ok);
+    s = *entry.openDepartments(receipt);
+    QCOMPARE(s.rows.size(), 2);
+    QCOMPARE(s.rows.at(1).amount, money("80"));
+    QCOMPARE(s.rows.at(1).departmentName, QStringLiteral("工会办"));
+    QCOMPARE(s.rows.at(1).side, 2);
+    QCOMPARE(s.total, money("120"));
+    QCOMPARE(entry.modifyDepartmentAmount(s.rows.at(1).id, "01", Money()).message, QStringLiteral("发生额不能为0！"));
+    QVERIFY(entry.modifyDepartmentAmount(s.rows.at(1).id, "01", money("45")).ok);
+    QVERIFY(entry.confirmDepartments(receipt, 2).ok);
+    WorkLine l = *entry.line(receipt);
+    QCOMPARE(l.amount, money("85"));
+    QVERIFY(l.departments);
+    QCOMPARE(l.departmentCell, QStringLiteral("是"));
+
+    // Deleting every row and confirming sets the amount to 0 and clears the mark.
+    for (const DepartmentAmount &d : entry.openDepartments(receipt)->rows)
+        QVERIFY(entry.deleteDepartmentAmount(d.id));
+    QVERIFY(entry.confirmDepartments(receipt, 2).ok);
+    l = *entry.line(receipt);
+    QCOMPARE(l.amount, Money());
+    QVERIFY(!l.departments);
+    QVERIFY(l.departmentCell.isEmpty());
+
+    // Payment lines are fixed at 借; a transfer line takes the chosen side.
+    const qint64 payment = entry.addRow(VoucherKind::Payment);
+    QCOMPARE(entry.openDepartments(payment)->side, 1);
+    const qint64 transfer = entry.addRow(VoucherKind::Transfer);
+    entry.setTransferAmounts(transfer, Money(), money("7"));
+    s = *entry.openDepartments(transfer);
+    QCOMPARE(s.side, 2);
+    QVERIFY(!s.sideFixed);
+    QVERIFY(entry.addDepartmentAmount(transfer, "02", money("30"), 2).ok);
+    QVERIFY(entry.confirmDepartments(transfer, 2).ok);
+    QCOMPARE(entry.line(transfer)->amount, Money());
+    QCOMPARE(entry.line(transfer)->amount2, money("30"));
+    QVERIFY(entry.confirmDepartments(transfer, 1).ok);
+    QCOMPARE(entry.line(transfer)->amount, money("30"));
+    QCOMPARE(entry.line(transfer)->amount2, Money());
+}
+
+void TstVouchers::departmentsCopiedToNewIdentities()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','',''),('02','财务科','','')");
+    // Earlier lines push the identities of the stored rows away from the working ids.
+    for (int i = 0; i < 7; ++i)
+        books.storeVoucherLine("2014-02-01", i + 1, i + 1, "1", "50101", {}, money("1"));
+    VoucherEntry entry(books.db(), books.session());
+    const qint64 first = entry.addRow(VoucherKind::Payment);
+    entry.setLineAccount(first, "50101");
+    entry.setSummary(first, "分部门");
+    entry.addDepartmentAmount(first, "01", money("60"), 1);
+    entry.addDepartmentAmount(first, "02", money("40"), 1);
+    entry.confirmDepartments(first, 1);
+    const qint64 deleted = entry.addRow(VoucherKind::Payment);
+    entry.addDepartmentAmount(deleted, "01", money("5"), 1);
+    entry.deleteLine(deleted);
+    const qint64 escaped = entry.addRow(VoucherKind::Payment); // split entered, window left with Esc
+    entry.setLineAccount(escaped, "50102");
+    entry.setSummary(escaped, "未确认");
+    entry.setAmount(escaped, money("9"));
+    entry.addDepartmentAmount(escaped, "02", money("9"), 1);
+
+    const SaveResult r = entry.saveFkpz(header("2014-03-15"));
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.storedIds.size(), 2);
+    QVERIFY(r.storedIds.first() != first);
+    QSqlQuery q = books.db().openSelect("select k_id,k_bm,k_je,k_jdfx,k_zz from zw_pzdept order by id");
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString()}
+                    .join('|');
+    const QString id = QString::number(r.storedIds.first());
+    QCOMPARE(rows, (QStringList{id + "|01|600000|1|admin", id + "|02|400000|1|admin"}));
+    QCOMPARE(books.db().lookupValue("select k_bm from zw_pz where k_id=?", {r.storedIds.first()}), QStringLiteral("1"));
+    QCOMPARE(count(books.db(), "select count(*) from zw_pzdepttmp"), 0);
+}
+
+void TstVouchers::withoutDepartmentsTheWindowIsRefused()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    QCOMPARE(entry.departmentsAvailable().message, VoucherEntry::msgNoDepartments());
+    const qint64 id = entry.addRow(VoucherKind::Receipt);
+    QVERIFY(!entry.addDepartmentAmount(id, "01", money("1"), 2).ok);
+}
+
+void TstVouchers::engineErrorRollsBackTheWholeSave()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Receipt, {{"401", "第一行", "10", "0"}, {"50101", "第二行", "20", "0"}});
+    const qint64 split = entry.lines(VoucherKind::Receipt).last().id;
+    entry.addDepartmentAmount(split, "01", money("20"), 2);
+    entry.confirmDepartments(split, 2);
+    keyLines(entry, VoucherKind::Receipt, {{"401", "", "3", "0"}}); // blank: removal must be undone too
+    // The department copy of the second line fails after the first rows are written.
+    books.db().execSql("create trigger boom before insert on zw_pzdept begin select raise(abort,'磁盘已满'); end");
+
+    const SaveResult r = entry.saveSkpz(header("2014-03-15"));
+    QVERIFY(!r.outcome.ok);
+    QVERIFY(r.engineError);
+    QVERIFY2(r.outcome.message.contains("磁盘已满"), qPrintable(r.outcome.message));
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
+    QCOMPARE(entry.lines(VoucherKind::Receipt).size(), 3);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pzdepttmp"), 1);
+
+    books.db().execSql("drop trigger boom");
+    const SaveResult again = entry.saveSkpz(header("2014-03-15"));
+    QVERIFY2(again.outcome.ok, qPrintable(again.outcome.message));
+    QCOMPARE(again.serial, 1);
+    QCOMPARE(again.linesWritten, 2);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pzdept"), 1);
+}
+
+void TstVouchers::operatorsKeepTheirOwnLines()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.makeOperator("bob", "", "1111111111");
+    SessionState bobSession = books.session();
+    bobSession.operatorName = QStringLiteral("bob");
+    VoucherEntry admin(books.db(), books.session());
+    VoucherEntry bob(books.db(), bobSession);
+    keyLines(admin, VoucherKind::Receipt, {{"401", "管理员的", "1", "0"}});
+    keyLines(bob, VoucherKind::Receipt, {{"401", "bob的", "2", "0"}, {"50101", "", "0", "0"}});
+    const qint64 adminLine = admin.lines(VoucherKind::Receipt).first().id;
+
+    QCOMPARE(bob.lines(VoucherKind::Receipt).size(), 2);
+    QVERIFY(!bob.deleteLine(adminLine));
+    QVERIFY(!bob.line(adminLine));
+    bob.setSummary(adminLine, "改");
+    QVERIFY(!bob.setAmount(adminLine, money("9")).ok);
+    QVERIFY(bob.initValue().ok); // bob starts afresh ...
+    QCOMPARE(admin.lines(VoucherKind::Receipt).size(), 1); // ... admin's line stays
+    QCOMPARE(admin.line(adminLine)->summary, QStringLiteral("管理员的"));
+
+    keyLines(bob, VoucherKind::Receipt, {{"50102", "bob的", "2", "0"}});
+    const SaveResult r = bob.saveSkpz(header("2014-03-15"));
+    QVERIFY(r.outcome.ok);
+    QCOMPARE(books.db().lookupValue("select k_zz from zw_pz"), QStringLiteral("bob"));
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 1);
+    QCOMPARE(admin.lines(VoucherKind::Receipt).size(), 1);
+}
+
+void TstVouchers::listingAndPrintReading()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "1200.5", "0"}, {"50101", "退回", "-0.5", "0"}});
+    QVERIFY(entry.saveSkpz(header("2014-03-05", "10201")).outcome.ok);
+    keyLines(entry, VoucherKind::Transfer, {{"50101", "转", "3", "0"}, {"50102", "转", "0", "3"}});
+    QVERIFY(entry.saveZzpz(header("2014-03-02")).outcome.ok);
+    books.db().execSql("delete from zw_kmzh where k_kmdh='50101'"); // a stored line's account gone from the chart
+
+    const QList<voucherstore::VoucherListRow> list = voucherstore::listMonth(books.db(), "2014-03");
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).date, QStringLiteral("2014-03-02"));
+    QCOMPARE(list.at(0).serial, 2);
+    QCOMPARE(list.at(0).kind, VoucherKind::Transfer);
+    QCOMPARE(list.at(1).creditTotal, money("1200"));
+    QCOMPARE(list.at(1).counterAccount, QStringLiteral("10201"));
+    QCOMPARE(list.at(1).lines, 2);
+    QVERIFY(voucherstore::listMonth(books.db(), "2014-04").isEmpty());
+
+    QCOMPARE(voucherstore::kindOf(books.db(), "2014-03-05", 1), VoucherKind::Receipt);
+    QVERIFY(!voucherstore::kindOf(books.db(), "2014-03-05", 2));
+    QCOMPARE(voucherstore::printTotal(books.db(), "2014-03-05", 1, VoucherKind::Receipt), money("1200"));
+    QCOMPARE(voucherstore::counterAccountName(books.db(), "2014-03-05", 1), QStringLiteral("工行"));
+    QSqlQuery q = voucherstore::openPrintLines(books.db(), "2014-03-05", 1);
+    QStringList names;
+    while (q.next())
+        names << q.value("k_kmqc").toString();
+    QCOMPARE(names, (QStringList{"会费收入", "50101"})); // the line stays, named by its code
+}
+
+QTEST_GUILESS_MAIN(TstVouchers)
+#include "tst_vouchers.moc"
