@@ -17,6 +17,7 @@
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGridLayout>
@@ -420,8 +421,8 @@ void TF_MainForm::refreshStatus()
     m_paneOperator->setText(QStringLiteral("操作员：") + s.operatorName);
     m_paneDate->setText(QStringLiteral("工作日期：") + s.workDate);
     m_paneHelp->setText(QStringLiteral("按F1键查看帮助文档  ") + s.helpUrl);
-    // The link takes the strip's text colour so it reads in every skin.
-    const QString ink = m_link->palette().color(QPalette::WindowText).name();
+    // The link takes the skin's link colour so it reads in every skin.
+    const QString ink = QApplication::palette().color(QPalette::Link).name();
     m_link->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">访问项目网站</a>")
                         .arg(s.helpUrl.toHtmlEscaped(), ink));
     m_link->setToolTip(s.helpUrl);
