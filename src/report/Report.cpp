@@ -255,6 +255,34 @@ private:
                 ++it->count;
             place(b, e);
         }
+        if (b.fillPage)
+            fillWithBlankRows(b);
+    }
+
+    // Blank rows (frames only) after the data, so a form's table reaches down to the bands
+    // that follow it (a voucher's totals). When those bands no longer fit, they go to a new
+    // page whose table is filled the same way.
+    void fillWithBlankRows(const Band &b)
+    {
+        double rest = 0;
+        bool after = false;
+        for (const Band *f : std::as_const(m_flow)) {
+            if (after)
+                rest += f->height;
+            after = after || f == &b;
+        }
+        if (b.height <= 0 || rest > m_limit - m_page.top)
+            return;
+        if (m_y + rest > m_limit + 1e-6) {
+            finishPage();
+            startPage();
+        }
+        Evaluated blank;
+        blank.height = b.height;
+        for (int i = 0; i < b.texts.size(); ++i)
+            blank.texts << QString();
+        while (m_y + b.height + rest <= m_limit + 1e-6)
+            place(b, blank);
     }
 
     const PageSetup &m_page;

@@ -174,6 +174,7 @@ private:
         b.name = attr("name");
         b.height = number("height", 0);
         b.stretch = flag("stretch", false);
+        b.fillPage = flag("fillPage", false);
         b.dataSet = attr("dataset").toLower();
         if (b.type == BandType::MasterData && b.dataSet.isEmpty())
             fail(QStringLiteral("数据区域必须用 dataset 属性指定数据集"));

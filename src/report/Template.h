@@ -61,6 +61,7 @@ struct Band {
     double height = 0;
     QString dataSet;      // master data bands: the data set's name in lower case
     bool stretch = false; // grow to fit wrapped text
+    bool fillPage = false; // master data: blank framed rows after the last row, down to the bands that follow
     QList<TextObject> texts;
     QList<LineObject> lines;
 };
