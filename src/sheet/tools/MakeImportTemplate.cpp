@@ -4,7 +4,7 @@
 //
 // Regenerate the template after changing the chart or the import's columns:
 //   cmake --build build --target qv_make_import_template
-//   build/bin/qv_make_import_template <folder>/union-chart.tsv resources/template/科目帐户导入模板.xlsx
+//   build/bin/qv_make_import_template src/sheet/tools/union-chart.tsv resources/template/科目帐户导入模板.xlsx
 // then commit the .xlsx.
 //
 // The header row carries every column the chart import reads; each account row is filled as the
