@@ -52,8 +52,8 @@ QStringList CliContext::parseGlobalOptions(const QStringList &arguments)
             m_set = value();
         else if (a == QLatin1String("--user"))
             m_user = value();
-        else if (a == QLatin1String("--date"))
-            m_date = value();
+        else if (a == QLatin1String("--date") && rest.isEmpty())
+            m_date = value(); // after the command name, --date is the command's own (a voucher's date)
         else if (a == QLatin1String("--json"))
             m_json = true;
         else
