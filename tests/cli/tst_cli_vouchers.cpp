@@ -1,0 +1,160 @@
+// quorvane-cli voucher commands: adding through the entry checks and numbers, listing a
+// month, printing to PDF, and the refusals a script sees.
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+
+// The default account set starts with the standard chart of the current year.
+const QString kYear = QString::number(QDate::currentDate().year());
+const QString kWorkDate = kYear + "-03-15";
+
+Run cli(const QString &home, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANE_HOME", home);
+    env.insert("QV_TEST_FAST_HASH", "1");
+    env.remove("QUORVANE_PASSWORD");
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/quorvane-cli", QStringList{"--date", kWorkDate} + args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList addVoucher(const QString &kind, const QString &day, const QStringList &lines, const QStringList &more = {})
+{
+    QStringList args{"voucher", "add", "--kind", kind, "--date", kYear + "-03-" + day};
+    for (const QString &l : lines)
+        args << "--line" << l;
+    return args + more;
+}
+
+} // namespace
+
+class TstCliVouchers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void addListAndPrint();
+    void refusals_data();
+    void refusals();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_home;
+};
+
+void TstCliVouchers::initTestCase()
+{
+    m_home = m_dir.path() + "/books";
+    QCOMPARE(cli(m_home, {"init"}).code, 0);
+    // An operator who may look at vouchers but not enter them, with admin's (empty) password.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
+        db.setDatabaseName(m_home + "/data/cwgl.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) "
+                       "select 'clerk',u_pwd,'','0100000000','','','','','','0' from zw_user where u_name='admin'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("setup");
+}
+
+void TstCliVouchers::addListAndPrint()
+{
+    // A fresh month: serials 1, 2, 3 over the kinds, numbers 1, 1, 1 within them.
+    Run r = cli(m_home, addVoucher("1", "05", {"401|收到'三月'会费||1200.50", "40301|回拨|0|300"},
+                                   {"--method", "4", "--cheque", "88", "--attachments", "2"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, kYear + "-03-05\t1\t1\t1\t2\n");
+    r = cli(m_home, addVoucher("3", "06", {"40302|转出|100.004|", "401|转入||100", "40303|两边都有|1|1"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, kYear + "-03-06\t2\t1\t3\t2\n");
+    r = cli(m_home, addVoucher("2", "07", {"40302|退回|-5|"}, {"--header", "101"}));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, kYear + "-03-07\t3\t1\t2\t1\n");
+
+    const Run list = cli(m_home, {"vouchers", "list"});
+    QCOMPARE(list.code, 0);
+    const QStringList rows = list.out.trimmed().split('\n');
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), kYear + "-03-05\t1\t1\t1\t2\t0.00\t1500.50\t102\t收到'三月'会费\tadmin\t2");
+    QCOMPARE(rows.at(2), kYear + "-03-07\t3\t2\t1\t1\t-5.00\t0.00\t101\t退回\tadmin\t2");
+    QCOMPARE(cli(m_home, {"vouchers", "list", "--month", kYear + "-04"}).out, QString());
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString pdf = m_dir.filePath("v1.pdf");
+    const Run printed = cli(m_home, {"print", "voucher", "--date", kYear + "-03-05", "--serial", "1", "--pdf", pdf});
+    QVERIFY2(printed.code == 0, qPrintable(printed.err));
+    QCOMPARE(printed.out, pdf + "\t1\n");
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains("壹仟伍佰元伍角"), qPrintable(text));
+    QVERIFY(text.contains("应借科目：银行存款"));
+    QVERIFY(text.contains("上级补助收入-回拨补助"));
+
+    const Run missing = cli(m_home, {"print", "voucher", "--date", kYear + "-03-05", "--serial", "9", "--pdf", pdf});
+    QCOMPARE(missing.code, 1);
+    QVERIFY(missing.err.contains("没有找到"));
+}
+
+void TstCliVouchers::refusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString d = kYear + "-03-20";
+    QTest::newRow("unbalanced") << addVoucher("3", "20", {"40302|a|100.01|", "401|b||100"}) << 1
+                                << "借贷不平，请重新输入！";
+    QTest::newRow("next month") << QStringList{"voucher", "add", "--kind", "1", "--date", kYear + "-04-01", "--line",
+                                               "401|a||5"}
+                                << 1 << "只能录入与工作日期同月的凭证，不能录入其他月份的凭证！";
+    QTest::newRow("account with sub-accounts") << addVoucher("2", "20", {"403|a|5|"}) << 1
+                                               << "第1行：科目代号“403”不存在或不是明细科目！";
+    QTest::newRow("header not cash or bank") << addVoucher("1", "20", {"401|a||5"}, {"--header", "401"}) << 1
+                                             << "科目不正确！";
+    QTest::newRow("header missing under bank") << addVoucher("2", "20", {"401|a|5|"}, {"--header", "10299"}) << 1
+                                               << "科目信息不存在！";
+    QTest::newRow("five decimals") << addVoucher("2", "20", {"401|a|1.23456|"}) << 1 << "金额“1.23456”不正确";
+    QTest::newRow("beyond the largest amount") << addVoucher("2", "20", {"401|a|1000000000000|"}) << 1
+                                               << "金额超出范围";
+    QTest::newRow("line without four parts") << addVoucher("3", "20", {"401|a|5"}) << 2 << "科目代号|摘要|借方|贷方";
+    QTest::newRow("receipt amount on the debit side") << addVoucher("1", "20", {"401|a|5|"}) << 2 << "贷方";
+    QTest::newRow("no right to enter") << QStringList{"--user", "clerk", "voucher", "add", "--kind", "1", "--date", d,
+                                                      "--line", "401|a||5"}
+                                       << 1 << "您没有权限进行凭证录入！";
+}
+
+void TstCliVouchers::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString before = cli(m_home, {"vouchers", "list"}).out;
+    const Run r = cli(m_home, args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(cli(m_home, {"vouchers", "list"}).out, before); // nothing stored
+}
+
+QTEST_GUILESS_MAIN(TstCliVouchers)
+#include "tst_cli_vouchers.moc"
