@@ -1,0 +1,105 @@
+// Voucher entry and saving through the core, as the entry window drives it: 10,000 vouchers
+// of 2 to 10 lines (all three kinds) keyed line by line and saved, each save numbering the
+// voucher in its month and writing its rows in one transaction. Optional argument: the
+// number of vouchers.
+
+#include "BenchSupport.h"
+#include "common/Money.h"
+#include "db/DataModule.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+#include "session/Logon.h"
+#include "session/SessionState.h"
+#include "vouchers/VoucherEntry.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+using namespace qv;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int vouchers = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10000;
+
+    const QString home = bench::freshHome();
+    DataModule dm(home);
+    SessionState &session = SessionState::current();
+    const QString workDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-15"));
+    const Outcome login = logon::login(dm, session, QStringLiteral("cwgl.mdb"), QStringLiteral("系统默认帐套"),
+                                       QStringLiteral("admin"), QString(), workDate);
+    if (!login.ok)
+        qFatal("login failed: %s", qPrintable(login.message));
+    SqlConnection &db = dm.account();
+
+    // Detail accounts of the standard chart to draw lines from.
+    QStringList detail;
+    QSqlQuery q = db.openSelect(QStringLiteral("select a.k_kmdh from zw_kmzh a where a.k_nian=? and not exists "
+                                               "(select 1 from zw_kmzh b where b.k_nian=a.k_nian and "
+                                               "b.k_kmdh like a.k_kmdh || '_%') order by a.k_kmdh"),
+                                {session.workYear});
+    while (q.next())
+        detail << q.value(0).toString();
+    if (detail.isEmpty())
+        qFatal("the standard chart has no detail accounts");
+
+    VoucherEntry entry(db, session);
+    if (!entry.initValue().ok)
+        qFatal("no cash account in the standard chart");
+    QRandomGenerator random(20140315);
+    const QString bank = entry.tabDefaults(VoucherKind::Receipt, workDate).headerAccount;
+    qint64 lines = 0;
+    double keyMs = 0, saveMs = 0;
+    QElapsedTimer all;
+    all.start();
+    for (int v = 0; v < vouchers; ++v) {
+        const VoucherKind kind = VoucherKind(1 + v % 3);
+        const int count = 2 + int(random.bounded(9));
+        QElapsedTimer t;
+        t.start();
+        Money balance;
+        // The window posts every cell on its own; here a voucher's keying is one transaction so
+        // that the disk's commit latency does not hide the saving being measured.
+        Transaction keying(db);
+        for (int i = 0; i < count; ++i) {
+            const qint64 id = entry.addRow(kind);
+            entry.setLineAccount(id, detail.at(int(random.bounded(int(detail.size())))));
+            entry.setSummary(id, QStringLiteral("第%1张凭证第%2行").arg(v + 1).arg(i + 1));
+            const Money amount = Money::fromUnits(qint64(random.bounded(1, 10'000'000)) * 100);
+            if (kind != VoucherKind::Transfer) {
+                entry.setAmount(id, amount);
+            } else if (i + 1 < count) {
+                entry.setTransferAmounts(id, amount, Money());
+                balance += amount;
+            } else {
+                entry.setTransferAmounts(id, Money(), balance);
+            }
+        }
+        keying.commit();
+        keyMs += double(t.nsecsElapsed()) / 1e6;
+        VoucherHeader header;
+        header.date = workDate;
+        header.headerAccount = bank;
+        t.restart();
+        const SaveResult saved = entry.save(kind, header);
+        saveMs += double(t.nsecsElapsed()) / 1e6;
+        if (!saved.outcome.ok)
+            qFatal("save refused: %s", qPrintable(saved.outcome.message));
+        lines += saved.linesWritten;
+    }
+    const double totalMs = double(all.nsecsElapsed()) / 1e6;
+
+    bench::Table table({"benchmark", "vouchers", "lines", "total ms", "vouchers/s", "ms/voucher"});
+    auto row = [&](const QString &name, double ms) {
+        table.add({name, QString::number(vouchers), QString::number(lines), QString::number(ms, 'f', 0),
+                   QString::number(vouchers * 1000.0 / ms, 'f', 0), QString::number(ms / vouchers, 'f', 3)});
+    };
+    row(QStringLiteral("keying lines (one transaction per voucher)"), keyMs);
+    row(QStringLiteral("saving (checks, numbers, rows, one transaction)"), saveMs);
+    row(QStringLiteral("entry and saving together"), totalMs);
+    table.print();
+    return 0;
+}
