@@ -90,6 +90,8 @@ private Q_SLOTS:
     void balanceTest();
     void refusalsLeaveEverything_data();
     void refusalsLeaveEverything();
+    void accountGoneSinceEntryIsRefused();
+    void commonVoucherPulledIn();
     void typedAndPickedAccounts_data();
     void typedAndPickedAccounts();
     void headerAccountCheck_data();
@@ -363,6 +365,45 @@ void TstVouchers::refusalsLeaveEverything()
     QCOMPARE(entry.lines(k).size(), 2); // nothing removed, not even the blank line
 }
 
+void TstVouchers::accountGoneSinceEntryIsRefused()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "10", "0"}, {"50102", "差旅", "5", "0"}});
+    books.db().execSql("delete from zw_kmzh where k_kmdh='50102'");
+    SaveResult r = entry.saveSkpz(header("2014-03-15"));
+    QCOMPARE(r.outcome.message, QStringLiteral("第2行的科目“50102”不存在或不是明细科目，请重新选择！"));
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
+    QCOMPARE(entry.lines(VoucherKind::Receipt).size(), 2);
+    // An account that has been given sub-accounts is no longer a detail account either.
+    books.makeAccount("40101", "个人会费", "5", 3, "2");
+    entry.deleteLine(entry.lines(VoucherKind::Receipt).last().id);
+    r = entry.saveSkpz(header("2014-03-15"));
+    QCOMPARE(r.outcome.message, QStringLiteral("第1行的科目“401”不存在或不是明细科目，请重新选择！"));
+}
+
+void TstVouchers::commonVoucherPulledIn()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.makeAccount("401", "旧名", "5", 3, "2", "2013");
+    books.db().execSql("insert into zw_cypz (k_dh,k_mc,k_pzzl,k_dfkm) values ('01','交会费','1','10201')");
+    books.db().execSql("insert into zw_cypzmx (k_dh,k_kmdh,k_zy) values ('01','401','会费'),('01','50101',''),"
+                       "('01','99999','无此科目'),('02','50102','别的')");
+    VoucherEntry entry(books.db(), books.session());
+    keyLines(entry, VoucherKind::Transfer, {{"50101", "将被清除", "1", "0"}});
+    const VoucherEntry::CommonHeader h = entry.pullCommonVoucher("01", VoucherKind::Payment);
+    QCOMPARE(h.code, QStringLiteral("10201"));
+    QCOMPARE(h.label, QStringLiteral("工行..."));
+    QVERIFY(entry.lines(VoucherKind::Transfer).isEmpty());
+    const QList<WorkLine> lines = entry.lines(VoucherKind::Payment);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().code, QStringLiteral("401"));
+    QCOMPARE(lines.first().name, QStringLiteral("会费收入"));
+    QCOMPARE(lines.first().amount, Money());
+}
+
 void TstVouchers::typedAndPickedAccounts_data()
 {
     QTest::addColumn<QString>("code");
@@ -452,6 +493,8 @@ void TstVouchers::departmentRules()
 
     const qint64 receipt = entry.addRow(VoucherKind::Receipt);
     entry.setAmount(receipt, money("100"));
+    QVERIFY(!entry.openDepartments(receipt)); // not for a line without an account
+    entry.setLineAccount(receipt, "401");
     DepartmentSplit s = *entry.openDepartments(receipt);
     QCOMPARE(s.total, Money()); // no split yet: the total starts at 0
     QCOMPARE(s.side, 2);
@@ -485,8 +528,10 @@ void TstVouchers::departmentRules()
 
     // Payment lines are fixed at 借; a transfer line takes the chosen side.
     const qint64 payment = entry.addRow(VoucherKind::Payment);
+    entry.setLineAccount(payment, "50101");
     QCOMPARE(entry.openDepartments(payment)->side, 1);
     const qint64 transfer = entry.addRow(VoucherKind::Transfer);
+    entry.setLineAccount(transfer, "50102");
     entry.setTransferAmounts(transfer, Money(), money("7"));
     s = *entry.openDepartments(transfer);
     QCOMPARE(s.side, 2);

@@ -323,7 +323,7 @@ QList<ComboItem> VoucherEntry::departments() const
 std::optional<DepartmentSplit> VoucherEntry::openDepartments(qint64 lineId) const
 {
     const std::optional<WorkLine> l = line(lineId);
-    if (!l)
+    if (!l || l->code.trimmed().isEmpty())
         return std::nullopt;
     DepartmentSplit s;
     s.lineId = lineId;
@@ -433,6 +433,29 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
     m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=?,k_bm='1',k_btn=? where id=? and k_zz=?"),
                  {debit.units(), credit.units(), QStringLiteral("是"), lineId, m_session.operatorName});
     return Outcome::success();
+}
+
+// ---- common vouchers --------------------------------------------------------------------------------
+
+VoucherEntry::CommonHeader VoucherEntry::pullCommonVoucher(const QString &commonCode, VoucherKind currentKind)
+{
+    CommonHeader header;
+    Transaction tx(m_db);
+    clearWork();
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select a.k_dfkm,b.k_km from zw_cypz a,zw_kmzh b where "
+                                                 "a.k_dfkm=b.k_kmdh and b.k_nian=? and a.k_dh=? limit 1"),
+                                  {m_session.workYear, commonCode});
+    if (q.next()) {
+        header.code = q.value(0).toString();
+        header.label = q.value(1).toString() + QStringLiteral("...");
+    }
+    m_db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz) "
+                                "select a.k_kmdh,b.k_km,a.k_zy,0,0,0,'0','',?,? from zw_cypzmx a,zw_kmzh b "
+                                "where a.k_kmdh=b.k_kmdh and trim(coalesce(a.k_zy,''))<>'' and b.k_nian=? "
+                                "and a.k_dh=? order by a.id"),
+                 {voucherKindCode(currentKind), m_session.operatorName, m_session.workYear, commonCode});
+    tx.commit();
+    return header;
 }
 
 // ---- saving --------------------------------------------------------------------------------------------

@@ -175,7 +175,8 @@ public:
     Outcome departmentsAvailable() const;
     // The departments for the 部门名称 list, by id.
     QList<ComboItem> departments() const;
-    // Opens the split of one of the operator's lines.
+    // Opens the split of one of the operator's lines; nothing for a line without an account
+    // code (the 部门 button then does nothing).
     std::optional<DepartmentSplit> openDepartments(qint64 lineId) const;
     // 加入: adds the amount to the department's row of the line ("发生额不能为0！" for 0); a
     // department the line already has is added up (its side stays), a new one gets the side.
@@ -189,6 +190,19 @@ public:
     // transfer line's other side 0) and it is marked split ("是"); with no rows the line's
     // amount becomes 0 and the mark goes.
     Outcome confirmDepartments(qint64 lineId, int side);
+
+    // ---- common vouchers -----------------------------------------------------------------------
+
+    // Pulls the common voucher with that code (zw_cypz.k_dh) into the current tab: the
+    // operator's working lines go, its lines with a summary and an account of the working
+    // year come in with amount 0 and the current kind. Gives the common voucher's header
+    // account for the receipt tab (code, and its name followed by "..."), empty when it has
+    // none; the window sets it whichever tab is current.
+    struct CommonHeader {
+        QString code;
+        QString label;
+    };
+    CommonHeader pullCommonVoucher(const QString &commonCode, VoucherKind currentKind);
 
     // ---- saving -----------------------------------------------------------------------------
 
