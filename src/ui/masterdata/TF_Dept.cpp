@@ -23,7 +23,8 @@ TF_Dept::TF_Dept(QWidget *parent)
                                 this))
 {
     m_exportName = QStringLiteral("部门");
-    grid()->setColumns({GridColumn(QStringLiteral("k_dh"), QStringLiteral("代号"), GridFormat::Text, FooterKind::Label),
+    grid()->setColumns({GridColumn(QStringLiteral("k_dh"), QStringLiteral("代号"), GridFormat::Text, FooterKind::Label,
+                                   QStringLiteral("记录数：")),
                         GridColumn(QStringLiteral("k_mc"), QStringLiteral("名称"), GridFormat::Text,
                                    FooterKind::CountValue),
                         GridColumn(QStringLiteral("k_jc"), QStringLiteral("简称")),

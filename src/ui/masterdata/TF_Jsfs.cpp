@@ -22,7 +22,8 @@ TF_Jsfs::TF_Jsfs(QWidget *parent)
 {
     m_exportName = QStringLiteral("结算方式");
     m_printNeedsRows = true;
-    grid()->setColumns({GridColumn(QStringLiteral("k_dh"), QStringLiteral("代号"), GridFormat::Text, FooterKind::Label),
+    grid()->setColumns({GridColumn(QStringLiteral("k_dh"), QStringLiteral("代号"), GridFormat::Text, FooterKind::Label,
+                                   QStringLiteral("记录数：")),
                         GridColumn(QStringLiteral("k_mc"), QStringLiteral("名称"), GridFormat::Text,
                                    FooterKind::CountValue),
                         GridColumn::hiddenField(QStringLiteral("id"))});

@@ -118,7 +118,8 @@ TF_Wbhl::TF_Wbhl(QWidget *parent)
       m_editor(new WbhlEditor(this))
 {
     m_exportName = QStringLiteral("外币汇率");
-    grid()->setColumns({GridColumn(QStringLiteral("k_bb"), QStringLiteral("币别"), GridFormat::Text, FooterKind::Label),
+    grid()->setColumns({GridColumn(QStringLiteral("k_bb"), QStringLiteral("币别"), GridFormat::Text, FooterKind::Label,
+                                   QStringLiteral("记录数：")),
                         GridColumn(QStringLiteral("k_bf"), QStringLiteral("币符"), GridFormat::Text,
                                    FooterKind::CountValue),
                         GridColumn(QStringLiteral("k_jzhl"), QStringLiteral("记帐汇率"), GridFormat::Money4),
