@@ -10,6 +10,7 @@
 
 #include <QTableView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@ MasterListWindow::MasterListWindow(const QString &objectName, const QString &tit
     setWindowTitle(title);
     setModal(true);
     m_grid->setKeyField(QStringLiteral("id"));
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
 
     struct Spec {
         int flag;

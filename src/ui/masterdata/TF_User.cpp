@@ -38,7 +38,7 @@ UserEditor::UserEditor(QWidget *parent)
     m_dept->setObjectName(QStringLiteral("comDept"));
     m_tree->setObjectName(QStringLiteral("chkTree"));
     m_tree->setHeaderHidden(true);
-    m_tree->setMinimumSize(240, 360);
+    m_tree->setMinimumWidth(240);
     m_all->setObjectName(QStringLiteral("chkSele"));
 
     for (const RightsGroup &group : Operators::rightsGroups()) {
@@ -52,6 +52,11 @@ UserEditor::UserEditor(QWidget *parent)
         }
     }
     m_tree->expandAll();
+    // Tall enough to show all four groups with every function without scrolling.
+    int rows = m_tree->topLevelItemCount();
+    for (const RightsGroup &group : Operators::rightsGroups())
+        rows += int(group.functions.size());
+    m_tree->setMinimumHeight(rows * std::max(16, m_tree->fontMetrics().height() + 1) + 12);
 
     auto *ok = new QPushButton(QStringLiteral("确定(F5)"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
