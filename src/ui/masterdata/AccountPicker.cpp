@@ -9,6 +9,7 @@
 #include "widgets/Messages.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,11 +62,12 @@ AccountPickerPanel::AccountPickerPanel(DataModule &dm, QWidget *parent)
 
     m_grid->setObjectName(QStringLiteral("cxGridView"));
     GridColumn code(QStringLiteral("k_kmdh"), QStringLiteral("科目代号"), GridFormat::Text, FooterKind::Count);
-    code.width = 150;
+    code.width = 120;
     m_grid->setColumns({code, GridColumn(QStringLiteral("k_km"), QStringLiteral("科目名称")),
                         GridColumn::hiddenField(QStringLiteral("k_jm")),
                         GridColumn::hiddenField(QStringLiteral("k_kmlx"))});
     m_grid->setKeyField(QStringLiteral("k_kmdh"));
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
 
     m_ok->setObjectName(QStringLiteral("btnKmzhOk"));
     m_ok->setAutoDefault(false);

@@ -16,6 +16,7 @@
 #include "widgets/ReportPreview.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -97,6 +98,7 @@ TF_Kmzh::TF_Kmzh(DataModule &dm, QWidget *parent) : QDialog(parent), m_dm(dm), m
         grid->setColumns({GridColumn::hiddenField(QStringLiteral("k_id")), code,
                           GridColumn(QStringLiteral("k_km"), QStringLiteral("科目名称"))});
         grid->setKeyField(QStringLiteral("k_id"));
+        grid->view()->horizontalHeader()->setStretchLastSection(true);
         connect(grid, &DataGrid::rowActivated, this, [this] { btn_ModiClick(); });
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(2, 2, 2, 2);
