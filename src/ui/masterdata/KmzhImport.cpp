@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -277,12 +278,21 @@ void TF_Kmzh_Import::importFile(const QString &path)
     m_num->clear();
     try {
         const SessionState &session = SessionState::current();
+        // The log grows on screen as rows are imported; painting at screen pace (not after
+        // every row) keeps a large chart from spending its time on repaints.
+        QElapsedTimer sincePaint;
+        sincePaint.start();
         const chartimport::Result result = chartimport::importChart(
             m_dm.account(), session.codeLevels(), m_year->currentText(), table,
-            [this](const chartimport::LogRow &row) {
+            [this, &sincePaint](const chartimport::LogRow &row) {
                 appendLog(row.data, row.status, row.imported);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                if (sincePaint.elapsed() >= 30) {
+                    m_log->scrollToBottom();
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sincePaint.restart();
+                }
             });
+        m_log->scrollToBottom();
         if (!result.outcome) {
             m_log->setRowCount(0);
             m_import->setEnabled(true);
@@ -309,7 +319,6 @@ void TF_Kmzh_Import::appendLog(const QString &data, const QString &status, bool 
     if (!imported)
         statusItem->setForeground(QColor(0xc6, 0x28, 0x28));
     m_log->setItem(row, 2, statusItem);
-    m_log->scrollToBottom();
 }
 
 void TF_Kmzh_Import::openTemplate()
