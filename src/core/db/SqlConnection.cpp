@@ -11,11 +11,11 @@ namespace qv {
 
 namespace {
 
-[[noreturn]] void throwQueryError(const QSqlQuery &query, const QString &sql)
+[[noreturn]] void throwQueryError(const QSqlError &error, const QString &sql)
 {
-    QString text = query.lastError().databaseText();
+    QString text = error.databaseText();
     if (text.isEmpty())
-        text = query.lastError().text();
+        text = error.text();
     throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(text, sql.simplified().left(200)));
 }
 
@@ -105,7 +105,7 @@ void SqlConnection::setQuerySql(QSqlQuery &query, const QString &sql, const QVar
     query = QSqlQuery(database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throwQueryError(query, sql);
+        throwQueryError(query.lastError(), sql);
     bindAll(query, params);
 }
 
@@ -115,7 +115,7 @@ void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVaria
         throw DbError(QStringLiteral("数据库没有打开。"));
     setQuerySql(query, sql, params);
     if (!query.exec())
-        throwQueryError(query, sql);
+        throwQueryError(query.lastError(), sql);
 }
 
 QSqlQuery &SqlConnection::cachedQuery(const QString &sql)
@@ -129,7 +129,7 @@ QSqlQuery &SqlConnection::cachedQuery(const QString &sql)
         QSqlQuery query(database());
         query.setForwardOnly(true);
         if (!query.prepare(sql))
-            throwQueryError(query, sql);
+            throwQueryError(query.lastError(), sql);
         it = m_cache.insert(sql, query);
     }
     return it.value();
@@ -142,16 +142,16 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
             throw DbError(QStringLiteral("数据库没有打开。"));
         QSqlQuery query(database());
         if (!query.exec(sql))
-            throwQueryError(query, sql);
+            throwQueryError(query.lastError(), sql);
         return;
     }
     QSqlQuery &query = cachedQuery(sql);
     bindAll(query, params);
     const bool ok = query.exec();
     if (!ok) {
-        QSqlQuery failed = query;
+        const QSqlError error = query.lastError();
         m_cache.remove(sql);
-        throwQueryError(failed, sql);
+        throwQueryError(error, sql);
     }
     query.finish();
 }
@@ -168,9 +168,9 @@ QVariant SqlConnection::lookupVariant(const QString &sql, const QVariantList &pa
     QSqlQuery &query = cachedQuery(sql);
     bindAll(query, params);
     if (!query.exec()) {
-        QSqlQuery failed = query;
+        const QSqlError error = query.lastError();
         m_cache.remove(sql);
-        throwQueryError(failed, sql);
+        throwQueryError(error, sql);
     }
     QVariant value;
     if (query.next())

@@ -1,6 +1,7 @@
 #include "widgets/Messages.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace qv::ui::messages {
 
@@ -42,11 +43,12 @@ bool ask(QWidget *parent, const QString &text)
 {
     if (answerer())
         return answerer()({Kind::Question, kQuestionTitle, text});
-    QMessageBox box(QMessageBox::Information, kQuestionTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("是(&Y)"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("否(&N)"));
-    return box.exec() == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Information, kQuestionTitle, text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace qv::ui::messages
