@@ -559,6 +559,7 @@ void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
     TF_Pzlr_Je::run(this, id, field == LineField::Amount2 ? AmountSide::Credit : AmountSide::Debit);
     s.callerTag.clear();
     t.model->refreshLine(t.model->rowOfId(id));
+    activateWindow();
     t.view->setFocus();
 }
 
@@ -574,6 +575,7 @@ void TF_Pzlr::openDepartmentWindow(VoucherKind kind, int row)
     TF_Pzlr_Dept::run(this, id);
     s.callerTag.clear();
     t.model->refreshLine(t.model->rowOfId(id));
+    activateWindow();
     t.view->setFocus();
 }
 
@@ -588,6 +590,7 @@ void TF_Pzlr::pickSummary(VoucherKind kind, int row)
     const qint64 id = t.model->lineAt(row).id;
     const QString text = TF_Cyzy_Sele::pick(this);
     s.callerTag.clear();
+    activateWindow();
     const int at = t.model->rowOfId(id);
     if (!text.isEmpty())
         t.model->setData(t.model->index(at, t.model->columnOf(LineField::Summary)), text);

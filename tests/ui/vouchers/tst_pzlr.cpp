@@ -1,0 +1,482 @@
+// The voucher entry window keyed as a bookkeeper does: the keyboard only, Enter from cell to
+// cell, F5 to save; the account picker under the code cell, the amount and department
+// windows, and printing right after a save.
+
+#include "TestBooks.h"
+#include "common/Capitals.h"
+#include "masterdata/AccountPicker.h"
+#include "masterdata/Departments.h"
+#include "vouchers/TF_Pzlr.h"
+#include "vouchers/VoucherEntry.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Messages.h"
+#include "widgets/ReportPreview.h"
+
+#include "Report.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace qv;
+using namespace qv::ui;
+using qv::test::money;
+using qv::test::TestBooks;
+
+namespace {
+
+// A working date in the current year, so that the standard chart of a new data home applies.
+QString workDate()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.year(), today.month(), 15).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+template <typename T>
+T *child(QObject *parent, const QString &name)
+{
+    T *w = parent->findChild<T *>(name);
+    if (!w)
+        qFatal("no child %s", qPrintable(name));
+    return w;
+}
+
+QWidget *focused() { return QApplication::focusWidget(); }
+
+// Types into the focused control, one key press per character.
+void keys(const QString &text)
+{
+    for (QChar c : text) {
+        QWidget *w = focused();
+        QVERIFY(w);
+        if (c.unicode() < 128)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *w = focused();
+    QVERIFY(w);
+    QTest::keyClick(w, k, modifiers);
+}
+
+QString focusedName() { return focused() ? focused()->objectName() : QString(); }
+
+// Runs `action` once the modal window named `name` is up and has the focus; a window the
+// action leaves open is closed so the test goes on.
+void whenModal(const QString &name, std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, name, action = std::move(action)] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != name)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QApplication::setActiveWindow(modal);
+        if (QTest::qWaitForWindowActive(modal))
+            action(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal.data()); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+// Keys one line from its summary cell: summary, Enter, code, Enter, amounts (Enter after
+// each), Enter on 部门 to start the next line.
+void keyLine(const QString &summary, const QString &code, const QStringList &amounts)
+{
+    QCOMPARE(focusedName(), QString("edtZy"));
+    keys(summary);
+    key(Qt::Key_Return);
+    QCOMPARE(focusedName(), QString("edtKmdh"));
+    keys(code);
+    key(Qt::Key_Return);
+    for (const QString &a : amounts) {
+        keys(a);
+        key(Qt::Key_Return);
+    }
+    key(Qt::Key_Return); // on 部门: a new line
+}
+
+struct StoredLine {
+    QString code, summary, counter;
+    qint64 debit = 0, credit = 0;
+    int serial = 0, kindNumber = 0, line = 0;
+    QString kind;
+    qint64 id = 0;
+};
+
+QList<StoredLine> stored(TestBooks &books)
+{
+    QList<StoredLine> out;
+    QSqlQuery q = books.db().openSelect(
+        "select k_kmdh,k_zy,k_dfkm,k_jf,k_df,k_lsh,k_kjh,k_hang,k_pzzl,k_id from zw_pz order by k_lsh,k_hang");
+    while (q.next())
+        out << StoredLine{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                          q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toInt(),
+                          q.value(6).toInt(), q.value(7).toInt(), q.value(8).toString(), q.value(9).toLongLong()};
+    return out;
+}
+
+qint64 units(const char *amount) { return money(amount).units(); }
+
+} // namespace
+
+class TstPzlr : public QObject {
+    Q_OBJECT
+
+    QStringList m_shown;
+    QStringList m_printed; // page texts of the reports shown
+
+    void open(TF_Pzlr &w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+    }
+
+    // The entry window is active again once a window it opened has closed.
+    static void backFromModal(TF_Pzlr &w)
+    {
+        QTRY_COMPARE(QApplication::activeModalWidget(), &w);
+        if (QApplication::activeWindow() != &w)
+            QApplication::setActiveWindow(&w);
+        QTRY_VERIFY(w.isAncestorOf(focused()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shown.clear();
+        messages::setAnswerer([this](const messages::Shown &s) {
+            m_shown << s.text;
+            return true;
+        });
+        m_printed.clear();
+        setReportHook([this](report::Report &r, bool direct) {
+            QVERIFY(!direct); // the preview, not straight to the printer
+            for (const report::Page &p : r.pages())
+                m_printed << p.plainText();
+        });
+    }
+    void cleanup()
+    {
+        messages::clearAnswerer();
+        clearReportHook();
+    }
+
+    void receiptKeyedWithTheKeyboardOnly()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        QCOMPARE(child<QLineEdit>(&w, "tdfkm")->text(), QString("102"));
+        QCOMPARE(child<QLineEdit>(&w, "tlsh")->text(), QString("1"));
+
+        // The header account: the cash account instead of the bank.
+        child<QLineEdit>(&w, "tdfkm")->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        keys("101");
+        key(Qt::Key_Return);
+        QCOMPARE(child<QLabel>(&w, "k_dfkm")->text(), QString("库存现金..."));
+        QCOMPARE(focusedName(), QString("tdatesk"));
+        key(Qt::Key_Return); // into the grid, on the summary of the first line
+
+        keyLine("收取会费", "401", {"1200.5"});
+        keyLine("回拨补助", "40301", {"-99.25"});
+        QCOMPARE(w.lineModel(VoucherKind::Receipt)->rowCount(), 3);
+        QCOMPARE(w.footer(VoucherKind::Receipt)->textUnder(LineField::Summary), QString("行数：3"));
+        QCOMPARE(w.footer(VoucherKind::Receipt)->textUnder(LineField::Amount), QString("￥1,101.25"));
+        // Typed codes do not fill the name; amounts show as currency.
+        auto *model = w.lineModel(VoucherKind::Receipt);
+        QCOMPARE(model->index(0, model->columnOf(LineField::Name)).data().toString(), QString());
+        QCOMPARE(model->index(1, model->columnOf(LineField::Amount)).data().toString(), QString("-￥99.25"));
+
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList());
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 2); // the blank third line is dropped
+        QCOMPARE(rows[0].code, QString("401"));
+        QCOMPARE(rows[0].summary, QString("收取会费"));
+        QCOMPARE(rows[0].counter, QString("101"));
+        QCOMPARE(rows[0].credit, units("1200.5"));
+        QCOMPARE(rows[0].debit, 0);
+        QCOMPARE(rows[1].code, QString("40301"));
+        QCOMPARE(rows[1].credit, units("-99.25"));
+        for (const StoredLine &r : rows) {
+            QCOMPARE(r.kind, QString("1"));
+            QCOMPARE(r.serial, 1);
+            QCOMPARE(r.kindNumber, 1);
+        }
+        QCOMPARE(rows[1].line, 2);
+        QCOMPARE(w.lastLsh(), QString("1"));
+
+        // A new voucher starts: next numbers, one blank line, the date kept.
+        QCOMPARE(child<QLineEdit>(&w, "tlsh")->text(), QString("2"));
+        QCOMPARE(child<QLineEdit>(&w, "tkjh")->text(), QString("2"));
+        QCOMPARE(child<QLineEdit>(&w, "tkjhfk")->text(), QString("1"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(focusedName(), QString("edtZy"));
+
+        // Leaving discards the lines under entry.
+        key(Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
+    }
+
+    void headerAccountChecks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("bank itself") << "102" << "" << "银行存款...";
+        QTest::newRow("not cash or bank") << "401" << "科目不正确！" << "";
+        QTest::newRow("under cash, missing") << "10199" << "科目信息不存在！" << "";
+    }
+    void headerAccountChecks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, label);
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        w.setCurrentKind(VoucherKind::Payment);
+        auto *header = child<QLineEdit>(&w, "tdfkmfk");
+        header->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        keys(typed);
+        key(Qt::Key_Return);
+        QCOMPARE(m_shown, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(child<QLabel>(&w, "k_dfkmfk")->text(), label);
+        QCOMPARE(header->text(), message.isEmpty() ? typed : QString());
+        QCOMPARE(focusedName(), message.isEmpty() ? QString("tdatefk") : QString("tdfkmfk"));
+    }
+
+    void unbalancedTransferRefusedThenMendedInTheAmountWindow()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        w.setCurrentKind(VoucherKind::Transfer);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keyLine("购买慰问品", "501", {"100", ""});
+        keyLine("购买慰问品", "102", {"", "90"});
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList{"借贷不平，请重新输入！"});
+        QVERIFY(stored(books).isEmpty());
+        auto *model = w.lineModel(VoucherKind::Transfer);
+        QCOMPARE(model->rowCount(), 2); // the blank line went, the two lines stay
+        QCOMPARE(w.lastLsh(), QString());
+
+        // A click on the credit cell of the second line opens the adding machine: 90 + 10.
+        VoucherLineView *view = w.view(VoucherKind::Transfer);
+        const QModelIndex credit = model->index(1, model->columnOf(LineField::Amount2));
+        whenModal("TF_Pzlr_Je", [](QWidget *je) {
+            QCOMPARE(child<QLabel>(je, "tkmdh")->text(), QString("102"));
+            QCOMPARE(child<QLineEdit>(je, "thjje")->text(), QString("￥90.00"));
+            keys("10");
+            key(Qt::Key_Return);
+            QCOMPARE(child<QLineEdit>(je, "thjje")->text(), QString("￥100.00"));
+            key(Qt::Key_F5);
+        });
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(credit).center());
+        QTRY_COMPARE(model->lineAt(1).amount2, money("100"));
+        backFromModal(w);
+        QCOMPARE(w.footer(VoucherKind::Transfer)->textUnder(LineField::Amount2), QString("￥100.00"));
+
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown.size(), 1);
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].debit, units("100"));
+        QCOMPARE(rows[0].counter, QString("102"));
+        QCOMPARE(rows[1].credit, units("100"));
+        QCOMPARE(rows[1].counter, QString("501"));
+        QCOMPARE(rows[0].kind, QString("3"));
+    }
+
+    void pickerUnderTheCodeCell()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        auto *model = w.lineModel(VoucherKind::Receipt);
+        const int code = model->columnOf(LineField::Code);
+        AccountPickerPanel *picker = w.picker();
+        keys("补助");
+        key(Qt::Key_Return);
+
+        // Typing drops the picker down and filters it; Enter without walking the list takes
+        // the typed code, which is refused (403 has sub-accounts) and leaves the cell empty.
+        keys("403");
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->searchBox()->text(), QString("403"));
+        QCOMPARE(picker->grid()->value(0, "k_kmdh").toString(), QString("403"));
+        key(Qt::Key_Return);
+        QCOMPARE(model->index(0, code).data().toString(), QString());
+        QVERIFY(!picker->isVisible());
+
+        // Walking the list: 403 itself is not taken and the picker stays; 40302 is.
+        w.view(VoucherKind::Receipt)->editCell(0, LineField::Code);
+        keys("403");
+        key(Qt::Key_Down);
+        QCOMPARE(picker->grid()->currentValue("k_kmdh").toString(), QString("403"));
+        key(Qt::Key_Return);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(model->index(0, code).data().toString(), QString());
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(model->lineAt(0).code, QString("40302"));
+        QCOMPARE(model->lineAt(0).name, QString("专项补助"));
+        QCOMPARE(focusedName(), QString("edtJe"));
+
+        // Alt+Down opens the picker with the focus in its search box; F5 takes the account.
+        w.view(VoucherKind::Receipt)->editCell(0, LineField::Code);
+        key(Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(focusedName(), QString("tKey"));
+        QCOMPARE(picker->searchBox()->text(), QString());
+        keys("会费收入");
+        key(Qt::Key_F5);
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(model->lineAt(0).code, QString("401"));
+        QCOMPARE(model->lineAt(0).name, QString("会费收入"));
+        QVERIFY(stored(books).isEmpty()); // F5 chose; it did not save
+        QCOMPARE(m_shown, QStringList());
+    }
+
+    void departmentWindowSplitsALine()
+    {
+        TestBooks books(workDate(), true);
+        Departments depts(books.db());
+        QVERIFY(depts.add({0, "01", "财务科", ""}).ok);
+        QVERIFY(depts.add({0, "02", "办公室", ""}).ok);
+        TF_Pzlr w(books.dm());
+        open(w);
+        w.setCurrentKind(VoucherKind::Payment);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keys("慰问");
+        key(Qt::Key_Return);
+        keys("501");
+        key(Qt::Key_Return);
+        keys("10");
+        key(Qt::Key_Return);
+        QCOMPARE(w.view(VoucherKind::Payment)->currentIndex().column(),
+                 w.lineModel(VoucherKind::Payment)->columnOf(LineField::Department));
+
+        whenModal("TF_Pzlr_Dept", [](QWidget *dept) {
+            auto *side = child<QComboBox>(dept, "comJdfx");
+            QCOMPARE(side->currentText(), QString("借"));
+            QVERIFY(!side->isEnabled());
+            QCOMPARE(child<QLineEdit>(dept, "thjje")->text(), QString("￥0.00")); // no split yet
+            QCOMPARE(focusedName(), QString("tje"));
+            key(Qt::Key_A, Qt::ControlModifier);
+            keys("60");
+            key(Qt::Key_Return);
+            child<QComboBox>(dept, "comDept")->setCurrentIndex(1);
+            keys("40");
+            key(Qt::Key_Return);
+            child<QComboBox>(dept, "comDept")->setCurrentIndex(0);
+            keys("20");
+            key(Qt::Key_Return);
+            auto *grid = child<DataGrid>(dept, "cxGrid1View");
+            QCOMPARE(grid->rowCount(), 2); // 财务科 added up to 80
+            QCOMPARE(grid->footerText("k_mc"), QString("部门数：2"));
+            QCOMPARE(child<QLineEdit>(dept, "thjje")->text(), QString("￥120.00"));
+            key(Qt::Key_F5);
+        });
+        key(Qt::Key_Space); // on 部门
+        auto *model = w.lineModel(VoucherKind::Payment);
+        QTRY_COMPARE(model->lineAt(0).amount, money("120"));
+        backFromModal(w);
+        QCOMPARE(model->lineAt(0).departmentCell, QString("是"));
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &w);
+
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList());
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].debit, units("120"));
+        QSqlQuery q = books.db().openSelect("select k_bm,k_je,k_jdfx,k_id from zw_pzdept order by k_bm");
+        QList<QStringList> split;
+        while (q.next())
+            split << QStringList{q.value(0).toString(), QString::number(q.value(1).toLongLong()), q.value(2).toString(),
+                                 QString::number(q.value(3).toLongLong())};
+        const QString id = QString::number(rows[0].id);
+        QCOMPARE(split, (QList<QStringList>{{"01", QString::number(units("80")), "1", id},
+                                            {"02", QString::number(units("40")), "1", id}}));
+    }
+
+    void departmentButtonNeedsAnAccountAndDepartments()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        auto *view = w.view(VoucherKind::Receipt);
+        auto *model = w.lineModel(VoucherKind::Receipt);
+        const QModelIndex dept = model->index(0, model->columnOf(LineField::Department));
+        // No account on the line: nothing happens.
+        view->setCurrentIndex(dept);
+        key(Qt::Key_Space);
+        QTest::qWait(20);
+        QCOMPARE(m_shown, QStringList());
+        // An account but no department in the books: the message, and no window.
+        QVERIFY(VoucherEntry(books.db(), books.session()).setLineAccount(model->lineAt(0).id, "401").ok);
+        view->setCurrentIndex(dept);
+        key(Qt::Key_Space);
+        QTRY_COMPARE(m_shown, QStringList{"尚未设置部门，请先在部门设置中增加部门！"});
+        QCOMPARE(QApplication::activeModalWidget(), &w);
+    }
+
+    void autoPrintHandsTheSavedVoucherToThePreview()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        // The box is kept for the account set.
+        auto *box = child<QCheckBox>(&w, "chkAutoPrin");
+        const bool was = box->isChecked();
+        QCOMPARE(was, VoucherEntry(books.db(), books.session()).autoPrint());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(VoucherEntry(books.db(), books.session()).autoPrint(), !was);
+        if (!box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(VoucherEntry(books.db(), books.session()).autoPrint());
+
+        w.view(VoucherKind::Receipt)->setFocus();
+        w.view(VoucherKind::Receipt)->editCell(0, LineField::Summary);
+        keyLine("收取会费", "401", {"1200.50"});
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_printed.size(), 1);
+        QVERIFY2(m_printed[0].contains(amountInCapitals("1200.50")), qPrintable(m_printed[0]));
+        QVERIFY(m_printed[0].contains("银行存款"));
+        QVERIFY(m_printed[0].contains("收取会费"));
+
+        // A save that stops at a check prints nothing.
+        m_printed.clear();
+        child<QDateEdit>(&w, "tdatesk")->setDate(QDate::fromString(workDate(), "yyyy-MM-dd").addMonths(1));
+        w.view(VoucherKind::Receipt)->editCell(0, LineField::Summary);
+        keyLine("收取会费", "401", {"5"});
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList{"只能录入与工作日期同月的凭证，不能录入其他月份的凭证！"});
+        QVERIFY(m_printed.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstPzlr)
+#include "tst_pzlr.moc"
