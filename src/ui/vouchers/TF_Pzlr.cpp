@@ -144,7 +144,8 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     f.setBold(true);
     title->setFont(f);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("QLabel{color:%1;border-bottom:3px double %1;padding:0 24px 2px 24px;}")
+    title->setStyleSheet(QStringLiteral("QLabel{color:%1;border-style:none none double none;border-width:0 0 4px 0;"
+                                        "border-color:%1;padding:0 24px 1px 24px;}")
                              .arg(t.color.name()));
     auto *titleRow = new QHBoxLayout;
     titleRow->addStretch();
@@ -178,6 +179,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     t.date->setObjectName(dateName);
     t.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     t.date->setCalendarPopup(true);
+    t.date->setMinimumWidth(120);
     head->addWidget(t.date, 0, col++);
     head->addWidget(new QLabel(QStringLiteral("流水号："), page), 0, col++);
     t.serial = readOnlyBox(page, QStringLiteral("tlsh") + nameSfx, 60);
@@ -202,15 +204,24 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
         refuseSymbolCharacters(t.cheque);
         second->addWidget(t.cheque);
     }
-    second->addStretch();
-    second->addWidget(new QLabel(QStringLiteral("附件："), page));
+    second->addStretch(1);
     t.attachments = new QLineEdit(page);
     t.attachments->setObjectName(QStringLiteral("tfj") + nameSfx);
     t.attachments->setFixedWidth(48);
     t.attachments->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     t.attachments->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), t.attachments));
-    second->addWidget(t.attachments);
-    second->addWidget(new QLabel(QStringLiteral("张"), page));
+    auto *sheets = new QHBoxLayout;
+    sheets->setSpacing(4);
+    sheets->addWidget(new QLabel(QStringLiteral("附件："), page));
+    sheets->addWidget(t.attachments);
+    sheets->addWidget(new QLabel(QStringLiteral("张"), page));
+    if (transfer) {
+        head->addItem(new QSpacerItem(12, 10), 0, col++);
+        head->addLayout(sheets, 0, col++);
+    } else {
+        second->addLayout(sheets);
+        second->addSpacing(2);
+    }
 
     t.model = new VoucherLineModel(m_dm, t.kind, this);
     t.view = new VoucherLineView(t.model, page);
@@ -237,7 +248,8 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     layout->setSpacing(6);
     layout->addLayout(titleRow);
     layout->addLayout(head);
-    layout->addLayout(second);
+    if (!transfer)
+        layout->addLayout(second);
     layout->addWidget(t.view, 1);
     layout->addWidget(t.footer);
     layout->setSpacing(0);

@@ -421,8 +421,8 @@ VoucherLineView::VoucherLineView(VoucherLineModel *model, QWidget *parent)
         QHeaderView *h = horizontalHeader();
         for (int c = 0; c < m_model->columnCount(); ++c) {
             switch (m_model->fieldOf(c)) {
-            case LineField::Summary: h->resizeSection(c, 220); break;
-            case LineField::Code: h->resizeSection(c, 120); break;
+            case LineField::Summary: h->resizeSection(c, 280); break;
+            case LineField::Code: h->resizeSection(c, 110); break;
             case LineField::Name: h->setSectionResizeMode(c, QHeaderView::Stretch); break;
             case LineField::Amount:
             case LineField::Amount2: h->resizeSection(c, 140); break;

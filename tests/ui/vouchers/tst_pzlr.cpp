@@ -476,6 +476,38 @@ private Q_SLOTS:
         QCOMPARE(m_shown, QStringList{"只能录入与工作日期同月的凭证，不能录入其他月份的凭证！"});
         QVERIFY(m_printed.isEmpty());
     }
+
+    // Pictures of the three tabs with a few lines, for a look by eye: QV_SHOT_DIR=/some/dir.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set QV_SHOT_DIR to write the pictures");
+        TestBooks books(workDate(), true);
+        Departments(books.db()).add({0, "01", "财务科", ""});
+        TF_Pzlr w(books.dm());
+        w.resize(1000, 640);
+        open(w);
+        keyLine("收取三月会费", "401", {"1200.5"});
+        keyLine("回拨补助", "40301", {"356.78"});
+        w.picker()->hide();
+        QVERIFY(w.grab().save(dir + "/pzlr_sk.png"));
+        w.setCurrentKind(VoucherKind::Payment);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keyLine("购买慰问品", "501", {"2300"});
+        keyLine("办公用品", "504", {"86.4"});
+        keys("差旅");
+        key(Qt::Key_Return);
+        keys("50");
+        QVERIFY(w.grab().save(dir + "/pzlr_fk_picker.png"));
+        key(Qt::Key_Escape);
+        QVERIFY(w.grab().save(dir + "/pzlr_fk.png"));
+        w.setCurrentKind(VoucherKind::Transfer);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keyLine("结转会费收入", "401", {"1200.5", ""});
+        keyLine("结转会费收入", "331", {"", "1200.5"});
+        QVERIFY(w.grab().save(dir + "/pzlr_zz.png"));
+    }
 };
 
 QTEST_MAIN(TstPzlr)
