@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -116,6 +117,14 @@ TF_Pzlr::TF_Pzlr(DataModule &dm, QWidget *parent)
     connect(exit, &QPushButton::clicked, this, &TF_Pzlr::btnExitClick);
     connect(m_autoPrint, &QCheckBox::clicked, this, [this](bool on) { guarded([&] { entry().setAutoPrint(on); }); });
     connect(m_tabs, &QTabWidget::currentChanged, this, &TF_Pzlr::tabChanged);
+    // Ctrl+PgDn and Ctrl+PgUp turn the tabs, so the keyboard reaches all three kinds.
+    for (int step : {1, 2}) {
+        auto *turn = new QShortcut(QKeySequence(step == 1 ? Qt::CTRL | Qt::Key_PageDown : Qt::CTRL | Qt::Key_PageUp), this);
+        connect(turn, &QShortcut::activated, this, [this, step] {
+            if (m_tabs->isEnabled())
+                m_tabs->setCurrentIndex((m_tabs->currentIndex() + step) % 3);
+        });
+    }
     KeyFilter::install(this, {{Qt::Key_F2, QStringLiteral("btnCypz")},
                               {Qt::Key_F3, QStringLiteral("btnAdd")},
                               {Qt::Key_F4, QStringLiteral("btnDele")},

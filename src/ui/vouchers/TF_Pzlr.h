@@ -32,9 +32,9 @@ class AccountPickerPanel;
 //
 // Keys: F2 common vouchers, F3 adds a line, F4 deletes the current line, F5 takes the account
 // focused in the picker when it is open and saves otherwise, Esc closes the picker when it is
-// open and the window otherwise. In the grid Enter walks 摘要 → 科目代号 → amounts → 部门, and
-// Enter on 部门 adds a line; Ctrl+Enter on 摘要 opens the summary picker, Space on 部门 the
-// department window, a click on an amount cell the amount window. Typing in 科目代号 drops the
+// open and the window otherwise; Ctrl+PgDn and Ctrl+PgUp turn the tabs. In the grid Enter walks
+// 摘要 → 科目代号 → amounts → 部门, and Enter on 部门 adds a line; Ctrl+Enter on 摘要 opens the
+// summary picker, Space on 部门 the department window, a click on an amount cell the amount window. Typing in 科目代号 drops the
 // account picker down under the cell (Alt+Down or Ctrl+Enter opens it with the focus in its
 // search box).
 //

@@ -308,6 +308,43 @@ private Q_SLOTS:
         QCOMPARE(rows[0].kind, QString("3"));
     }
 
+    void tenLineTransferWithoutTheMouse()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        key(Qt::Key_PageDown, Qt::ControlModifier);
+        key(Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(w.currentKind(), VoucherKind::Transfer);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        const QStringList debits = {"501", "502", "503", "504", "505"};
+        for (int i = 0; i < 5; ++i)
+            keyLine(QString("分摊%1").arg(i + 1), debits[i], {QString::number(10 * (i + 1)) + ".25", ""});
+        for (int i = 0; i < 5; ++i)
+            keyLine(QString("付出%1").arg(i + 1), i < 4 ? "102" : "101", {"", i < 4 ? "30" : "31.25"});
+        auto *model = w.lineModel(VoucherKind::Transfer);
+        QCOMPARE(model->rowCount(), 11);
+
+        // F3 adds a line, F4 deletes the current one (the blank line just added).
+        key(Qt::Key_F3);
+        QCOMPARE(model->rowCount(), 12);
+        key(Qt::Key_F4);
+        QCOMPARE(model->rowCount(), 11);
+        QCOMPARE(w.footer(VoucherKind::Transfer)->textUnder(LineField::Amount), QString("￥151.25"));
+        QCOMPARE(w.footer(VoucherKind::Transfer)->textUnder(LineField::Amount2), QString("￥151.25"));
+
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList());
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(rows[i].line, i + 1);
+            QCOMPARE(rows[i].counter, i < 5 ? QString("102") : QString("501"));
+        }
+        QCOMPARE(rows[4].debit, units("50.25"));
+        QCOMPARE(rows[9].credit, units("31.25"));
+    }
+
     void pickerUnderTheCodeCell()
     {
         TestBooks books(workDate(), true);
