@@ -6,6 +6,7 @@
 #include "common/Capitals.h"
 #include "masterdata/AccountPicker.h"
 #include "masterdata/Departments.h"
+#include "masterdata/Summaries.h"
 #include "vouchers/TF_Pzlr.h"
 #include "vouchers/VoucherEntry.h"
 #include "widgets/DataGrid.h"
@@ -394,6 +395,35 @@ private Q_SLOTS:
         QCOMPARE(model->lineAt(0).name, QString("会费收入"));
         QVERIFY(stored(books).isEmpty()); // F5 chose; it did not save
         QCOMPARE(m_shown, QStringList());
+    }
+
+    void summaryPickerFillsTheSummary()
+    {
+        TestBooks books(workDate(), true);
+        QVERIFY(Summaries(books.db()).add({0, "01", "收取本月会费"}).ok);
+        TF_Pzlr w(books.dm());
+        open(w);
+        keys("收");
+        whenModal("TF_Cyzy_Sele", [](QWidget *) { key(Qt::Key_F5); });
+        key(Qt::Key_Return, Qt::ControlModifier);
+        auto *model = w.lineModel(VoucherKind::Receipt);
+        QTRY_COMPARE(model->lineAt(0).summary, QString("收取本月会费"));
+        backFromModal(w);
+        QCOMPARE(focusedName(), QString("edtKmdh")); // on to the account
+    }
+
+    void noCashAccountDisablesTheTabs()
+    {
+        TestBooks books(workDate()); // an empty chart
+        books.makeAccount("102", "银行存款", "1", 2);
+        TF_Pzlr w(books.dm());
+        w.show();
+        QCOMPARE(m_shown, QStringList{"科目帐户设置不正确，请检查！"});
+        for (const char *page : {"cxTab1", "cxTab2", "cxTab3"})
+            QVERIFY(!child<QWidget>(&w, page)->isEnabled());
+        QCOMPARE(w.lineModel(VoucherKind::Receipt)->rowCount(), 0);
+        QTest::keyClick(&w, Qt::Key_F3);
+        QCOMPARE(w.lineModel(VoucherKind::Receipt)->rowCount(), 0);
     }
 
     void departmentWindowSplitsALine()
