@@ -83,10 +83,10 @@ TF_Pzlr_Dept::TF_Pzlr_Dept(QWidget *parent)
 
     GridColumn name(QStringLiteral("k_mc"), QStringLiteral("部门名称"), GridFormat::Text, FooterKind::Count,
                     QStringLiteral("部门数："));
-    name.width = 180;
-    m_grid->setColumns({GridColumn::hiddenField(QStringLiteral("id")), name,
-                        GridColumn(QStringLiteral("k_je"), QStringLiteral("发生额"), GridFormat::MoneyCurrency,
-                                   FooterKind::Sum)});
+    name.width = 260;
+    GridColumn amount(QStringLiteral("k_je"), QStringLiteral("发生额"), GridFormat::MoneyCurrency, FooterKind::Sum);
+    amount.width = 200;
+    m_grid->setColumns({GridColumn::hiddenField(QStringLiteral("id")), name, amount});
     m_grid->setKeyField(QStringLiteral("id"));
 
     auto *form = new QGridLayout;

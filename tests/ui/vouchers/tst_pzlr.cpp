@@ -559,6 +559,31 @@ private Q_SLOTS:
         keyLine("回拨补助", "40301", {"356.78"});
         w.picker()->hide();
         QVERIFY(w.grab().save(dir + "/pzlr_sk.png"));
+        w.view(VoucherKind::Receipt)->setCurrentIndex(
+            w.lineModel(VoucherKind::Receipt)->index(0, w.lineModel(VoucherKind::Receipt)->columnOf(LineField::Department)));
+        whenModal("TF_Pzlr_Dept", [dir](QWidget *dept) {
+            keys("1000");
+            key(Qt::Key_Return);
+            keys("200.5");
+            key(Qt::Key_Return);
+            QVERIFY(dept->grab().save(dir + "/pzlr_dept.png"));
+            key(Qt::Key_F5);
+        });
+        key(Qt::Key_Space);
+        QTRY_COMPARE(w.lineModel(VoucherKind::Receipt)->lineAt(0).departmentCell, QString("是"));
+        backFromModal(w);
+        const QModelIndex amount =
+            w.lineModel(VoucherKind::Receipt)->index(1, w.lineModel(VoucherKind::Receipt)->columnOf(LineField::Amount));
+        whenModal("TF_Pzlr_Je", [dir](QWidget *je) {
+            keys("50");
+            key(Qt::Key_Return);
+            QVERIFY(je->grab().save(dir + "/pzlr_je.png"));
+        });
+        QTest::mouseClick(w.view(VoucherKind::Receipt)->viewport(), Qt::LeftButton, {},
+                          w.view(VoucherKind::Receipt)->visualRect(amount).center());
+        QTest::qWait(100);
+        backFromModal(w);
+        QVERIFY(w.grab().save(dir + "/pzlr_sk2.png"));
         w.setCurrentKind(VoucherKind::Payment);
         QTRY_COMPARE(focusedName(), QString("edtZy"));
         keyLine("购买慰问品", "501", {"2300"});
