@@ -237,6 +237,36 @@ private Q_SLOTS:
         QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
     }
 
+    void amountCellTakesOnlyValidAmounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("four decimals kept") << "100.0045" << "100.0045" << false;
+        QTest::newRow("fifth decimal not taken") << "1.23456" << "1.2345" << false;
+        QTest::newRow("negative kept") << "-5" << "-5" << false;
+        QTest::newRow("letters not taken") << "12a.5" << "12.5" << false;
+        QTest::newRow("thirteen characters at most") << "999999999999.99" << "999999999999" << false;
+        QTest::newRow("beyond it") << "1000000000000" << "0" << true;
+    }
+    void amountCellTakesOnlyValidAmounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        w.view(VoucherKind::Receipt)->editCell(0, LineField::Amount);
+        QCOMPARE(focusedName(), QString("edtJe"));
+        keys(typed);
+        key(Qt::Key_Return);
+        QCOMPARE(w.lineModel(VoucherKind::Receipt)->lineAt(0).amount, money(stored.toLatin1().constData()));
+        QCOMPARE(m_shown.size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY(m_shown[0].startsWith("金额超出范围"));
+    }
+
     void headerAccountChecks_data()
     {
         QTest::addColumn<QString>("typed");
