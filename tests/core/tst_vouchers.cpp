@@ -431,7 +431,8 @@ void TstVouchers::typedAndPickedAccounts()
     QVERIFY(entry.pickLineAccount(typed, "50102").ok);
     QCOMPARE(entry.setLineAccount(typed, code).ok, detail);
     QCOMPARE(entry.line(typed)->code, detail ? code : QString());
-    QCOMPARE(entry.line(typed)->name, QStringLiteral("差旅费")); // typing leaves the name alone
+    // Typing never fills a name, and a name left from another account goes with it.
+    QCOMPARE(entry.line(typed)->name, detail && code == QLatin1String("50102") ? QStringLiteral("差旅费") : QString());
 
     const qint64 picked = entry.addRow(VoucherKind::Transfer);
     QCOMPARE(entry.pickLineAccount(picked, code).ok, detail);

@@ -235,8 +235,12 @@ Outcome VoucherEntry::setLineAccount(qint64 id, const QString &typedCode)
     if (!ownsLine(id))
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     const bool ok = getKmdhStr(code);
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_kmdh=? where id=? and k_zz=?"),
-                 {ok ? code : QString(), id, m_session.operatorName});
+    const QString stored = ok ? code : QString();
+    // Typing never fills the name; a name left from the account the line had before goes,
+    // so a line never shows one account's code beside another's name.
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_km=case when coalesce(k_kmdh,'')=? then k_km else '' end, "
+                                "k_kmdh=? where id=? and k_zz=?"),
+                 {stored, stored, id, m_session.operatorName});
     if (!ok)
         return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
     return Outcome::success();
