@@ -519,7 +519,9 @@ void TstVouchers::departmentRules()
     QCOMPARE(l.departmentCell, QStringLiteral("是"));
 
     // Deleting every row and confirming sets the amount to 0 and clears the mark.
-    for (const DepartmentAmount &d : entry.openDepartments(receipt)->rows)
+    const auto split = entry.openDepartments(receipt);
+    QVERIFY(split);
+    for (const DepartmentAmount &d : split->rows)
         QVERIFY(entry.deleteDepartmentAmount(d.id));
     QVERIFY(entry.confirmDepartments(receipt, 2).ok);
     l = *entry.line(receipt);
