@@ -1,6 +1,7 @@
 #include "masterdata/RecordDialog.h"
 
 #include "masterdata/MasterListWindow.h"
+#include "widgets/DialogParts.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 
@@ -28,29 +29,15 @@ RecordDialog::RecordDialog(const QList<RecordField> &fields, const QStringList &
         form->addRow(f.caption, box);
         m_boxes << box;
     }
-    auto *ok = new QPushButton(QStringLiteral("确定(F5)"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto *exit = new QPushButton(QStringLiteral("退出(Esc)"), this);
-    exit->setObjectName(QStringLiteral("btnExit"));
-    ok->setAutoDefault(false);
-    exit->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(exit);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->addLayout(form);
+    auto *ok = dialogButton(this, QStringLiteral("确定(F5)"), QStringLiteral("btnOk"));
+    auto *exit = dialogButton(this, QStringLiteral("退出(Esc)"), QStringLiteral("btnExit"));
+    QList<QWidget *> below;
     if (!noteLines.isEmpty()) {
         auto *note = new QLabel(noteLines.join(QLatin1Char('\n')), this);
         note->setObjectName(QStringLiteral("lblNote"));
-        layout->addSpacing(6);
-        layout->addWidget(note);
+        below << note;
     }
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layoutFormDialog(this, form, {ok, exit}, below);
 
     connect(ok, &QPushButton::clicked, this, &RecordDialog::btnOkClick);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);

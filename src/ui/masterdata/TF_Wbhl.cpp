@@ -3,6 +3,7 @@
 #include "masterdata/Currencies.h"
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/DialogParts.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
@@ -39,29 +40,14 @@ WbhlEditor::WbhlEditor(QWidget *parent)
                        static_cast<QWidget *>(m_rate), static_cast<QWidget *>(m_adjust)})
         w->setMinimumWidth(180);
 
-    auto *ok = new QPushButton(QStringLiteral("确定(F5)"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto *exit = new QPushButton(QStringLiteral("退出(Esc)"), this);
-    exit->setObjectName(QStringLiteral("btnExit"));
-    ok->setAutoDefault(false);
-    exit->setAutoDefault(false);
-
+    auto *ok = dialogButton(this, QStringLiteral("确定(F5)"), QStringLiteral("btnOk"));
+    auto *exit = dialogButton(this, QStringLiteral("退出(Esc)"), QStringLiteral("btnExit"));
     auto *form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(QStringLiteral("币符："), m_symbol);
     form->addRow(QStringLiteral("币别："), m_name);
     form->addRow(QStringLiteral("记帐汇率："), m_rate);
     form->addRow(QStringLiteral("调整汇率："), m_adjust);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(exit);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->addLayout(form);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layoutFormDialog(this, form, {ok, exit});
 
     connect(m_symbol, &QComboBox::currentIndexChanged, this, &WbhlEditor::symbolChanged);
     connect(ok, &QPushButton::clicked, this, &WbhlEditor::btnOkClick);

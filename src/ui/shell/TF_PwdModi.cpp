@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
+#include "widgets/DialogParts.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 
@@ -34,29 +35,14 @@ TF_PwdModi::TF_PwdModi(DataModule &dm, QWidget *parent)
     refuseSymbolCharacters(m_new);
     refuseSymbolCharacters(m_new2);
 
-    auto *ok = new QPushButton(QStringLiteral("修改(F5)"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto *exit = new QPushButton(QStringLiteral("退出(Esc)"), this);
-    exit->setObjectName(QStringLiteral("btnExit"));
-    ok->setAutoDefault(false);
-    exit->setAutoDefault(false);
-
+    auto *ok = dialogButton(this, QStringLiteral("修改(F5)"), QStringLiteral("btnOK"));
+    auto *exit = dialogButton(this, QStringLiteral("退出(Esc)"), QStringLiteral("btnExit"));
     auto *form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(QStringLiteral("操  作  员："), m_name);
     form->addRow(QStringLiteral("当前密码："), m_old);
     form->addRow(QStringLiteral("新 密  码："), m_new);
     form->addRow(QStringLiteral("验证密码："), m_new2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(exit);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->addLayout(form);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layoutFormDialog(this, form, {ok, exit});
 
     connect(ok, &QPushButton::clicked, this, &TF_PwdModi::btnOKClick);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
