@@ -1,6 +1,11 @@
 #include "BenchSupport.h"
 
 #include "db/DataHome.h"
+#include "db/DataModule.h"
+#include "session/Logon.h"
+#include "session/SessionState.h"
+
+#include <QDate>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -53,6 +58,15 @@ QString freshHome()
     const QString home = dirs.back()->path();
     datahome::ensure(home);
     return home;
+}
+
+void loginAdmin(DataModule &dm, SessionState &session)
+{
+    const QString workDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-15"));
+    const Outcome login = logon::login(dm, session, QStringLiteral("cwgl.mdb"), QStringLiteral("系统默认帐套"),
+                                       QStringLiteral("admin"), QString(), workDate);
+    if (!login.ok)
+        qFatal("login failed: %s", qPrintable(login.message));
 }
 
 } // namespace qv::bench

@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <functional>
 
+namespace qv {
+class DataModule;
+struct SessionState;
+} // namespace qv
+
 namespace qv::bench {
 
 // Times `work` `runs` times and returns the median in milliseconds.
@@ -24,5 +29,9 @@ private:
 
 // A fresh temporary data home (removed at exit) with the catalog and the default account set.
 QString freshHome();
+
+// Logs admin in to the default account set of the data module's home, working on the
+// 15th of the current month; a failed login ends the benchmark.
+void loginAdmin(DataModule &dm, SessionState &session);
 
 } // namespace qv::bench

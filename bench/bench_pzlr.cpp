@@ -85,11 +85,7 @@ int main(int argc, char *argv[])
     const QString home = bench::freshHome();
     DataModule dm(home);
     SessionState &session = SessionState::current();
-    const QString workDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-15"));
-    const Outcome login = logon::login(dm, session, QStringLiteral("cwgl.mdb"), QStringLiteral("系统默认帐套"),
-                                       QStringLiteral("admin"), QString(), workDate);
-    if (!login.ok)
-        qFatal("login failed: %s", qPrintable(login.message));
+    bench::loginAdmin(dm, session);
     const int accounts = growChart(dm.account(), session, 2000);
 
     TF_Pzlr window(dm);

@@ -28,11 +28,8 @@ int main(int argc, char *argv[])
     const QString home = bench::freshHome();
     DataModule dm(home);
     SessionState &session = SessionState::current();
-    const QString workDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-15"));
-    const Outcome login = logon::login(dm, session, QStringLiteral("cwgl.mdb"), QStringLiteral("系统默认帐套"),
-                                       QStringLiteral("admin"), QString(), workDate);
-    if (!login.ok)
-        qFatal("login failed: %s", qPrintable(login.message));
+    bench::loginAdmin(dm, session);
+    const QString workDate = session.workDate;
     SqlConnection &db = dm.account();
 
     // Detail accounts of the standard chart to draw lines from.

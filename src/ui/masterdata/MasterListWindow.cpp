@@ -25,14 +25,14 @@ MasterListWindow::MasterListWindow(const QString &objectName, const QString &tit
     m_grid->setKeyField(QStringLiteral("id"));
     m_grid->view()->horizontalHeader()->setStretchLastSection(true);
 
-    struct Spec {
+    struct ButtonDef {
         int flag;
         const char *name;
         const char *caption;
         int key;
         void (MasterListWindow::*slot)();
     };
-    const Spec specs[] = {
+    const ButtonDef defs[] = {
         {Add, "btn_Add", "增加(F3)", Qt::Key_F3, &MasterListWindow::btnAddClick},
         {Modify, "btn_Modi", "修改(F4)", Qt::Key_F4, &MasterListWindow::btnModiClick},
         {Delete, "btn_Dele", "删除(Del)", Qt::Key_Delete, &MasterListWindow::btnDeleClick},
@@ -51,7 +51,7 @@ MasterListWindow::MasterListWindow(const QString &objectName, const QString &tit
         tools->addWidget(b);
         return b;
     };
-    for (const Spec &s : specs) {
+    for (const ButtonDef &s : defs) {
         if (!(buttons & s.flag))
             continue;
         QPushButton *b = addButton(QString::fromLatin1(s.name), QString::fromUtf8(s.caption));
