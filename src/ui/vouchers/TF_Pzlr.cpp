@@ -568,7 +568,7 @@ void TF_Pzlr::done(int result)
     QDialog::done(result);
 }
 
-void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
+void TF_Pzlr::openLineWindow(VoucherKind kind, int row, const std::function<void(qint64)> &open)
 {
     Tab &t = tab(kind);
     if (row < 0 || row >= t.model->rowCount())
@@ -577,27 +577,22 @@ void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
     SessionState &s = SessionState::current();
     s.callerTag = QStringLiteral("pzlr");
     const qint64 id = t.model->lineAt(row).id;
-    TF_Pzlr_Je::run(this, id, field == LineField::Amount2 ? AmountSide::Credit : AmountSide::Debit);
+    open(id);
     s.callerTag.clear();
     t.model->refreshLine(t.model->rowOfId(id));
     activateWindow();
     t.view->setFocus();
 }
 
+void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
+{
+    const AmountSide side = field == LineField::Amount2 ? AmountSide::Credit : AmountSide::Debit;
+    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(this, id, side); });
+}
+
 void TF_Pzlr::openDepartmentWindow(VoucherKind kind, int row)
 {
-    Tab &t = tab(kind);
-    if (row < 0 || row >= t.model->rowCount())
-        return;
-    t.view->commitOpenEditor();
-    SessionState &s = SessionState::current();
-    s.callerTag = QStringLiteral("pzlr");
-    const qint64 id = t.model->lineAt(row).id;
-    TF_Pzlr_Dept::run(this, id);
-    s.callerTag.clear();
-    t.model->refreshLine(t.model->rowOfId(id));
-    activateWindow();
-    t.view->setFocus();
+    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(this, id); });
 }
 
 void TF_Pzlr::pickSummary(VoucherKind kind, int row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherLineGrid.h"
 
@@ -103,6 +105,8 @@ private:
     void focusGrid(Tab &tab);
     void openAmountWindow(VoucherKind kind, int row, LineField field);
     void openDepartmentWindow(VoucherKind kind, int row);
+    // Opens a window working on one line (amount, departments), then shows the line again.
+    void openLineWindow(VoucherKind kind, int row, const std::function<void(qint64)> &open);
     void pickSummary(VoucherKind kind, int row);
     VoucherEntry entry() const;
     bool guarded(const std::function<void()> &action);
