@@ -1,12 +1,11 @@
 #pragma once
 
-#include <functional>
-
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherLineGrid.h"
 
 #include <QColor>
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
