@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
 
     const QString home = bench::freshHome();
     DataModule dm(home);
-    SessionState &session = SessionState::current();
+    SessionState session;
     bench::loginAdmin(dm, session);
 
     const int count = 2000;
@@ -125,7 +125,8 @@ int main(int argc, char *argv[])
     });
     table.add({"import (core: checks, rows, parents, full names)", QString::number(imported), "5", ms(coreMs)});
 
-    TF_Kmzh_Import wizard(dm);
+    const AppContext ctx(dm, session);
+    TF_Kmzh_Import wizard(ctx);
     wizard.resize(680, 500);
     wizard.show();
     wizard.findChild<QComboBox *>(QStringLiteral("comNian"))->setCurrentText(session.workYear);
@@ -135,7 +136,7 @@ int main(int argc, char *argv[])
     table.add({"import through the wizard (read, log painted as it grows)", QString::number(count), "3", ms(wizardMs)});
     wizard.hide();
 
-    AccountPickerPanel panel(dm);
+    AccountPickerPanel panel(ctx);
     panel.resize(460, 560);
     panel.show();
     const double reloadMs = bench::medianMs(5, [&] {

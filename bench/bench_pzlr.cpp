@@ -84,11 +84,11 @@ int main(int argc, char *argv[])
 
     const QString home = bench::freshHome();
     DataModule dm(home);
-    SessionState &session = SessionState::current();
+    SessionState session;
     bench::loginAdmin(dm, session);
     const int accounts = growChart(dm.account(), session, 2000);
 
-    TF_Pzlr window(dm);
+    TF_Pzlr window(AppContext(dm, session));
     window.resize(1000, 640);
     window.show();
     QApplication::setActiveWindow(&window);

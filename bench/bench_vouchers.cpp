@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
 
     const QString home = bench::freshHome();
     DataModule dm(home);
-    SessionState &session = SessionState::current();
+    SessionState session;
     bench::loginAdmin(dm, session);
     const QString workDate = session.workDate;
     SqlConnection &db = dm.account();

@@ -3,6 +3,7 @@
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
+#include "session/AppContext.h"
 #include "shell/TF_Loading.h"
 #include "shell/TF_Login.h"
 #include "shell/TF_MainForm.h"
@@ -71,7 +72,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    qv::ui::TF_MainForm mainForm(*dm);
+    qv::SessionState session; // the one logon of this run, filled by the login
+    qv::ui::TF_MainForm mainForm(qv::AppContext(*dm, session));
     QObject::connect(&mainForm, &qv::ui::TF_MainForm::endRequested, &app,
                      [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 

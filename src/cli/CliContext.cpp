@@ -4,6 +4,7 @@
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/SchemaUpgrade.h"
+#include "session/AppContext.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
 
@@ -74,7 +75,7 @@ DataModule &CliContext::dataModule()
     return *m_dm;
 }
 
-SessionState &CliContext::session() { return SessionState::current(); }
+AppContext CliContext::context() { return AppContext(openBooks(), m_session); }
 
 DataModule &CliContext::openBooks()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "session/SessionState.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,8 @@
 
 namespace qv {
 
+class AppContext;
 class DataModule;
-struct SessionState;
 
 // Bad usage of the command line: printed with the usage text, exit code 2.
 class UsageError : public std::runtime_error {
@@ -54,7 +55,9 @@ public:
     // Opens the account set, upgrades it, and logs in as --user with $QUORVANE_PASSWORD,
     // exactly like the login window. Refused: throws Refusal with the login's message.
     DataModule &openBooks();
-    SessionState &session();
+    SessionState &session() { return m_session; }
+    // The opened books and their session (opens them first).
+    AppContext context();
     // Throws Refusal "您没有权限进行" + function when the operator lacks the right.
     void requireRight(const QString &column, int position, const QString &function);
     // Throws Refusal when the outcome is a refusal; prints a success message if any.
@@ -74,6 +77,7 @@ private:
     QString m_date;
     bool m_json = false;
     std::unique_ptr<DataModule> m_dm;
+    SessionState m_session;
     bool m_loggedIn = false;
     QStringList m_header;
     QList<QStringList> m_rows;

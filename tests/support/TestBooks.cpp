@@ -17,8 +17,7 @@ TestBooks::TestBooks(const QString &workDate, bool keepStandardChart)
     qputenv("QUORVANE_HOME", m_dir.path().toUtf8());
     datahome::ensure(m_dir.path());
     m_dm = std::make_unique<DataModule>(m_dir.path());
-    SessionState::current() = SessionState();
-    const Outcome ok = logon::login(*m_dm, SessionState::current(), QStringLiteral("cwgl.mdb"),
+    const Outcome ok = logon::login(*m_dm, m_session, QStringLiteral("cwgl.mdb"),
                                     QStringLiteral("系统默认帐套"), QStringLiteral("admin"), QString(), workDate);
     if (!ok.ok)
         qFatal("test books: admin login failed");

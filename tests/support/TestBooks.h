@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "db/DataModule.h"
+#include "session/AppContext.h"
 #include "session/SessionState.h"
 
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 namespace qv::test {
 
 // A throw-away data home with the catalog and the default account set, a data module on
-// it and admin logged in at the given working date. QUORVANE_HOME points at it while it lives.
+// it and its own session with admin logged in at the given working date. QUORVANE_HOME points at it while it lives.
 // The default set's standard chart is removed unless asked for, so tests build their own.
 class TestBooks {
 public:
@@ -20,7 +21,9 @@ public:
     QString home() const { return m_dir.path(); }
     DataModule &dm() { return *m_dm; }
     SqlConnection &db() { return m_dm->account(); }
-    SessionState &session() { return SessionState::current(); }
+    SessionState &session() { return m_session; }
+    // The books and their session, as windows and core calls take them.
+    AppContext ctx() { return AppContext(*m_dm, m_session); }
 
     // A row of the chart of accounts of the working year (or `year`), with full name and parent.
     void makeAccount(const QString &code, const QString &name, const QString &accountClass = QStringLiteral("1"),
@@ -35,6 +38,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     std::unique_ptr<DataModule> m_dm;
+    SessionState m_session;
 };
 
 // An exact amount from its text; fails the test on bad text.

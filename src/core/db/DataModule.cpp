@@ -11,7 +11,6 @@ namespace qv {
 namespace {
 
 QAtomicInt g_instances;
-DataModule *g_current = nullptr;
 
 QString uniqueName(const char *base)
 {
@@ -23,17 +22,9 @@ QString uniqueName(const char *base)
 DataModule::DataModule(const QString &home)
     : m_home(home), m_account(uniqueName("ADOConn")), m_catalog(uniqueName("ADOConnZT"))
 {
-    m_previous = g_current;
-    g_current = this;
 }
 
-DataModule::~DataModule()
-{
-    if (g_current == this)
-        g_current = m_previous;
-}
-
-DataModule *DataModule::current() { return g_current; }
+DataModule::~DataModule() = default;
 
 void DataModule::openAccountDb(const QString &dbName)
 {

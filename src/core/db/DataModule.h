@@ -17,9 +17,6 @@ public:
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
 
-    // The module of the running program (the last one created and still alive).
-    static DataModule *current();
-
     QString home() const { return m_home; }
     SqlConnection &account() { return m_account; }
     SqlConnection &catalog() { return m_catalog; }
@@ -48,7 +45,6 @@ private:
     SqlConnection m_account;
     SqlConnection m_catalog;
     QString m_accountDbName;
-    DataModule *m_previous = nullptr;
 };
 
 // Opens the catalog for the lifetime of the guard and closes it afterwards.

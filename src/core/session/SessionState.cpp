@@ -13,10 +13,4 @@ void SessionState::setWorkDate(const QString &date)
     workYear = date.left(4);
 }
 
-SessionState &SessionState::current()
-{
-    static SessionState state;
-    return state;
-}
-
 } // namespace qv

@@ -6,9 +6,9 @@
 
 namespace qv {
 
-// The process-wide logon record: who works, on which account set, at which working date,
-// plus the hand-over texts modal windows use to talk to their openers. An empty text
-// always means "nothing".
+// The logon record of one session: who works, on which account set, at which working date.
+// An empty text always means "nothing". Windows answer their openers with typed results,
+// never through this record.
 struct SessionState {
     QString curDbName;    // zt_dbname of the open account set
     QString workDate;     // "yyyy-MM-dd"
@@ -23,19 +23,11 @@ struct SessionState {
     int codeLen[6] = {3, 2, 2, 2, 2, 2};
     QString helpUrl;
 
-    QString callerTag;
-    QString sharedResult;
-    QString returnFlag;
-    QString selectedCode;
-
     // The working month "yyyy-MM".
     QString workMonth() const { return workDate.left(7); }
     CodeLevels codeLevels() const;
     // Sets workDate and workYear together.
     void setWorkDate(const QString &date);
-
-    // The one record of the running program.
-    static SessionState &current();
 };
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "masterdata/ChartOfAccounts.h"
 #include "session/SessionState.h"
 #include "widgets/DataGrid.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 
@@ -29,8 +30,8 @@ bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 } // namespace
 
-AccountPickerPanel::AccountPickerPanel(DataModule &dm, QWidget *parent)
-    : QFrame(parent), m_dm(dm), m_key(new QLineEdit(this)), m_grid(new DataGrid(this)),
+AccountPickerPanel::AccountPickerPanel(const AppContext &ctx, QWidget *parent)
+    : QFrame(parent), m_ctx(ctx), m_dm(ctx.dm()), m_key(new QLineEdit(this)), m_grid(new DataGrid(this)),
       m_ok(new QPushButton(QStringLiteral("确定(F5)"), this))
 {
     setObjectName(QStringLiteral("RzPanel_Kmzh"));
@@ -95,7 +96,7 @@ void AccountPickerPanel::reload()
     m_key->clear();
     m_category.clear();
     m_grid->clearFilter();
-    const SessionState &s = SessionState::current();
+    const SessionState &s = m_ctx.session();
     QSqlQuery query = ChartOfAccounts(m_dm.account(), s.codeLevels(), s.workYear).openPickerQuery();
     m_grid->load(query);
     m_grid->setCurrentRow(m_grid->rowCount() > 0 ? 0 : -1);
@@ -123,7 +124,7 @@ bool AccountPickerPanel::choose()
     const QString code = m_grid->currentValue(QStringLiteral("k_kmdh")).toString();
     if (m_onlyDetail) {
         try {
-            const SessionState &s = SessionState::current();
+            const SessionState &s = m_ctx.session();
             if (ChartOfAccounts(m_dm.account(), s.codeLevels(), s.workYear).hasChildren(code))
                 return false;
         } catch (const DbError &e) {
@@ -153,7 +154,8 @@ bool AccountPickerPanel::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-TF_Kmzh_Sele::TF_Kmzh_Sele(DataModule &dm, QWidget *parent) : QDialog(parent), m_panel(new AccountPickerPanel(dm, this))
+TF_Kmzh_Sele::TF_Kmzh_Sele(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_panel(new AccountPickerPanel(ctx, this))
 {
     setObjectName(QStringLiteral("TF_Kmzh_Sele"));
     setWindowTitle(QStringLiteral("选择会计科目"));
@@ -163,7 +165,7 @@ TF_Kmzh_Sele::TF_Kmzh_Sele(DataModule &dm, QWidget *parent) : QDialog(parent), m
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_panel);
     connect(m_panel, &AccountPickerPanel::accountChosen, this, [this](const QString &code) {
-        SessionState::current().selectedCode = code;
+        m_chosen = code;
         accept();
     });
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnKmzhOk")}});
@@ -172,7 +174,7 @@ TF_Kmzh_Sele::TF_Kmzh_Sele(DataModule &dm, QWidget *parent) : QDialog(parent), m
 void TF_Kmzh_Sele::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    SessionState::current().selectedCode.clear();
+    m_chosen.clear();
     try {
         m_panel->reload();
     } catch (const DbError &e) {
@@ -181,19 +183,13 @@ void TF_Kmzh_Sele::showEvent(QShowEvent *event)
     m_panel->focusSearch();
 }
 
-QString TF_Kmzh_Sele::pick(QWidget *parent)
+QString TF_Kmzh_Sele::pick(const AppContext &ctx, QWidget *parent)
 {
     static QPointer<TF_Kmzh_Sele> window;
-    DataModule *dm = DataModule::current();
-    if (!dm)
-        return QString();
-    if (!window)
-        window = new TF_Kmzh_Sele(*dm, parent);
-    else if (window->parentWidget() != parent)
-        window->setParent(parent, window->windowFlags());
-    SessionState::current().selectedCode.clear();
-    window->exec();
-    return SessionState::current().selectedCode;
+    TF_Kmzh_Sele *picker = keptWindow(window, ctx, parent);
+    picker->m_chosen.clear();
+    picker->exec();
+    return picker->chosenCode();
 }
 
 } // namespace qv::ui

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 #include <QFrame>
 
 class QLineEdit;
 class QPushButton;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -26,7 +24,7 @@ class AccountPickerPanel : public QFrame {
     Q_OBJECT
     Q_PROPERTY(bool onlyDetailAccounts READ onlyDetailAccounts WRITE setOnlyDetailAccounts)
 public:
-    explicit AccountPickerPanel(DataModule &dm, QWidget *parent = nullptr);
+    explicit AccountPickerPanel(const AppContext &ctx, QWidget *parent = nullptr);
 
     // Loads the accounts of the working year and empties the search and the category.
     void reload();
@@ -56,6 +54,7 @@ protected:
 private:
     void search(const QString &text);
 
+    AppContext m_ctx;
     DataModule &m_dm;
     QLineEdit *m_key;
     DataGrid *m_grid;
@@ -64,24 +63,29 @@ private:
     bool m_onlyDetail = false;
 };
 
-// The standalone account picker ("选择会计科目"): the panel in a window. Choosing stores
-// the code in SessionState::selectedCode and closes; Esc closes without choosing.
+// The standalone account picker ("选择会计科目"): the panel in a window. Choosing keeps the
+// code as the window's answer (chosenCode) and closes; Esc closes without choosing.
 class TF_Kmzh_Sele : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Kmzh_Sele(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_Kmzh_Sele(const AppContext &ctx, QWidget *parent = nullptr);
 
     AccountPickerPanel *panel() const { return m_panel; }
+    const AppContext &context() const { return m_ctx; }
+    // The code chosen in the last showing; empty when nothing was chosen.
+    QString chosenCode() const { return m_chosen; }
 
     // Shows the picker (created on first use and kept) and returns the chosen code, or an
     // empty text when nothing was chosen.
-    static QString pick(QWidget *parent);
+    static QString pick(const AppContext &ctx, QWidget *parent);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AppContext m_ctx;
     AccountPickerPanel *m_panel;
+    QString m_chosen;
 };
 
 } // namespace qv::ui

@@ -11,6 +11,7 @@
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
 #include "widgets/DataGrid.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 #include "widgets/ReportPreview.h"
@@ -29,10 +30,10 @@ namespace {
 
 const QStringList kFields = {QStringLiteral("k_id"), QStringLiteral("k_kmdh"), QStringLiteral("k_km")};
 
-ChartOfAccounts chartOf(DataModule &dm)
+ChartOfAccounts chartOf(const AppContext &ctx)
 {
-    const SessionState &s = SessionState::current();
-    return ChartOfAccounts(dm.account(), s.codeLevels(), s.workYear);
+    const SessionState &s = ctx.session();
+    return ChartOfAccounts(ctx.db(), s.codeLevels(), s.workYear);
 }
 
 // Runs a window action; an engine error is shown instead of escaping into the event loop.
@@ -48,7 +49,8 @@ void guarded(QWidget *parent, F &&action)
 
 } // namespace
 
-TF_Kmzh::TF_Kmzh(DataModule &dm, QWidget *parent) : QDialog(parent), m_dm(dm), m_tabs(new QTabWidget(this))
+TF_Kmzh::TF_Kmzh(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_tabs(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("TF_Kmzh"));
     setWindowTitle(QStringLiteral("设置科目帐户"));
@@ -134,7 +136,7 @@ void TF_Kmzh::showEvent(QShowEvent *event)
 void TF_Kmzh::reload(int accountClass)
 {
     QList<QVariantList> rows;
-    for (const Account &a : chartOf(m_dm).listByClass(QString::number(accountClass)))
+    for (const Account &a : chartOf(m_ctx).listByClass(QString::number(accountClass)))
         rows << QVariantList{a.id, a.code, a.name};
     grid(accountClass)->setRows(kFields, rows);
 }
@@ -148,21 +150,21 @@ void TF_Kmzh::reloadAll()
 TF_Kmzh_Form *TF_Kmzh::addWindow()
 {
     if (!m_add)
-        m_add = new TF_Kmzh_Form(m_dm, TF_Kmzh_Form::Mode::Add, this);
+        m_add = new TF_Kmzh_Form(m_ctx, TF_Kmzh_Form::Mode::Add, this);
     return m_add;
 }
 
 TF_Kmzh_Form *TF_Kmzh::modifyWindow()
 {
     if (!m_modify)
-        m_modify = new TF_Kmzh_Form(m_dm, TF_Kmzh_Form::Mode::Modify, this);
+        m_modify = new TF_Kmzh_Form(m_ctx, TF_Kmzh_Form::Mode::Modify, this);
     return m_modify;
 }
 
 TF_Kmzh_Import *TF_Kmzh::importWindow()
 {
     if (!m_import)
-        m_import = new TF_Kmzh_Import(m_dm, this);
+        m_import = new TF_Kmzh_Import(m_ctx, this);
     return m_import;
 }
 
@@ -216,7 +218,7 @@ void TF_Kmzh::btn_DeleClick()
         if (list->rowCount() == 0)
             return;
         const QString code = list->currentValue(QStringLiteral("k_kmdh")).toString();
-        ChartOfAccounts chart = chartOf(m_dm);
+        ChartOfAccounts chart = chartOf(m_ctx);
         const Outcome allowed = chart.canDelete(code);
         if (!allowed) {
             messages::info(this, allowed.message);
@@ -248,7 +250,7 @@ void TF_Kmzh::btn_PrinClick()
 {
     guarded(this, [this] {
         report::Report report;
-        report::prepareChartPrint(report, m_dm.account(), SessionState::current());
+        report::prepareChartPrint(report, m_dm.account(), m_ctx.session());
         showReport(this, report);
     });
 }
@@ -258,19 +260,15 @@ void TF_Kmzh::btnTbClick()
     if (!messages::ask(this, QStringLiteral("凭证打印时，当科目名称为空时，\n\n使用此功能同步名称，确认吗？")))
         return;
     guarded(this, [this] {
-        const Outcome outcome = chartOf(m_dm).syncNames();
+        const Outcome outcome = chartOf(m_ctx).syncNames();
         messages::info(this, outcome.message.isEmpty() ? QStringLiteral("名称同步完成！") : outcome.message);
     });
 }
 
-QV_REGISTER_FUNCTION("TF_Kmzh", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_Kmzh", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_Kmzh> window;
-    DataModule *dm = DataModule::current();
-    if (!dm)
-        return;
-    if (!window)
-        window = new TF_Kmzh(*dm, parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 
 } // namespace qv::ui

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 
 class QTabWidget;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -20,7 +18,8 @@ class TF_Kmzh_Import;
 class TF_Kmzh : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Kmzh(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_Kmzh(const AppContext &ctx, QWidget *parent = nullptr);
+    const AppContext &context() const { return m_ctx; }
 
     // Reloads the five class lists; each keeps its current account when it is still there.
     void reloadAll();
@@ -48,6 +47,7 @@ protected:
 private:
     void reload(int accountClass);
 
+    AppContext m_ctx;
     DataModule &m_dm;
     QTabWidget *m_tabs;
     QList<DataGrid *> m_grids;

@@ -24,10 +24,10 @@ namespace qv::ui {
 
 namespace {
 
-ChartOfAccounts chartOf(DataModule &dm)
+ChartOfAccounts chartOf(const AppContext &ctx)
 {
-    const SessionState &s = SessionState::current();
-    return ChartOfAccounts(dm.account(), s.codeLevels(), s.workYear);
+    const SessionState &s = ctx.session();
+    return ChartOfAccounts(ctx.db(), s.codeLevels(), s.workYear);
 }
 
 QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items)
@@ -58,8 +58,8 @@ QString codeOfIndex(const QComboBox *box) { return QString::number(box->currentI
 
 } // namespace
 
-TF_Kmzh_Form::TF_Kmzh_Form(DataModule &dm, Mode mode, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_mode(mode)
+TF_Kmzh_Form::TF_Kmzh_Form(const AppContext &ctx, Mode mode, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_mode(mode)
 {
     const bool adding = mode == Mode::Add;
     setObjectName(adding ? QStringLiteral("TF_Kmzh_Add") : QStringLiteral("TF_Kmzh_Modi"));
@@ -252,7 +252,7 @@ void TF_Kmzh_Form::prepareAdd(const QString &accountClass, const QString &copyCo
     m_savedCode.clear();
     if (copyCode.isEmpty())
         return;
-    if (const std::optional<Account> account = chartOf(m_dm).find(copyCode))
+    if (const std::optional<Account> account = chartOf(m_ctx).find(copyCode))
         showAccount(*account);
 }
 
@@ -260,7 +260,7 @@ bool TF_Kmzh_Form::prepareModify(qint64 id)
 {
     clearFields(QStringLiteral("1"));
     m_savedCode.clear();
-    const ChartOfAccounts chart = chartOf(m_dm);
+    const ChartOfAccounts chart = chartOf(m_ctx);
     const std::optional<Account> account = chart.findById(id);
     if (!account)
         return false;
@@ -305,7 +305,7 @@ bool TF_Kmzh_Form::eventFilter(QObject *watched, QEvent *event)
 void TF_Kmzh_Form::btnOkClick()
 {
     try {
-        ChartOfAccounts chart = chartOf(m_dm);
+        ChartOfAccounts chart = chartOf(m_ctx);
         const Account account = readAccount();
         const Outcome outcome = m_mode == Mode::Add ? chart.add(account) : chart.modify(m_id, account);
         if (!outcome) {

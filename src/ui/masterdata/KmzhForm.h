@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include "masterdata/Account.h"
 
 #include <QDialog>
@@ -8,10 +10,6 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -26,7 +24,7 @@ class TF_Kmzh_Form : public QDialog {
 public:
     enum class Mode { Add, Modify };
 
-    TF_Kmzh_Form(DataModule &dm, Mode mode, QWidget *parent = nullptr);
+    TF_Kmzh_Form(const AppContext &ctx, Mode mode, QWidget *parent = nullptr);
 
     Mode mode() const { return m_mode; }
 
@@ -52,6 +50,7 @@ private:
     Account readAccount() const;
     void setLocked(bool locked);
 
+    AppContext m_ctx;
     DataModule &m_dm;
     Mode m_mode;
     qint64 m_id = 0;

@@ -107,9 +107,9 @@ QString helpHtml()
 
 } // namespace
 
-TF_Kmzh_Import::TF_Kmzh_Import(DataModule &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_steps(new QStackedWidget(this)), m_importedIcon(statusIcon(true)),
-      m_refusedIcon(statusIcon(false))
+TF_Kmzh_Import::TF_Kmzh_Import(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_steps(new QStackedWidget(this)),
+      m_importedIcon(statusIcon(true)), m_refusedIcon(statusIcon(false))
 {
     setObjectName(QStringLiteral("TF_Kmzh_Import"));
     setWindowTitle(QStringLiteral("导入科目帐户"));
@@ -277,7 +277,7 @@ void TF_Kmzh_Import::importFile(const QString &path)
     m_log->setRowCount(0);
     m_num->clear();
     try {
-        const SessionState &session = SessionState::current();
+        const SessionState &session = m_ctx.session();
         // The log grows on screen as rows are imported; painting at screen pace (not after
         // every row) keeps a large chart from spending its time on repaints.
         QElapsedTimer sincePaint;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <functional>
@@ -10,10 +12,6 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 
-namespace qv {
-class DataModule;
-}
-
 namespace qv::ui {
 
 // The chart import wizard ("导入科目帐户"): an introduction, the choice of the year whose
@@ -21,7 +19,7 @@ namespace qv::ui {
 class TF_Kmzh_Import : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Kmzh_Import(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_Kmzh_Import(const AppContext &ctx, QWidget *parent = nullptr);
 
     // The shipped template beside the program.
     static QString templatePath();
@@ -45,6 +43,7 @@ protected:
 private:
     void appendLog(const QString &data, const QString &status, bool imported);
 
+    AppContext m_ctx;
     DataModule &m_dm;
     QStackedWidget *m_steps;
     QComboBox *m_year;

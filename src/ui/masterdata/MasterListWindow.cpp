@@ -1,6 +1,5 @@
 #include "masterdata/MasterListWindow.h"
 
-#include "db/DataModule.h"
 #include "db/DbError.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
@@ -16,8 +15,9 @@
 
 namespace qv::ui {
 
-MasterListWindow::MasterListWindow(const QString &objectName, const QString &title, int buttons, QWidget *parent)
-    : QDialog(parent), m_grid(new DataGrid(this))
+MasterListWindow::MasterListWindow(const AppContext &ctx, const QString &objectName, const QString &title, int buttons,
+                                   QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_grid(new DataGrid(this))
 {
     setObjectName(objectName);
     setWindowTitle(title);
@@ -74,8 +74,6 @@ MasterListWindow::MasterListWindow(const QString &objectName, const QString &tit
             (buttons & Pick) ? &MasterListWindow::btnOkClick : &MasterListWindow::btnModiClick);
     KeyFilter::install(this, keys);
 }
-
-SqlConnection &MasterListWindow::db() { return DataModule::current()->account(); }
 
 void MasterListWindow::guarded(QWidget *parent, const std::function<void()> &action)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "session/AppContext.h"
 #include "widgets/DataGrid.h"
 
 #include <QDialog>
@@ -42,13 +43,15 @@ public:
     void btnPrinClick();
     void btnOkClick();
 
-    // The account set the windows work on: the running program's data module.
-    static SqlConnection &db();
+    const AppContext &context() const { return m_ctx; }
+    // The account set the window works on.
+    SqlConnection &db() const { return m_ctx.db(); }
     // Runs an action; an engine error is shown in the "系统提示" box instead of escaping.
     static void guarded(QWidget *parent, const std::function<void()> &action);
 
 protected:
-    MasterListWindow(const QString &objectName, const QString &title, int buttons, QWidget *parent);
+    MasterListWindow(const AppContext &ctx, const QString &objectName, const QString &title, int buttons,
+                     QWidget *parent);
 
     void showEvent(QShowEvent *event) override;
 
@@ -72,6 +75,7 @@ protected:
 private:
     qint64 currentId() const;
 
+    AppContext m_ctx;
     DataGrid *m_grid;
 };
 

@@ -4,6 +4,7 @@
 #include "masterdata/Summaries.h"
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/KeptWindow.h"
 
 #include "PrintJobsMasterData.h"
 
@@ -12,8 +13,8 @@
 
 namespace qv::ui {
 
-TF_Cyzy::TF_Cyzy(QWidget *parent)
-    : MasterListWindow(QStringLiteral("TF_Cyzy"), QStringLiteral("设置常用摘要"),
+TF_Cyzy::TF_Cyzy(const AppContext &ctx, QWidget *parent)
+    : MasterListWindow(ctx, QStringLiteral("TF_Cyzy"), QStringLiteral("设置常用摘要"),
                        Add | Modify | Delete | Export | Print, parent),
       m_editor(makeEditor(this))
 {
@@ -28,19 +29,19 @@ RecordDialog *TF_Cyzy::makeEditor(QWidget *parent)
                             {}, parent);
 }
 
-bool TF_Cyzy::addSummary(RecordDialog *editor)
+bool TF_Cyzy::addSummary(SqlConnection &db, RecordDialog *editor)
 {
     return editor->run(QStringLiteral("TF_Cyzy_Add"), QStringLiteral("添加常用摘要"), {}, true,
-                       [](const QStringList &t) { return Summaries(db()).add({0, t.at(0), t.at(1)}); });
+                       [&db](const QStringList &t) { return Summaries(db).add({0, t.at(0), t.at(1)}); });
 }
 
-bool TF_Cyzy::modifySummary(RecordDialog *editor, qint64 id)
+bool TF_Cyzy::modifySummary(SqlConnection &db, RecordDialog *editor, qint64 id)
 {
-    const std::optional<Summary> s = Summaries(db()).findById(id);
+    const std::optional<Summary> s = Summaries(db).findById(id);
     if (!s)
         return false;
     return editor->run(QStringLiteral("TF_Cyzy_Modi"), QStringLiteral("修改常用摘要"), {s->code, s->text}, false,
-                       [id](const QStringList &t) { return Summaries(db()).modify(id, {id, t.at(0), t.at(1)}); });
+                       [&db, id](const QStringList &t) { return Summaries(db).modify(id, {id, t.at(0), t.at(1)}); });
 }
 
 void TF_Cyzy::setSummaryColumns(DataGrid *grid)
@@ -58,15 +59,14 @@ Outcome TF_Cyzy::remove(qint64 id) { return Summaries(db()).remove(id); }
 
 Outcome TF_Cyzy::preparePrint(report::Report &report)
 {
-    return report::prepareSummaryPrint(report, db(), SessionState::current());
+    return report::prepareSummaryPrint(report, db(), context().session());
 }
 
 namespace {
-QV_REGISTER_FUNCTION("TF_Cyzy", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_Cyzy", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_Cyzy> window;
-    if (!window)
-        window = new TF_Cyzy(parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 } // namespace
 

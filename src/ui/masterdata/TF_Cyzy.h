@@ -11,20 +11,20 @@ class RecordDialog;
 class TF_Cyzy : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TF_Cyzy(QWidget *parent = nullptr);
+    explicit TF_Cyzy(const AppContext &ctx, QWidget *parent = nullptr);
     RecordDialog *editor() const { return m_editor; }
 
     // The dialog, and its add and change runs; true when a row was written.
     static RecordDialog *makeEditor(QWidget *parent);
-    static bool addSummary(RecordDialog *editor);
-    static bool modifySummary(RecordDialog *editor, qint64 id);
+    static bool addSummary(SqlConnection &db, RecordDialog *editor);
+    static bool modifySummary(SqlConnection &db, RecordDialog *editor, qint64 id);
     // The list columns of the summaries (also the picker's).
     static void setSummaryColumns(DataGrid *grid);
 
 protected:
     QSqlQuery openQuery() override;
-    bool runAdd() override { return addSummary(m_editor); }
-    bool runModify(qint64 id) override { return modifySummary(m_editor, id); }
+    bool runAdd() override { return addSummary(db(), m_editor); }
+    bool runModify(qint64 id) override { return modifySummary(db(), m_editor, id); }
     Outcome remove(qint64 id) override;
     QString deleteQuestion() const override { return QStringLiteral("您确定要删除该常用摘要吗？"); }
     Outcome preparePrint(report::Report &report) override;

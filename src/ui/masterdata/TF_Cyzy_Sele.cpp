@@ -3,26 +3,26 @@
 #include "masterdata/RecordDialog.h"
 #include "masterdata/Summaries.h"
 #include "masterdata/TF_Cyzy.h"
+#include "widgets/KeptWindow.h"
 
 #include <QPointer>
 
 namespace qv::ui {
 
-TF_Cyzy_Sele::TF_Cyzy_Sele(QWidget *parent)
-    : MasterListWindow(QStringLiteral("TF_Cyzy_Sele"), QStringLiteral("选择常用摘要"), Add | Modify | Pick, parent),
+TF_Cyzy_Sele::TF_Cyzy_Sele(const AppContext &ctx, QWidget *parent)
+    : MasterListWindow(ctx, QStringLiteral("TF_Cyzy_Sele"), QStringLiteral("选择常用摘要"), Add | Modify | Pick, parent),
       m_editor(TF_Cyzy::makeEditor(this))
 {
     TF_Cyzy::setSummaryColumns(grid());
     resize(520, 420);
 }
 
-QString TF_Cyzy_Sele::pick(QWidget *parent)
+QString TF_Cyzy_Sele::pick(const AppContext &ctx, QWidget *parent)
 {
     static QPointer<TF_Cyzy_Sele> window;
-    if (!window)
-        window = new TF_Cyzy_Sele(parent);
-    window->exec();
-    return window->chosenText();
+    TF_Cyzy_Sele *picker = keptWindow(window, ctx, parent);
+    picker->exec();
+    return picker->chosenText();
 }
 
 void TF_Cyzy_Sele::showEvent(QShowEvent *event)
@@ -35,7 +35,7 @@ QSqlQuery TF_Cyzy_Sele::openQuery() { return Summaries(db()).openListQuery(); }
 
 bool TF_Cyzy_Sele::runAdd()
 {
-    if (!TF_Cyzy::addSummary(m_editor))
+    if (!TF_Cyzy::addSummary(db(), m_editor))
         return false;
     // The new summary becomes the current row, ready to be taken.
     reload();
@@ -43,7 +43,7 @@ bool TF_Cyzy_Sele::runAdd()
     return false;
 }
 
-bool TF_Cyzy_Sele::runModify(qint64 id) { return TF_Cyzy::modifySummary(m_editor, id); }
+bool TF_Cyzy_Sele::runModify(qint64 id) { return TF_Cyzy::modifySummary(db(), m_editor, id); }
 
 void TF_Cyzy_Sele::pick()
 {

@@ -11,11 +11,11 @@ class RecordDialog;
 class TF_Cyzy_Sele : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TF_Cyzy_Sele(QWidget *parent = nullptr);
+    explicit TF_Cyzy_Sele(const AppContext &ctx, QWidget *parent = nullptr);
 
     // Shows the picker modally (created once, reused) and returns the chosen summary text,
     // empty when the picker was left without a choice.
-    static QString pick(QWidget *parent);
+    static QString pick(const AppContext &ctx, QWidget *parent);
 
     QString chosenText() const { return m_chosen; }
     RecordDialog *editor() const { return m_editor; }

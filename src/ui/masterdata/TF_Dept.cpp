@@ -4,6 +4,7 @@
 #include "masterdata/RecordDialog.h"
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/KeptWindow.h"
 
 #include "PrintJobsMasterData.h"
 
@@ -12,8 +13,8 @@
 
 namespace qv::ui {
 
-TF_Dept::TF_Dept(QWidget *parent)
-    : MasterListWindow(QStringLiteral("TF_Dept"), QStringLiteral("部门管理"), Add | Modify | Delete | Export | Print,
+TF_Dept::TF_Dept(const AppContext &ctx, QWidget *parent)
+    : MasterListWindow(ctx, QStringLiteral("TF_Dept"), QStringLiteral("部门管理"), Add | Modify | Delete | Export | Print,
                        parent),
       m_editor(new RecordDialog({{QStringLiteral("tdh"), QStringLiteral("部门代号："), Departments::kMaxCodeLength, true},
                                  {QStringLiteral("tmc"), QStringLiteral("部门名称："), Departments::kMaxNameLength},
@@ -39,7 +40,9 @@ QSqlQuery TF_Dept::openQuery() { return Departments(db()).openListQuery(); }
 bool TF_Dept::runAdd()
 {
     return m_editor->run(QStringLiteral("TF_Dept_Add"), QStringLiteral("增加部门"), {}, true,
-                         [](const QStringList &t) { return Departments(db()).add({0, t.at(0), t.at(1), t.at(2)}); });
+                         [this](const QStringList &t) {
+                             return Departments(db()).add({0, t.at(0), t.at(1), t.at(2)});
+                         });
 }
 
 bool TF_Dept::runModify(qint64 id)
@@ -48,7 +51,7 @@ bool TF_Dept::runModify(qint64 id)
     if (!d)
         return false;
     return m_editor->run(QStringLiteral("TF_Dept_Modi"), QStringLiteral("修改部门"), {d->code, d->name, d->shortName},
-                         true, [id](const QStringList &t) {
+                         true, [this, id](const QStringList &t) {
                              return Departments(db()).modify(id, {id, t.at(0), t.at(1), t.at(2)});
                          });
 }
@@ -58,15 +61,14 @@ Outcome TF_Dept::remove(qint64 id) { return Departments(db()).remove(id); }
 
 Outcome TF_Dept::preparePrint(report::Report &report)
 {
-    return report::prepareDeptPrint(report, db(), SessionState::current());
+    return report::prepareDeptPrint(report, db(), context().session());
 }
 
 namespace {
-QV_REGISTER_FUNCTION("TF_Dept", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_Dept", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_Dept> window;
-    if (!window)
-        window = new TF_Dept(parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 } // namespace
 

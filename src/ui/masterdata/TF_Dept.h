@@ -10,7 +10,7 @@ class RecordDialog;
 class TF_Dept : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TF_Dept(QWidget *parent = nullptr);
+    explicit TF_Dept(const AppContext &ctx, QWidget *parent = nullptr);
     RecordDialog *editor() const { return m_editor; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "masterdata/SettlementMethods.h"
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/KeptWindow.h"
 
 #include "PrintJobsMasterData.h"
 
@@ -12,8 +13,8 @@
 
 namespace qv::ui {
 
-TF_Jsfs::TF_Jsfs(QWidget *parent)
-    : MasterListWindow(QStringLiteral("TF_Jsfs"), QStringLiteral("设置结算方式"),
+TF_Jsfs::TF_Jsfs(const AppContext &ctx, QWidget *parent)
+    : MasterListWindow(ctx, QStringLiteral("TF_Jsfs"), QStringLiteral("设置结算方式"),
                        Add | Modify | Delete | Export | Print, parent),
       m_editor(new RecordDialog(
           {{QStringLiteral("tdh"), QStringLiteral("结算方式代号："), SettlementMethods::kMaxCodeLength},
@@ -36,7 +37,7 @@ QSqlQuery TF_Jsfs::openQuery() { return SettlementMethods(db()).openListQuery();
 bool TF_Jsfs::runAdd()
 {
     return m_editor->run(QStringLiteral("TF_Jsfs_Add"), QStringLiteral("增加结算方式"), {}, true,
-                         [](const QStringList &t) { return SettlementMethods(db()).add({0, t.at(0), t.at(1)}); });
+                         [this](const QStringList &t) { return SettlementMethods(db()).add({0, t.at(0), t.at(1)}); });
 }
 
 bool TF_Jsfs::runModify(qint64 id)
@@ -45,7 +46,7 @@ bool TF_Jsfs::runModify(qint64 id)
     if (!m)
         return false;
     return m_editor->run(QStringLiteral("TF_Jsfs_Modi"), QStringLiteral("修改结算方式"), {m->code, m->name}, false,
-                         [id](const QStringList &t) {
+                         [this, id](const QStringList &t) {
                              return SettlementMethods(db()).modify(id, {id, t.at(0), t.at(1)});
                          });
 }
@@ -55,15 +56,14 @@ Outcome TF_Jsfs::remove(qint64 id) { return SettlementMethods(db()).remove(id); 
 
 Outcome TF_Jsfs::preparePrint(report::Report &report)
 {
-    return report::prepareMethodPrint(report, db(), SessionState::current());
+    return report::prepareMethodPrint(report, db(), context().session());
 }
 
 namespace {
-QV_REGISTER_FUNCTION("TF_Jsfs", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_Jsfs", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_Jsfs> window;
-    if (!window)
-        window = new TF_Jsfs(parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 } // namespace
 

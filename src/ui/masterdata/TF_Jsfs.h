@@ -10,7 +10,7 @@ class RecordDialog;
 class TF_Jsfs : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TF_Jsfs(QWidget *parent = nullptr);
+    explicit TF_Jsfs(const AppContext &ctx, QWidget *parent = nullptr);
     RecordDialog *editor() const { return m_editor; }
 
 protected:

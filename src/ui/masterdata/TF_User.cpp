@@ -2,6 +2,7 @@
 
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 
@@ -20,9 +21,10 @@
 
 namespace qv::ui {
 
-UserEditor::UserEditor(QWidget *parent)
+UserEditor::UserEditor(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_name(new QLineEdit(this)), m_pwd(new QLineEdit(this)), m_pwd1(new QLineEdit(this)),
-      m_dept(new QComboBox(this)), m_tree(new QTreeWidget(this)), m_all(new QCheckBox(QStringLiteral("全选"), this))
+      m_dept(new QComboBox(this)), m_tree(new QTreeWidget(this)), m_all(new QCheckBox(QStringLiteral("全选"), this)),
+      m_ctx(ctx)
 {
     setModal(true);
     m_name->setObjectName(QStringLiteral("tname"));
@@ -125,7 +127,7 @@ void UserEditor::selectAllToggled(bool checked) { setTicks(Operators::allTicks(c
 void UserEditor::start(qint64 id)
 {
     m_id = id;
-    Operators ops(MasterListWindow::db());
+    Operators ops(m_ctx.db());
     const std::optional<Operator> stored = id ? ops.findById(id) : std::nullopt;
     setObjectName(id ? QStringLiteral("TF_User_Modi") : QStringLiteral("TF_User_Add"));
     setWindowTitle(id ? QStringLiteral("修改操作员") : QStringLiteral("增加操作员"));
@@ -166,7 +168,7 @@ void UserEditor::btnOkClick()
     input.department = m_dept->currentData().toString();
     input.rights = ticks();
     MasterListWindow::guarded(this, [&] {
-        Operators ops(MasterListWindow::db());
+        Operators ops(m_ctx.db());
         const std::optional<Operator> before = m_id ? ops.findById(m_id) : std::nullopt;
         const Outcome outcome = m_id ? ops.modify(m_id, input) : ops.add(input);
         if (!outcome) {
@@ -174,16 +176,16 @@ void UserEditor::btnOkClick()
             return;
         }
         // The logged-in operator renamed: the session follows, so the rights checks still find the row.
-        SessionState &session = SessionState::current();
+        SessionState &session = m_ctx.session();
         if (before && before->name == session.operatorName)
             session.operatorName = ops.findById(m_id)->name;
         accept();
     });
 }
 
-TF_User::TF_User(QWidget *parent)
-    : MasterListWindow(QStringLiteral("TF_User"), QStringLiteral("人员管理"), Add | Modify | Delete, parent),
-      m_editor(new UserEditor(this))
+TF_User::TF_User(const AppContext &ctx, QWidget *parent)
+    : MasterListWindow(ctx, QStringLiteral("TF_User"), QStringLiteral("人员管理"), Add | Modify | Delete, parent),
+      m_editor(new UserEditor(ctx, this))
 {
     grid()->setColumns({GridColumn(QStringLiteral("u_name"), QStringLiteral("操作员"), GridFormat::Text,
                                    FooterKind::Count),
@@ -200,11 +202,10 @@ Outcome TF_User::canDelete(qint64 id) { return Operators(db()).canDelete(id); }
 Outcome TF_User::remove(qint64 id) { return Operators(db()).remove(id); }
 
 namespace {
-QV_REGISTER_FUNCTION("TF_User", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_User", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_User> window;
-    if (!window)
-        window = new TF_User(parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 } // namespace
 

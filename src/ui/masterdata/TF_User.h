@@ -19,7 +19,7 @@ namespace qv::ui {
 class UserEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit UserEditor(QWidget *parent = nullptr);
+    explicit UserEditor(const AppContext &ctx, QWidget *parent = nullptr);
 
     // id 0 adds; otherwise the operator to modify, shown first.
     void start(qint64 id);
@@ -40,13 +40,14 @@ private:
     QTreeWidget *m_tree;
     QCheckBox *m_all;
     qint64 m_id = 0;
+    AppContext m_ctx;
 };
 
 // 人员管理: the operators of the account set with their departments.
 class TF_User : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TF_User(QWidget *parent = nullptr);
+    explicit TF_User(const AppContext &ctx, QWidget *parent = nullptr);
     UserEditor *editor() const { return m_editor; }
 
 protected:

@@ -3,6 +3,7 @@
 #include "masterdata/Currencies.h"
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/DialogParts.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
@@ -21,9 +22,9 @@
 
 namespace qv::ui {
 
-WbhlEditor::WbhlEditor(QWidget *parent)
+WbhlEditor::WbhlEditor(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_symbol(new QComboBox(this)), m_name(new QLineEdit(this)), m_rate(new MoneyEdit(this)),
-      m_adjust(new MoneyEdit(this))
+      m_adjust(new MoneyEdit(this)), m_ctx(ctx)
 {
     setModal(true);
     m_symbol->setObjectName(QStringLiteral("comBf"));
@@ -62,7 +63,7 @@ void WbhlEditor::start(qint64 id)
     m_id = id;
     std::optional<Currency> stored;
     if (id)
-        stored = Currencies(MasterListWindow::db()).findById(id);
+        stored = Currencies(m_ctx.db()).findById(id);
     setObjectName(id ? QStringLiteral("TF_Wbhl_Modi") : QStringLiteral("TF_Wbhl_Add"));
     setWindowTitle(id ? QStringLiteral("修改外币汇率") : QStringLiteral("增加外币汇率"));
     m_symbol->setCurrentIndex(std::max(0, int(Currencies::symbols().indexOf(stored ? stored->symbol : QString()))));
@@ -88,7 +89,7 @@ void WbhlEditor::btnOkClick()
     input.bookRate = m_rate->value();
     input.adjustRate = m_adjust->value();
     MasterListWindow::guarded(this, [&] {
-        Currencies currencies(MasterListWindow::db());
+        Currencies currencies(m_ctx.db());
         const Outcome outcome = m_id ? currencies.modify(m_id, input) : currencies.add(input);
         if (!outcome) {
             messages::info(this, outcome.message);
@@ -98,10 +99,10 @@ void WbhlEditor::btnOkClick()
     });
 }
 
-TF_Wbhl::TF_Wbhl(QWidget *parent)
-    : MasterListWindow(QStringLiteral("TF_Wbhl"), QStringLiteral("设置外币汇率"),
+TF_Wbhl::TF_Wbhl(const AppContext &ctx, QWidget *parent)
+    : MasterListWindow(ctx, QStringLiteral("TF_Wbhl"), QStringLiteral("设置外币汇率"),
                        Add | Modify | Delete | Export | Print, parent),
-      m_editor(new WbhlEditor(this))
+      m_editor(new WbhlEditor(ctx, this))
 {
     m_exportName = QStringLiteral("外币汇率");
     grid()->setColumns({GridColumn(QStringLiteral("k_bb"), QStringLiteral("币别"), GridFormat::Text, FooterKind::Label,
@@ -121,15 +122,14 @@ Outcome TF_Wbhl::remove(qint64 id) { return Currencies(db()).remove(id); }
 
 Outcome TF_Wbhl::preparePrint(report::Report &report)
 {
-    return report::prepareCurrencyPrint(report, db(), SessionState::current());
+    return report::prepareCurrencyPrint(report, db(), context().session());
 }
 
 namespace {
-QV_REGISTER_FUNCTION("TF_Wbhl", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_Wbhl", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_Wbhl> window;
-    if (!window)
-        window = new TF_Wbhl(parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 } // namespace
 

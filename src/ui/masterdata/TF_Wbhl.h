@@ -21,7 +21,7 @@ class MoneyEdit;
 class WbhlEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit WbhlEditor(QWidget *parent = nullptr);
+    explicit WbhlEditor(const AppContext &ctx, QWidget *parent = nullptr);
 
     // id 0 adds; otherwise the row to modify, shown first.
     void start(qint64 id);
@@ -36,13 +36,14 @@ private:
     MoneyEdit *m_rate;
     MoneyEdit *m_adjust;
     qint64 m_id = 0;
+    AppContext m_ctx;
 };
 
 // 设置外币汇率: the currencies and their rates.
 class TF_Wbhl : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TF_Wbhl(QWidget *parent = nullptr);
+    explicit TF_Wbhl(const AppContext &ctx, QWidget *parent = nullptr);
     WbhlEditor *editor() const { return m_editor; }
 
 protected:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QString>
 #include <functional>
 
@@ -9,9 +11,10 @@ namespace qv::ui::functions {
 
 // Work windows plug into the main window through this registry: a window family registers
 // an opener under its window class name, and the main window's function button for that
-// id becomes usable. The opener shows its window modally (created on first use, kept for
-// the rest of the run) and returns when the window closes; the main window then runs its
-// activation again (account-set information, schema upgrade, title, skin).
+// id becomes usable. The opener gets the main window's context, shows its window modally
+// (created on first use and kept, see keptWindow) and returns the window's answer when it
+// closes; the main window then runs its activation again (account-set information, schema
+// upgrade, title, skin).
 //
 // The rights check is the main window's: an opener is only called for an operator who has
 // the right. Engine errors (qv::DbError) thrown by an opener are shown in the "系统提示" box.
@@ -19,9 +22,9 @@ namespace qv::ui::functions {
 // Ids (button -> id; rights column and position in brackets):
 //   btn_Menu1_Btn1  TF_Pzlr       凭证录入          (u_zwcl 1)
 //   btn_Menu1_Btn2  TF_Pzcx       凭证查询          (u_zwcl 2)  also btn_Djcx; afterwards, when
-//                                                            SessionState::returnFlag is "one",
-//                   TF_Pzcx_One   single voucher page         is opened, then returnFlag cleared
-//   btn_Menu1_Btn3  TF_Pzcx       凭证审核          (u_zwcl 3)  returnFlag is not looked at
+//                                                            it answers openVoucherPage (the
+//                   TF_Pzcx_One   single voucher page         old returnFlag "one"), is opened
+//   btn_Menu1_Btn3  TF_Pzcx       凭证审核          (u_zwcl 3)  its answer is not looked at
 //   btn_Menu1_Btn4  TF_Byjz       本月结帐          (u_zwcl 4)
 //   btn_Menu1_Btn5  TF_Rjdgl      日结单管理        (u_zwcl 5)
 //   btn_Menu1_Btn6  TF_Rjzcx      日记帐查询        (u_zwcl 6)
@@ -51,9 +54,19 @@ namespace qv::ui::functions {
 //   btn_Menu6_Btn9  TF_Sjql       数据清理          (u_xtsz 9)
 //
 // Registering from a window's own .cpp file:
-//   QV_REGISTER_FUNCTION("TF_Zpdj", [](QWidget *parent) { static TF_Zpdj *w = ...; w->exec(); });
+//   QV_REGISTER_FUNCTION("TF_Zpdj", [](const AppContext &ctx, QWidget *parent) {
+//       static QPointer<TF_Zpdj> window;
+//       keptWindow(window, ctx, parent)->exec();
+//       return FunctionResult();
+//   });
 // The desktop program links the whole of qv_ui, so such static registrations always run.
-using Opener = std::function<void(QWidget *parent)>;
+
+// What a work window answers the main window when it closes.
+struct FunctionResult {
+    // The voucher query asks for the single voucher page of its current voucher next.
+    bool openVoucherPage = false;
+};
+using Opener = std::function<FunctionResult(const AppContext &ctx, QWidget *parent)>;
 
 // Registers (or replaces) the opener of a function; an empty opener removes it. Returns
 // true so it can initialise a static.

@@ -22,12 +22,12 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 }
 
-TF_Login::TF_Login(DataModule &dm, QWidget *parent)
+TF_Login::TF_Login(const AppContext &ctx, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_dm(dm), m_date(new QDateEdit(this)), m_sets(new QComboBox(this)), m_operators(new QComboBox(this)),
-      m_password(new QLineEdit(this)), m_ok(new QPushButton(QStringLiteral("确定(F5)"), this)),
-      m_cancel(new QPushButton(QStringLiteral("取消(Esc)"), this))
+      m_ctx(ctx), m_dm(ctx.dm()), m_date(new QDateEdit(this)), m_sets(new QComboBox(this)),
+      m_operators(new QComboBox(this)), m_password(new QLineEdit(this)),
+      m_ok(new QPushButton(QStringLiteral("确定(F5)"), this)), m_cancel(new QPushButton(QStringLiteral("取消(Esc)"), this))
 {
     setObjectName(QStringLiteral("TF_Login"));
     setWindowTitle(QStringLiteral("Quorvane财务管理系统 ---- 操作员登录"));
@@ -97,7 +97,7 @@ void TF_Login::showEvent(QShowEvent *event)
 
 void TF_Login::initValue()
 {
-    SessionState &session = SessionState::current();
+    SessionState &session = m_ctx.session();
     m_filling = true;
     m_loginAccepted = false;
     m_sets->clear();
@@ -108,7 +108,7 @@ void TF_Login::initValue()
             m_sets->addItem(item.text, item.code);
         if (m_sets->count() > 0)
             m_sets->setCurrentIndex(0);
-        if (session.callerTag != QLatin1String("hb")) {
+        if (m_purpose != Purpose::ChangeOperator) {
             m_date->setDate(QDate::currentDate());
             m_filling = false;
             refillOperators();
@@ -156,7 +156,7 @@ void TF_Login::focusPassword()
 
 void TF_Login::btnOKClick()
 {
-    SessionState &session = SessionState::current();
+    SessionState &session = m_ctx.session();
     try {
         const Outcome outcome =
             logon::login(m_dm, session, m_sets->currentData().toString(), m_sets->currentText(),
@@ -173,9 +173,16 @@ void TF_Login::btnOKClick()
         focusPassword();
         return;
     }
-    session.sharedResult = QStringLiteral("1");
     m_loginAccepted = true;
     accept();
+}
+
+bool TF_Login::run(Purpose purpose)
+{
+    m_purpose = purpose;
+    const bool accepted = exec() == QDialog::Accepted;
+    m_purpose = Purpose::FirstLogin;
+    return accepted;
 }
 
 void TF_Login::btnCancelClick() { reject(); }
@@ -184,8 +191,8 @@ void TF_Login::reject()
 {
     // Cancelling a change of operator keeps the previous logon; its account set, which the
     // lists may have switched away from, is opened again so the books and the session agree.
-    SessionState &session = SessionState::current();
-    if (session.callerTag == QLatin1String("hb") && !session.curDbName.isEmpty() &&
+    SessionState &session = m_ctx.session();
+    if (m_purpose == Purpose::ChangeOperator && !session.curDbName.isEmpty() &&
         m_dm.accountDbName() != session.curDbName) {
         try {
             m_dm.openAccountDb(session.curDbName);

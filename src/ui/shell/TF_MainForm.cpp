@@ -171,12 +171,11 @@ const QList<MainFunction> &mainFunctions()
     return list;
 }
 
-TF_MainForm::TF_MainForm(DataModule &dm, bool loginOnFirstShow, QWidget *parent)
-    : QMainWindow(parent), m_dm(dm), m_loginOnFirstShow(loginOnFirstShow)
+TF_MainForm::TF_MainForm(const AppContext &ctx, bool loginOnFirstShow, QWidget *parent)
+    : QMainWindow(parent), m_ctx(ctx), m_dm(ctx.dm()), m_loginOnFirstShow(loginOnFirstShow)
 {
     setObjectName(QStringLiteral("TF_MainForm"));
     setWindowTitle(QStringLiteral("Quorvane财务管理系统"));
-    SessionState::current().callerTag.clear();
     resize(1280, 800);
 
     auto *centre = new TiledBackground(this);
@@ -416,7 +415,7 @@ void TF_MainForm::refreshButtons()
 
 void TF_MainForm::refreshStatus()
 {
-    const SessionState &s = SessionState::current();
+    const SessionState &s = m_ctx.session();
     m_paneSet->setText(QStringLiteral("当前帐套：") + s.curZtName);
     m_paneOperator->setText(QStringLiteral("操作员：") + s.operatorName);
     m_paneDate->setText(QStringLiteral("工作日期：") + s.workDate);
@@ -438,7 +437,7 @@ void TF_MainForm::applyStoredSkin()
 
 void TF_MainForm::activate()
 {
-    SessionState &s = SessionState::current();
+    SessionState &s = m_ctx.session();
     guarded([&] {
         applyStoredSkin();
         logon::loadAccountSetInfo(m_dm, s);
@@ -450,11 +449,14 @@ void TF_MainForm::activate()
 
 void TF_MainForm::runFunction(const MainFunction &fn)
 {
-    SessionState &s = SessionState::current();
+    SessionState &s = m_ctx.session();
     guarded([&] {
         functions::Opener open;
         if (fn.id == kSkinId)
-            open = [this](QWidget *) { skinWindow()->exec(); };
+            open = [this](const AppContext &, QWidget *) {
+                skinWindow()->exec();
+                return functions::FunctionResult();
+            };
         else
             open = functions::opener(fn.id);
         if (!open)
@@ -463,45 +465,33 @@ void TF_MainForm::runFunction(const MainFunction &fn)
             messages::info(this, kRefused + fn.refusedText);
             return;
         }
-        open(this);
-        if (fn.button == QLatin1String("btn_Menu1_Btn2")) {
-            const bool onePage = s.returnFlag == QLatin1String("one");
-            s.returnFlag.clear();
-            if (onePage)
-                if (const functions::Opener page = functions::opener(QStringLiteral("TF_Pzcx_One")))
-                    page(this);
-        }
+        const functions::FunctionResult answer = open(m_ctx, this);
+        // The voucher query (not its review) may ask for the single voucher page next.
+        if (fn.button == QLatin1String("btn_Menu1_Btn2") && answer.openVoucherPage)
+            if (const functions::Opener page = functions::opener(QStringLiteral("TF_Pzcx_One")))
+                page(m_ctx, this);
     });
     activate();
 }
 
 bool TF_MainForm::firstLogin()
 {
-    SessionState &s = SessionState::current();
-    s.callerTag.clear();
     guarded([this] { applyStoredSkin(); });
-    if (loginWindow()->exec() != QDialog::Accepted) {
+    if (!loginWindow()->run(TF_Login::Purpose::FirstLogin)) {
         m_ending = true;
         Q_EMIT endRequested(0);
         close();
         return false;
     }
-    s.sharedResult.clear();
     activate();
     return true;
 }
 
 void TF_MainForm::changeOperator()
 {
-    SessionState &s = SessionState::current();
-    s.callerTag = QStringLiteral("hb");
-    s.sharedResult.clear();
-    loginWindow()->exec();
-    s.callerTag.clear();
-    if (s.sharedResult == QLatin1String("1")) {
-        guarded([&] { logon::loadAccountSetInfo(m_dm, s); });
-        s.sharedResult.clear();
-    }
+    // The change of operator (the old caller tag "hb"); a login answers whether it took place.
+    if (loginWindow()->run(TF_Login::Purpose::ChangeOperator))
+        guarded([&] { logon::loadAccountSetInfo(m_dm, m_ctx.session()); });
     activate();
 }
 
@@ -512,21 +502,21 @@ void TF_MainForm::openReadme() { openInBrowser(QUrl::fromLocalFile(readmePath())
 TF_Login *TF_MainForm::loginWindow()
 {
     if (!m_login)
-        m_login = new TF_Login(m_dm, this);
+        m_login = new TF_Login(m_ctx, this);
     return m_login;
 }
 
 TF_Skin *TF_MainForm::skinWindow()
 {
     if (!m_skin)
-        m_skin = new TF_Skin(m_dm, this);
+        m_skin = new TF_Skin(m_ctx, this);
     return m_skin;
 }
 
 TF_Xtsd *TF_MainForm::lockWindow()
 {
     if (!m_lock)
-        m_lock = new TF_Xtsd(m_dm, this);
+        m_lock = new TF_Xtsd(m_ctx, this);
     return m_lock;
 }
 
@@ -540,14 +530,14 @@ TF_Bqjl *TF_MainForm::notesWindow()
 TF_PwdModi *TF_MainForm::passwordWindow()
 {
     if (!m_password)
-        m_password = new TF_PwdModi(m_dm, this);
+        m_password = new TF_PwdModi(m_ctx, this);
     return m_password;
 }
 
 TF_Rjbz *TF_MainForm::helpWindow()
 {
     if (!m_help)
-        m_help = new TF_Rjbz(this);
+        m_help = new TF_Rjbz(m_ctx, this);
     return m_help;
 }
 
@@ -592,7 +582,7 @@ void TF_MainForm::keyPressEvent(QKeyEvent *event)
 bool TF_MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_paneHelp && event->type() == QEvent::MouseButtonRelease) {
-        openInBrowser(QUrl(SessionState::current().helpUrl));
+        openInBrowser(QUrl(m_ctx.session().helpUrl));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

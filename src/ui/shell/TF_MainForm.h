@@ -1,15 +1,13 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 
 class QLabel;
 class QStackedWidget;
 class QToolButton;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -41,7 +39,7 @@ class TF_MainForm : public QMainWindow {
     Q_OBJECT
 public:
     // With loginOnFirstShow false the caller has logged in already (tests) and calls activate().
-    explicit TF_MainForm(DataModule &dm, bool loginOnFirstShow = true, QWidget *parent = nullptr);
+    explicit TF_MainForm(const AppContext &ctx, bool loginOnFirstShow = true, QWidget *parent = nullptr);
     ~TF_MainForm() override;
 
     // The activation sequence: stored skin, account-set information, schema upgrade,
@@ -87,6 +85,7 @@ private:
     template <typename F>
     void guarded(F &&action);
 
+    AppContext m_ctx;
     DataModule &m_dm;
     bool m_loginOnFirstShow;
     bool m_shown = false;

@@ -17,9 +17,9 @@
 
 namespace qv::ui {
 
-TF_PwdModi::TF_PwdModi(DataModule &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_name(new QLabel(this)), m_old(new QLineEdit(this)), m_new(new QLineEdit(this)),
-      m_new2(new QLineEdit(this))
+TF_PwdModi::TF_PwdModi(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_name(new QLabel(this)), m_old(new QLineEdit(this)),
+      m_new(new QLineEdit(this)), m_new2(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("TF_PwdModi"));
     setWindowTitle(QStringLiteral("修改密码"));
@@ -55,7 +55,7 @@ void TF_PwdModi::showEvent(QShowEvent *event)
     m_old->clear();
     m_new->clear();
     m_new2->clear();
-    m_name->setText(SessionState::current().operatorName);
+    m_name->setText(m_ctx.session().operatorName);
     m_old->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -15,7 +13,7 @@ namespace qv::ui {
 class TF_PwdModi : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_PwdModi(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_PwdModi(const AppContext &ctx, QWidget *parent = nullptr);
 
     void btnOKClick();
 
@@ -23,6 +21,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AppContext m_ctx;
     DataModule &m_dm;
     QLabel *m_name;
     QLineEdit *m_old;

@@ -20,9 +20,9 @@ namespace qv::ui {
 
 namespace {
 
-QString currentHelpUrl()
+QString currentHelpUrl(const SessionState &session)
 {
-    const QString url = SessionState::current().helpUrl;
+    const QString url = session.helpUrl;
     return url.isEmpty() ? settings::helpUrl() : url;
 }
 
@@ -32,7 +32,8 @@ QString readmePath() { return QCoreApplication::applicationDirPath() + QStringLi
 
 void openInBrowser(const QUrl &url) { QDesktopServices::openUrl(url); }
 
-TF_About::TF_About(QWidget *parent) : QDialog(parent), m_link(new QLabel(this))
+TF_About::TF_About(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_link(new QLabel(this))
 {
     setObjectName(QStringLiteral("TF_About"));
     setWindowTitle(QStringLiteral("关于软件"));
@@ -55,7 +56,7 @@ TF_About::TF_About(QWidget *parent) : QDialog(parent), m_link(new QLabel(this))
 void TF_About::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    const QString url = currentHelpUrl();
+    const QString url = currentHelpUrl(m_ctx.session());
     m_link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
 }
 
@@ -65,8 +66,9 @@ void TF_About::mousePressEvent(QMouseEvent *event)
     accept();
 }
 
-TF_Rjbz::TF_Rjbz(QWidget *parent)
-    : QDialog(parent), m_pages(new QTabWidget(this)), m_web1(new QTextBrowser(this)), m_web2(new QTextBrowser(this))
+TF_Rjbz::TF_Rjbz(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_pages(new QTabWidget(this)), m_web1(new QTextBrowser(this)),
+      m_web2(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("TF_Rjbz"));
     setWindowTitle(QStringLiteral("软件帮助"));
@@ -124,7 +126,7 @@ void TF_Rjbz::showEvent(QShowEvent *event)
 void TF_Rjbz::btnHelpClick()
 {
     // The page cannot show a web site itself; it offers the address to open in the browser.
-    const QString url = currentHelpUrl().toHtmlEscaped();
+    const QString url = currentHelpUrl(m_ctx.session()).toHtmlEscaped();
     m_web2->setHtml(QStringLiteral("<h2>软件帮助</h2><p>最新的使用说明、常见问题和更新下载在项目网站：</p>"
                                    "<p><a href=\"%1\">%1</a></p><p>单击上面的地址，在浏览器中打开。</p>")
                         .arg(url));
@@ -132,12 +134,12 @@ void TF_Rjbz::btnHelpClick()
     m_pages->setCurrentIndex(1);
 }
 
-void TF_Rjbz::btnSupportClick() { openInBrowser(QUrl(currentHelpUrl())); }
+void TF_Rjbz::btnSupportClick() { openInBrowser(QUrl(currentHelpUrl(m_ctx.session()))); }
 
 void TF_Rjbz::btnAboutClick()
 {
     if (!m_about)
-        m_about = new TF_About(this);
+        m_about = new TF_About(m_ctx, this);
     m_about->exec();
 }
 

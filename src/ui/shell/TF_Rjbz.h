@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -17,13 +19,14 @@ void openInBrowser(const QUrl &url);
 class TF_About : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_About(QWidget *parent = nullptr);
+    explicit TF_About(const AppContext &ctx, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    AppContext m_ctx;
     QLabel *m_link;
 };
 
@@ -32,7 +35,7 @@ private:
 class TF_Rjbz : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Rjbz(QWidget *parent = nullptr);
+    explicit TF_Rjbz(const AppContext &ctx, QWidget *parent = nullptr);
 
     void btnHelpClick();
     void btnSupportClick();
@@ -42,6 +45,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AppContext m_ctx;
     QTabWidget *m_pages;
     QTextBrowser *m_web1;
     QTextBrowser *m_web2;

@@ -16,7 +16,8 @@
 
 namespace qv::ui {
 
-TF_Skin::TF_Skin(DataModule &dm, QWidget *parent) : QDialog(parent), m_dm(dm), m_skins(new QComboBox(this))
+TF_Skin::TF_Skin(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_skins(new QComboBox(this))
 {
     setObjectName(QStringLiteral("TF_Skin"));
     setWindowTitle(QStringLiteral("更换皮肤"));
@@ -66,7 +67,7 @@ void TF_Skin::showEvent(QShowEvent *event)
 void TF_Skin::btnOKClick()
 {
     try {
-        preferences::setSkinName(m_dm.account(), m_skins->currentText(), SessionState::current().operatorName);
+        preferences::setSkinName(m_dm.account(), m_skins->currentText(), m_ctx.session().operatorName);
     } catch (const DbError &e) {
         messages::error(this, e.message());
         return;

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 
 class QComboBox;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -16,7 +14,7 @@ namespace qv::ui {
 class TF_Skin : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Skin(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_Skin(const AppContext &ctx, QWidget *parent = nullptr);
 
     // Applies a skin to the whole application; false (and the look unchanged) when the
     // name is not offered or its file is missing.
@@ -28,6 +26,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AppContext m_ctx;
     DataModule &m_dm;
     QComboBox *m_skins;
     bool m_filling = false;

@@ -20,8 +20,8 @@
 
 namespace qv::ui {
 
-TF_Xtsd::TF_Xtsd(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_dm(dm),
+TF_Xtsd::TF_Xtsd(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_ctx(ctx), m_dm(ctx.dm()),
       m_name(new QLabel(this)), m_password(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("TF_Xtsd"));
@@ -67,7 +67,7 @@ void TF_Xtsd::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     m_unlocked = false;
-    m_name->setText(SessionState::current().operatorName);
+    m_name->setText(m_ctx.session().operatorName);
     m_password->clear();
     m_password->setFocus(Qt::OtherFocusReason);
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -78,7 +78,7 @@ void TF_Xtsd::btnOKClick()
 {
     bool ok = false;
     try {
-        ok = logon::checkPassword(m_dm.account(), SessionState::current().operatorName, m_password->text());
+        ok = logon::checkPassword(m_dm.account(), m_ctx.session().operatorName, m_password->text());
     } catch (const DbError &e) {
         messages::error(this, e.message());
     }

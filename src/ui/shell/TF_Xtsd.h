@@ -1,13 +1,11 @@
 #pragma once
 
+#include "session/AppContext.h"
+
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -16,7 +14,7 @@ namespace qv::ui {
 class TF_Xtsd : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Xtsd(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_Xtsd(const AppContext &ctx, QWidget *parent = nullptr);
 
     void btnOKClick();
 
@@ -28,6 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    AppContext m_ctx;
     DataModule &m_dm;
     QLabel *m_name;
     QLineEdit *m_password;

@@ -11,6 +11,7 @@
 #include "vouchers/TF_Pzlr_Dept.h"
 #include "vouchers/TF_Pzlr_Je.h"
 #include "widgets/DataGrid.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 #include "widgets/ReportPreview.h"
@@ -63,8 +64,9 @@ QPushButton *toolButton(QWidget *parent, const QString &name, const QString &cap
 
 } // namespace
 
-TF_Pzlr::TF_Pzlr(DataModule &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_tabs(new QTabWidget(this)), m_picker(new AccountPickerPanel(dm, this)),
+TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_tabs(new QTabWidget(this)),
+      m_picker(new AccountPickerPanel(ctx, this)),
       m_autoPrint(new QCheckBox(QStringLiteral("凭证保存后自动打印"), this))
 {
     setObjectName(QStringLiteral("TF_Pzlr"));
@@ -232,7 +234,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
         second->addSpacing(2);
     }
 
-    t.model = new VoucherLineModel(m_dm, t.kind, this);
+    t.model = new VoucherLineModel(m_ctx, t.kind, this);
     t.view = new VoucherLineView(t.model, page);
     t.view->setObjectName(QStringLiteral("cxGrid%1View").arg(i + 1));
     t.view->setPicker(m_picker);
@@ -297,7 +299,7 @@ VoucherLineView *TF_Pzlr::view(VoucherKind kind) const { return tab(kind).view; 
 VoucherLineModel *TF_Pzlr::lineModel(VoucherKind kind) const { return tab(kind).model; }
 LineFooter *TF_Pzlr::footer(VoucherKind kind) const { return tab(kind).footer; }
 
-VoucherEntry TF_Pzlr::entry() const { return VoucherEntry(m_dm.account(), SessionState::current()); }
+VoucherEntry TF_Pzlr::entry() const { return VoucherEntry(m_dm.account(), m_ctx.session()); }
 
 bool TF_Pzlr::guarded(const std::function<void()> &action)
 {
@@ -318,7 +320,7 @@ void TF_Pzlr::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_activating = true;
-    const QDate work = QDate::fromString(SessionState::current().workDate, QStringLiteral("yyyy-MM-dd"));
+    const QDate work = QDate::fromString(m_ctx.session().workDate, QStringLiteral("yyyy-MM-dd"));
     for (Tab &t : m_tab) {
         if (t.headerName)
             t.headerName->clear();
@@ -537,7 +539,7 @@ void TF_Pzlr::printPz()
     report::Report report;
     Outcome o;
     if (!guarded([&] {
-            o = report::prepareVoucherPrint(report, m_dm.account(), SessionState::current(), date, m_lastLsh.toInt(), t.kind);
+            o = report::prepareVoucherPrint(report, m_dm.account(), m_ctx.session(), date, m_lastLsh.toInt(), t.kind);
         }))
         return;
     if (!o) {
@@ -574,11 +576,9 @@ void TF_Pzlr::openLineWindow(VoucherKind kind, int row, const std::function<void
     if (row < 0 || row >= t.model->rowCount())
         return;
     t.view->commitOpenEditor();
-    SessionState &s = SessionState::current();
-    s.callerTag = QStringLiteral("pzlr");
+    // The line windows are opened for the voucher entry (the old caller tag "pzlr").
     const qint64 id = t.model->lineAt(row).id;
     open(id);
-    s.callerTag.clear();
     t.model->refreshLine(t.model->rowOfId(id));
     activateWindow();
     t.view->setFocus();
@@ -587,12 +587,12 @@ void TF_Pzlr::openLineWindow(VoucherKind kind, int row, const std::function<void
 void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
 {
     const AmountSide side = field == LineField::Amount2 ? AmountSide::Credit : AmountSide::Debit;
-    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(this, id, side); });
+    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(m_ctx, this, id, side); });
 }
 
 void TF_Pzlr::openDepartmentWindow(VoucherKind kind, int row)
 {
-    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(this, id); });
+    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(m_ctx, this, id); });
 }
 
 void TF_Pzlr::pickSummary(VoucherKind kind, int row)
@@ -600,12 +600,10 @@ void TF_Pzlr::pickSummary(VoucherKind kind, int row)
     Tab &t = tab(kind);
     if (row < 0 || row >= t.model->rowCount())
         return;
-    static const char *tags[3] = {"pzlr_sk", "pzlr_fk", "pzlr_zz"};
-    SessionState &s = SessionState::current();
-    s.callerTag = QString::fromLatin1(tags[indexOf(kind)]);
+    // The picker answers with the chosen text (once handed over under the caller tags
+    // "pzlr_sk", "pzlr_fk", "pzlr_zz"); the tab that asked takes it.
     const qint64 id = t.model->lineAt(row).id;
-    const QString text = TF_Cyzy_Sele::pick(this);
-    s.callerTag.clear();
+    const QString text = TF_Cyzy_Sele::pick(m_ctx, this);
     activateWindow();
     const int at = t.model->rowOfId(id);
     if (!text.isEmpty())
@@ -613,14 +611,10 @@ void TF_Pzlr::pickSummary(VoucherKind kind, int row)
     t.view->editCell(at, text.isEmpty() ? LineField::Summary : LineField::Code);
 }
 
-QV_REGISTER_FUNCTION("TF_Pzlr", [](QWidget *parent) {
+QV_REGISTER_FUNCTION("TF_Pzlr", [](const AppContext &ctx, QWidget *parent) {
     static QPointer<TF_Pzlr> window;
-    DataModule *dm = DataModule::current();
-    if (!dm)
-        return;
-    if (!window)
-        window = new TF_Pzlr(*dm, parent);
-    window->exec();
+    keptWindow(window, ctx, parent)->exec();
+    return functions::FunctionResult();
 });
 
 } // namespace qv::ui

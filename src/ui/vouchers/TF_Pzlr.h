@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/AppContext.h"
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherLineGrid.h"
 
@@ -14,10 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -47,7 +44,8 @@ class AccountPickerPanel;
 class TF_Pzlr : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Pzlr(DataModule &dm, QWidget *parent = nullptr);
+    explicit TF_Pzlr(const AppContext &ctx, QWidget *parent = nullptr);
+    const AppContext &context() const { return m_ctx; }
     ~TF_Pzlr() override;
 
     VoucherKind currentKind() const { return m_kind; }
@@ -110,6 +108,7 @@ private:
     VoucherEntry entry() const;
     bool guarded(const std::function<void()> &action);
 
+    AppContext m_ctx;
     DataModule &m_dm;
     QTabWidget *m_tabs;
     Tab m_tab[3];

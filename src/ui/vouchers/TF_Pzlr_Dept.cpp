@@ -1,9 +1,8 @@
 #include "vouchers/TF_Pzlr_Dept.h"
 
-#include "db/DataModule.h"
 #include "db/DbError.h"
-#include "session/SessionState.h"
 #include "widgets/DataGrid.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
@@ -20,7 +19,7 @@ namespace qv::ui {
 
 namespace {
 
-VoucherEntry currentEntry() { return VoucherEntry(DataModule::current()->account(), SessionState::current()); }
+VoucherEntry entryOf(const AppContext &ctx) { return VoucherEntry(ctx.db(), ctx.session()); }
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
 {
@@ -41,10 +40,10 @@ MoneyEdit *amountBox(QWidget *parent)
     return edit;
 }
 
-void fillDepartments(QComboBox *box)
+void fillDepartments(const AppContext &ctx, QComboBox *box)
 {
     box->clear();
-    for (const ComboItem &item : currentEntry().departments())
+    for (const ComboItem &item : entryOf(ctx).departments())
         box->addItem(item.text, item.code);
 }
 
@@ -65,9 +64,10 @@ bool guarded(QWidget *parent, F &&action)
 
 // ---- department window ------------------------------------------------------------------------------
 
-TF_Pzlr_Dept::TF_Pzlr_Dept(QWidget *parent)
+TF_Pzlr_Dept::TF_Pzlr_Dept(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_code(new QLabel(this)), m_name(new QLabel(this)), m_side(new QComboBox(this)),
-      m_totalBox(new QLineEdit(this)), m_dept(new QComboBox(this)), m_amount(amountBox(this)), m_grid(new DataGrid(this))
+      m_totalBox(new QLineEdit(this)), m_dept(new QComboBox(this)), m_amount(amountBox(this)),
+      m_grid(new DataGrid(this)), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TF_Pzlr_Dept"));
     setWindowTitle(QStringLiteral("部门数据录入"));
@@ -134,7 +134,7 @@ TF_Pzlr_Dept::TF_Pzlr_Dept(QWidget *parent)
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnOK")}, {Qt::Key_Escape, QStringLiteral("btnExit")}});
 }
 
-VoucherEntry TF_Pzlr_Dept::entry() const { return currentEntry(); }
+VoucherEntry TF_Pzlr_Dept::entry() const { return entryOf(m_ctx); }
 
 int TF_Pzlr_Dept::side() const { return m_side->currentIndex() == 1 ? 2 : 1; }
 
@@ -151,7 +151,7 @@ Outcome TF_Pzlr_Dept::open(qint64 lineId)
     m_side->addItems({QStringLiteral("借"), QStringLiteral("贷")});
     m_side->setCurrentIndex(split->side == 2 ? 1 : 0);
     m_side->setEnabled(!split->sideFixed);
-    fillDepartments(m_dept);
+    fillDepartments(m_ctx, m_dept);
     m_dept->setCurrentIndex(m_dept->count() > 0 ? 0 : -1);
     m_code->setText(split->code);
     m_name->setText(split->name);
@@ -197,7 +197,7 @@ void TF_Pzlr_Dept::btnModiClick()
     for (const DepartmentAmount &r : std::as_const(m_rows)) {
         if (r.id != id)
             continue;
-        if (TF_Pzlr_DeptModi::run(this, r))
+        if (TF_Pzlr_DeptModi::run(m_ctx, this, r))
             guarded(this, [this] { reloadRows(); });
         return;
     }
@@ -232,13 +232,10 @@ void TF_Pzlr_Dept::btnOkClick()
         accept();
 }
 
-bool TF_Pzlr_Dept::run(QWidget *parent, qint64 lineId)
+bool TF_Pzlr_Dept::run(const AppContext &ctx, QWidget *parent, qint64 lineId)
 {
     static QPointer<TF_Pzlr_Dept> window;
-    if (!window)
-        window = new TF_Pzlr_Dept(parent);
-    else if (window->parentWidget() != parent)
-        window->setParent(parent, window->windowFlags());
+    keptWindow(window, ctx, parent);
     Outcome opened;
     if (!guarded(parent, [&] { opened = window->open(lineId); }))
         return false;
@@ -252,8 +249,8 @@ bool TF_Pzlr_Dept::run(QWidget *parent, qint64 lineId)
 
 // ---- department amount modification -----------------------------------------------------------------
 
-TF_Pzlr_DeptModi::TF_Pzlr_DeptModi(QWidget *parent)
-    : QDialog(parent), m_dept(new QComboBox(this)), m_amount(amountBox(this))
+TF_Pzlr_DeptModi::TF_Pzlr_DeptModi(const AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_dept(new QComboBox(this)), m_amount(amountBox(this)), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TF_Pzlr_DeptModi"));
     setWindowTitle(QStringLiteral("修改部门数据"));
@@ -284,7 +281,7 @@ void TF_Pzlr_DeptModi::open(const DepartmentAmount &row)
 {
     m_row = row;
     m_difference.reset();
-    fillDepartments(m_dept);
+    fillDepartments(m_ctx, m_dept);
     m_dept->setCurrentIndex(m_dept->findText(row.departmentName));
     m_amount->setText(row.amount.toPlainText());
     m_amount->setFocus();
@@ -296,7 +293,7 @@ void TF_Pzlr_DeptModi::btnOkClick()
     const Money amount = m_amount->value();
     bool done = false;
     guarded(this, [&] {
-        const Outcome o = currentEntry().modifyDepartmentAmount(m_row.id, m_dept->currentData().toString(), amount);
+        const Outcome o = entryOf(m_ctx).modifyDepartmentAmount(m_row.id, m_dept->currentData().toString(), amount);
         if (!o) {
             messages::info(this, o.message);
             return;
@@ -309,13 +306,10 @@ void TF_Pzlr_DeptModi::btnOkClick()
     accept();
 }
 
-std::optional<Money> TF_Pzlr_DeptModi::run(QWidget *parent, const DepartmentAmount &row)
+std::optional<Money> TF_Pzlr_DeptModi::run(const AppContext &ctx, QWidget *parent, const DepartmentAmount &row)
 {
     static QPointer<TF_Pzlr_DeptModi> window;
-    if (!window)
-        window = new TF_Pzlr_DeptModi(parent);
-    else if (window->parentWidget() != parent)
-        window->setParent(parent, window->windowFlags());
+    keptWindow(window, ctx, parent);
     if (!guarded(parent, [&] { window->open(row); }))
         return std::nullopt;
     if (window->exec() != QDialog::Accepted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "session/AppContext.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QDialog>
@@ -27,7 +28,8 @@ class MoneyEdit;
 class TF_Pzlr_Dept : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Pzlr_Dept(QWidget *parent = nullptr);
+    explicit TF_Pzlr_Dept(const AppContext &ctx, QWidget *parent = nullptr);
+    const AppContext &context() const { return m_ctx; }
 
     // Prepares the window for a line: false when it cannot be split (no account code, not
     // the operator's). Refuses when no department exists.
@@ -38,7 +40,7 @@ public:
     // Shows the window (created once, kept) for a line, after the checks of open(): a line
     // without an account does nothing, an account set without departments gets a message.
     // True when the line was written.
-    static bool run(QWidget *parent, qint64 lineId);
+    static bool run(const AppContext &ctx, QWidget *parent, qint64 lineId);
 
     void btnAddClick();
     void btnModiClick();
@@ -60,6 +62,7 @@ private:
     qint64 m_lineId = 0;
     Money m_total;
     QList<DepartmentAmount> m_rows;
+    AppContext m_ctx;
 };
 
 // 修改部门数据: changes the department and amount of one department row of a line.
@@ -67,14 +70,15 @@ private:
 class TF_Pzlr_DeptModi : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Pzlr_DeptModi(QWidget *parent = nullptr);
+    explicit TF_Pzlr_DeptModi(const AppContext &ctx, QWidget *parent = nullptr);
+    const AppContext &context() const { return m_ctx; }
 
     void open(const DepartmentAmount &row);
     // The change of the row's amount, once confirmed.
     std::optional<Money> difference() const { return m_difference; }
 
     // Shows the window (created once, kept) for a row; the change of amount when confirmed.
-    static std::optional<Money> run(QWidget *parent, const DepartmentAmount &row);
+    static std::optional<Money> run(const AppContext &ctx, QWidget *parent, const DepartmentAmount &row);
 
     void btnOkClick();
 
@@ -83,6 +87,7 @@ private:
     MoneyEdit *m_amount;
     DepartmentAmount m_row;
     std::optional<Money> m_difference;
+    AppContext m_ctx;
 };
 
 } // namespace qv::ui

@@ -1,8 +1,7 @@
 #include "vouchers/TF_Pzlr_Je.h"
 
-#include "db/DataModule.h"
 #include "db/DbError.h"
-#include "session/SessionState.h"
+#include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
@@ -16,9 +15,9 @@
 
 namespace qv::ui {
 
-TF_Pzlr_Je::TF_Pzlr_Je(QWidget *parent)
+TF_Pzlr_Je::TF_Pzlr_Je(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_code(new QLabel(this)), m_name(new QLabel(this)), m_totalBox(new QLineEdit(this)),
-      m_amount(new MoneyEdit(this))
+      m_amount(new MoneyEdit(this)), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TF_Pzlr_Je"));
     setWindowTitle(QStringLiteral("录入凭证金额"));
@@ -70,7 +69,7 @@ TF_Pzlr_Je::TF_Pzlr_Je(QWidget *parent)
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnOK")}, {Qt::Key_Escape, QStringLiteral("btnExit")}});
 }
 
-VoucherEntry TF_Pzlr_Je::entry() const { return VoucherEntry(DataModule::current()->account(), SessionState::current()); }
+VoucherEntry TF_Pzlr_Je::entry() const { return VoucherEntry(m_ctx.db(), m_ctx.session()); }
 
 bool TF_Pzlr_Je::open(qint64 lineId, AmountSide side)
 {
@@ -114,13 +113,10 @@ void TF_Pzlr_Je::btnOkClick()
     accept();
 }
 
-bool TF_Pzlr_Je::run(QWidget *parent, qint64 lineId, AmountSide side)
+bool TF_Pzlr_Je::run(const AppContext &ctx, QWidget *parent, qint64 lineId, AmountSide side)
 {
     static QPointer<TF_Pzlr_Je> window;
-    if (!window)
-        window = new TF_Pzlr_Je(parent);
-    else if (window->parentWidget() != parent)
-        window->setParent(parent, window->windowFlags());
+    keptWindow(window, ctx, parent);
     try {
         if (!window->open(lineId, side))
             return false;

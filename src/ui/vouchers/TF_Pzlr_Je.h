@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "session/AppContext.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QDialog>
@@ -21,14 +22,15 @@ class MoneyEdit;
 class TF_Pzlr_Je : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_Pzlr_Je(QWidget *parent = nullptr);
+    explicit TF_Pzlr_Je(const AppContext &ctx, QWidget *parent = nullptr);
+    const AppContext &context() const { return m_ctx; }
 
     // Prepares the window for a line; false when the line is not the operator's.
     bool open(qint64 lineId, AmountSide side);
     Money total() const { return m_total; }
 
     // Shows the window (created once, kept) for a line; true when the line was written.
-    static bool run(QWidget *parent, qint64 lineId, AmountSide side);
+    static bool run(const AppContext &ctx, QWidget *parent, qint64 lineId, AmountSide side);
 
     void btnOkClick();
 
@@ -44,6 +46,7 @@ private:
     qint64 m_lineId = 0;
     AmountSide m_side = AmountSide::Debit;
     Money m_total;
+    AppContext m_ctx;
 };
 
 } // namespace qv::ui

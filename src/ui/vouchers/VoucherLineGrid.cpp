@@ -45,12 +45,12 @@ QIcon ellipsisIcon()
 
 // ---- model --------------------------------------------------------------------------------------
 
-VoucherLineModel::VoucherLineModel(DataModule &dm, VoucherKind kind, QObject *parent)
-    : QAbstractTableModel(parent), m_dm(dm), m_kind(kind)
+VoucherLineModel::VoucherLineModel(const AppContext &ctx, VoucherKind kind, QObject *parent)
+    : QAbstractTableModel(parent), m_ctx(ctx), m_kind(kind)
 {
 }
 
-VoucherEntry VoucherLineModel::entry() const { return VoucherEntry(m_dm.account(), SessionState::current()); }
+VoucherEntry VoucherLineModel::entry() const { return VoucherEntry(m_ctx.db(), m_ctx.session()); }
 
 void VoucherLineModel::reload()
 {

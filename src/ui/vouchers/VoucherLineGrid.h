@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "session/AppContext.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QAbstractTableModel>
@@ -10,10 +11,6 @@
 #include <QTableView>
 
 class QLineEdit;
-
-namespace qv {
-class DataModule;
-}
 
 namespace qv::ui {
 
@@ -29,7 +26,7 @@ enum class LineField { Summary, Code, Name, Amount, Amount2, Department };
 class VoucherLineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    VoucherLineModel(DataModule &dm, VoucherKind kind, QObject *parent = nullptr);
+    VoucherLineModel(const AppContext &ctx, VoucherKind kind, QObject *parent = nullptr);
 
     VoucherKind kind() const { return m_kind; }
     void reload();
@@ -64,7 +61,7 @@ Q_SIGNALS:
 private:
     VoucherEntry entry() const;
 
-    DataModule &m_dm;
+    AppContext m_ctx;
     VoucherKind m_kind;
     QList<WorkLine> m_lines;
 };

@@ -151,7 +151,7 @@ private Q_SLOTS:
         books.makeAccount("102", "银行存款", "1", 3, "1", "2013"); // another year
         QVERIFY(functions::isRegistered(QStringLiteral("TF_Kmzh")));
 
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("设置科目帐户"));
         QCOMPARE(codesShown(w.grid(1)), QStringList{"101"});
@@ -168,7 +168,7 @@ private Q_SLOTS:
         TestBooks books;
         books.makeAccount("101", "现金");
         books.makeAccount("102", "银行存款");
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.grid(1)->setCurrentRow(0);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TestBooks books;
         books.makeAccount("101", "现金");
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         TF_Kmzh_Form *form = w.addWindow();
         form->prepareAdd(QStringLiteral("1"), QString());
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void addOnAnEmptyTabStartsBlankWithTheTabsClass()
     {
         TestBooks books;
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         child<QTabWidget>(&w, "cxPage")->setCurrentIndex(3);
         bool checked = false;
@@ -293,7 +293,7 @@ private Q_SLOTS:
             else
                 books.db().execSql("update zw_pz set k_dfkm='102'");
         }
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         w.grid(1)->selectWhere("k_kmdh", "102");
 
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         TestBooks books;
         books.makeAccount("101", "现金");
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         int opened = 0;
         whenModal([&] {
@@ -352,7 +352,7 @@ private Q_SLOTS:
         books.makeAccount("102", "银行存款");
         books.makeAccount("103", "零余额");
         books.storeVoucherLine("2014-03-02", 1, 1, "1", "103", money("5"), Money());
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         DataGrid *list = w.grid(1);
 
@@ -385,7 +385,7 @@ private Q_SLOTS:
         books.makeAccount("101", "现金");
         books.makeAccount("10101", "备用金");
         books.db().execSql("update zw_kmzh set k_kmqc=''");
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         m_answer = false;
         QTest::mouseClick(child<QPushButton>(&w, "btnTb"), Qt::LeftButton);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         TestBooks books;
         books.makeAccount("101", "现金");
         books.makeAccount("201", "应付款", "2");
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
 
         QString title, text;
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(TF_Kmzh_Import::templatePath(), path);
         TF_Kmzh_Import::setFileChooser([&](QWidget *) { return path; });
 
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         QString summary;
         int logRows = 0, ticks = 0;
@@ -492,7 +492,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("k_kmdh\tk_km\n101\t现金\n");
         }
-        TF_Kmzh_Import wizard(books.dm());
+        TF_Kmzh_Import wizard(books.ctx());
         wizard.show();
         child<QComboBox>(&wizard, "comNian")->setCurrentText("2014");
         wizard.btnNext2Click();
@@ -521,7 +521,7 @@ private Q_SLOTS:
             QVERIFY2(c.add(a).ok, qPrintable(a.code));
         books.makeAccount("110", "上年科目", "1", 3, "1", "2013");
 
-        AccountPickerPanel panel(books.dm());
+        AccountPickerPanel panel(books.ctx());
         panel.show();
         panel.reload();
         DataGrid *grid = child<DataGrid>(&panel, "cxGridView");
@@ -564,26 +564,24 @@ private Q_SLOTS:
             type(QStringLiteral("银行"));
             press(Qt::Key_Return);
         });
-        picked = TF_Kmzh_Sele::pick(nullptr);
+        picked = TF_Kmzh_Sele::pick(books.ctx(), nullptr);
         QCOMPARE(picked, QStringLiteral("102"));
-        QCOMPARE(books.session().selectedCode, QStringLiteral("102"));
 
         // Esc chooses nothing and the next showing starts afresh; F5 chooses.
         whenModal([&] {
             QCOMPARE(child<QLineEdit>(QApplication::activeModalWidget(), "tKey")->text(), QString());
             press(Qt::Key_Escape);
         });
-        QCOMPARE(TF_Kmzh_Sele::pick(nullptr), QString());
-        QCOMPARE(books.session().selectedCode, QString());
+        QCOMPARE(TF_Kmzh_Sele::pick(books.ctx(), nullptr), QString());
         whenModal([&] {
             type(QStringLiteral("gs"));
             press(Qt::Key_F5);
         });
-        QCOMPARE(TF_Kmzh_Sele::pick(nullptr), QStringLiteral("10201"));
+        QCOMPARE(TF_Kmzh_Sele::pick(books.ctx(), nullptr), QStringLiteral("10201"));
 
         // The embedded panel for voucher lines refuses accounts with sub-accounts; an empty
         // list chooses nothing.
-        AccountPickerPanel panel(books.dm());
+        AccountPickerPanel panel(books.ctx());
         panel.setOnlyDetailAccounts(true);
         panel.show();
         panel.reload();

@@ -101,7 +101,7 @@ private Q_SLOTS:
     {
         TestBooks books;
         Departments(books.db()).add({0, "01", "财务科", ""});
-        TF_User list;
+        TF_User list(books.ctx());
         list.show();
         whenModal([](QWidget *w) {
             QCOMPARE(w->objectName(), QString("TF_User_Add"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
     void groupTickAndSelectAll()
     {
         TestBooks books;
-        UserEditor editor;
+        UserEditor editor(books.ctx());
         editor.start(0);
         QTreeWidget *tree = editor.tree();
         tree->topLevelItem(1)->setCheckState(0, Qt::Checked); // 统计报表: all six
@@ -177,7 +177,7 @@ private Q_SLOTS:
     {
         TestBooks books;
         books.makeOperator("记帐员", "", "00000000");
-        TF_User list;
+        TF_User list(books.ctx());
         list.show();
         QVERIFY(list.grid()->selectWhere("u_name", "admin"));
         QTest::keyClick(list.grid()->view(), Qt::Key_Delete);
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void departmentDialogRefusesAndKeepsInput()
     {
         TestBooks books;
-        TF_Dept list;
+        TF_Dept list(books.ctx());
         list.show();
         whenModal([this](QWidget *w) {
             QCOMPARE(w->objectName(), QString("TF_Dept_Add"));
@@ -225,14 +225,14 @@ private Q_SLOTS:
         books.db().execSql("update zw_pz set k_zpl='4', k_hl=?", {money("6.1").units()});
         books.db().execSql("insert into zw_huilv (k_bb,k_bf,k_jzhl,k_tzhl) values ('美元','USD',61000,61000)");
 
-        TF_Wbhl currencies;
+        TF_Wbhl currencies(books.ctx());
         currencies.show();
         QTest::keyClick(currencies.grid()->view(), Qt::Key_Delete);
         QCOMPARE(m_shown, QStringList({"该外币汇率已发生过业务，不能删除！"}));
         QCOMPARE(currencies.grid()->rowCount(), 1);
 
         m_shown.clear();
-        TF_Jsfs methods;
+        TF_Jsfs methods(books.ctx());
         methods.show();
         QCOMPARE(methods.grid()->rowCount(), 12);
         QVERIFY(methods.grid()->selectWhere("k_dh", "4"));
@@ -247,7 +247,7 @@ private Q_SLOTS:
     void currencyDialogFollowsTheSymbol()
     {
         TestBooks books;
-        TF_Wbhl list;
+        TF_Wbhl list(books.ctx());
         list.show();
         whenModal([this](QWidget *w) {
             QCOMPARE(child<QLineEdit>(w, "tbb")->text(), QString("人民币"));
@@ -276,7 +276,7 @@ private Q_SLOTS:
             QVERIFY(w->isVisible());
             QTest::keyClick(w, Qt::Key_Escape);
         });
-        QCOMPARE(TF_Cyzy_Sele::pick(&parent), QString());
+        QCOMPARE(TF_Cyzy_Sele::pick(books.ctx(), &parent), QString());
 
         Summaries(books.db()).add({0, "01", "提取现金"});
         Summaries(books.db()).add({0, "02", "报销差旅费"});
@@ -286,7 +286,7 @@ private Q_SLOTS:
             picker->grid()->setCurrentRow(1);
             QTest::keyClick(w, Qt::Key_F5);
         });
-        QCOMPARE(TF_Cyzy_Sele::pick(&parent), QString("报销差旅费"));
+        QCOMPARE(TF_Cyzy_Sele::pick(books.ctx(), &parent), QString("报销差旅费"));
 
         // Created on the spot, then taken.
         whenModal([](QWidget *w) {
@@ -299,7 +299,7 @@ private Q_SLOTS:
             QTest::keyClick(w, Qt::Key_F3);
             QTest::keyClick(w, Qt::Key_F5);
         });
-        QCOMPARE(TF_Cyzy_Sele::pick(&parent), QString("支付会费"));
+        QCOMPARE(TF_Cyzy_Sele::pick(books.ctx(), &parent), QString("支付会费"));
     }
 
     void printsThroughTheTemplates_data()
@@ -322,13 +322,13 @@ private Q_SLOTS:
         books.db().execSql("insert into zw_huilv (k_bb,k_bf,k_jzhl,k_tzhl) values ('美元','USD',61234,61234)");
         std::unique_ptr<MasterListWindow> list;
         if (window == "TF_Dept")
-            list = std::make_unique<TF_Dept>();
+            list = std::make_unique<TF_Dept>(books.ctx());
         else if (window == "TF_Wbhl")
-            list = std::make_unique<TF_Wbhl>();
+            list = std::make_unique<TF_Wbhl>(books.ctx());
         else if (window == "TF_Jsfs")
-            list = std::make_unique<TF_Jsfs>();
+            list = std::make_unique<TF_Jsfs>(books.ctx());
         else
-            list = std::make_unique<TF_Cyzy>();
+            list = std::make_unique<TF_Cyzy>(books.ctx());
         list->show();
         QString text;
         bool fallback = true;

@@ -119,7 +119,10 @@ class TstShell : public QObject {
     void registerAll()
     {
         for (const QString &id : allFunctionIds())
-            functions::registerFunction(id, [this, id](QWidget *) { m_opened << id; });
+            functions::registerFunction(id, [this, id](const AppContext &, QWidget *) {
+                m_opened << id;
+                return functions::FunctionResult();
+            });
     }
 
 private Q_SLOTS:
@@ -181,9 +184,9 @@ private Q_SLOTS:
         TestBooks books;
         books.db().execSql(QStringLiteral("insert into zw_user (u_name,u_pwd,u_zwcl) values ('nullop',NULL,'1')"));
         books.makeOperator(QStringLiteral("zhang"), QStringLiteral("a～bc"), QStringLiteral("11111111"));
-        SessionState::current() = SessionState();
+        books.session() = SessionState();
 
-        TF_Login login(books.dm());
+        TF_Login login(books.ctx());
         login.show();
         auto *users = child<QComboBox>(&login, "comAdmin2");
         QCOMPARE(child<QComboBox>(&login, "comZt")->currentText(), QStringLiteral("系统默认帐套"));
@@ -194,7 +197,7 @@ private Q_SLOTS:
         pwd->setText(password);
         QTest::keyClick(pwd, Qt::Key_Return);
 
-        const SessionState &s = SessionState::current();
+        const SessionState &s = books.session();
         QCOMPARE(login.loginAccepted(), accepted);
         QCOMPARE(login.isVisible(), !accepted);
         if (accepted) {
@@ -202,13 +205,11 @@ private Q_SLOTS:
             QCOMPARE(s.operatorName, user);
             QCOMPARE(s.curDbName, QStringLiteral("cwgl.mdb"));
             QCOMPARE(s.workDate, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-            QCOMPARE(s.sharedResult, QStringLiteral("1"));
             QCOMPARE(s.unitShortName, QStringLiteral("Quorvane科技"));
         } else {
             QCOMPARE(shownTexts(), QStringList{QStringLiteral("用户密码不正确，请重新输入！")});
             QVERIFY(pwd->text().isEmpty());
             QVERIFY(s.operatorName.isEmpty());
-            QVERIFY(s.sharedResult.isEmpty());
         }
     }
 
@@ -217,8 +218,8 @@ private Q_SLOTS:
         TestBooks books;
         addAccountSet(books, QStringLiteral("100001"), QStringLiteral("机关工会"), QStringLiteral("机关"),
                       QStringLiteral("李四"));
-        SessionState::current() = SessionState();
-        TF_Login login(books.dm());
+        books.session() = SessionState();
+        TF_Login login(books.ctx());
         login.show();
         auto *sets = child<QComboBox>(&login, "comZt");
         auto *users = child<QComboBox>(&login, "comAdmin2");
@@ -234,8 +235,8 @@ private Q_SLOTS:
         users->setCurrentIndex(1);
         QTest::keyClick(child<QLineEdit>(&login, "tpwd2"), Qt::Key_F5);
         QVERIFY(login.loginAccepted());
-        QCOMPARE(SessionState::current().operatorName, QStringLiteral("李四"));
-        QCOMPARE(SessionState::current().unitShortName, QStringLiteral("机关"));
+        QCOMPARE(books.session().operatorName, QStringLiteral("李四"));
+        QCOMPARE(books.session().unitShortName, QStringLiteral("机关"));
     }
 
     void missingAccountSetFileKeepsLoginOpen()
@@ -243,8 +244,8 @@ private Q_SLOTS:
         TestBooks books;
         addAccountSet(books, QStringLiteral("100002"), QStringLiteral("丢失的帐套"), QStringLiteral("丢失"));
         QFile::remove(datahome::accountSetPath(books.home(), QStringLiteral("cwgl_100002.mdb")));
-        SessionState::current() = SessionState();
-        TF_Login login(books.dm());
+        books.session() = SessionState();
+        TF_Login login(books.ctx());
         login.show();
         child<QComboBox>(&login, "comZt")->setCurrentIndex(1);
         QCOMPARE(m_shown.size(), 1);
@@ -262,7 +263,7 @@ private Q_SLOTS:
     void firstLoginCancelEndsProgram()
     {
         TestBooks books;
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         QSignalSpy ended(&form, &TF_MainForm::endRequested);
         whenModal([&] { QTest::keyClick(child<QLineEdit>(form.loginWindow(), "tpwd2"), Qt::Key_Escape); });
         QVERIFY(!form.firstLogin());
@@ -275,9 +276,9 @@ private Q_SLOTS:
         TestBooks books(QStringLiteral("2014-02-10"));
         addAccountSet(books, QStringLiteral("100001"), QStringLiteral("机关工会"), QStringLiteral("机关"),
                       QStringLiteral("李四"));
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
-        const SessionState before = SessionState::current();
+        const SessionState before = books.session();
         QString preselectedSet, preselectedUser, preselectedDate;
         int usersAfterPick = 0;
         whenModal([&] {
@@ -295,13 +296,12 @@ private Q_SLOTS:
         QCOMPARE(preselectedUser, QStringLiteral("admin"));
         QCOMPARE(preselectedDate, QStringLiteral("2014-02-10"));
         QCOMPARE(usersAfterPick, 2);
-        const SessionState &s = SessionState::current();
+        const SessionState &s = books.session();
         QCOMPARE(s.operatorName, before.operatorName);
         QCOMPARE(s.workDate, before.workDate);
         QCOMPARE(s.curZtName, before.curZtName);
         QCOMPARE(s.curDbName, before.curDbName);
-        QVERIFY(s.callerTag.isEmpty());
-        QVERIFY(s.sharedResult.isEmpty());
+        QCOMPARE(form.loginWindow()->purpose(), TF_Login::Purpose::FirstLogin);
         // The books open are those of the session again, not the set last picked in the list.
         QCOMPARE(books.dm().accountDbName(), QStringLiteral("cwgl.mdb"));
         QVERIFY(!form.isHidden() || !form.isVisible());
@@ -312,7 +312,7 @@ private Q_SLOTS:
         TestBooks books;
         addAccountSet(books, QStringLiteral("100001"), QStringLiteral("机关工会"), QStringLiteral("机关"),
                       QStringLiteral("李四"), QStringLiteral("pw"));
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         whenModal([&] {
             TF_Login *login = form.loginWindow();
@@ -329,8 +329,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&form, "RzStatusPane_Rj")->text(), QStringLiteral("当前帐套：机关工会"));
         QCOMPARE(child<QLabel>(&form, "RzStatusPane_Gzrq")->text(), QStringLiteral("工作日期：2014-05-06"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane财务管理系统 [机关] 2014V1"));
-        QVERIFY(SessionState::current().callerTag.isEmpty());
-        QVERIFY(SessionState::current().sharedResult.isEmpty());
+        QCOMPARE(form.loginWindow()->purpose(), TF_Login::Purpose::FirstLogin);
     }
 
     void rightsRefusal_data()
@@ -358,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(logon::login(books.dm(), books.session(), QStringLiteral("cwgl.mdb"), QStringLiteral("系统默认帐套"),
                              QStringLiteral("zhang"), QString(), QStringLiteral("2014-03-15")));
         registerAll();
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         auto *b = form.findChild<QToolButton *>(button);
         QVERIFY(b);
@@ -372,7 +371,7 @@ private Q_SLOTS:
     void buttonsFollowRegistry()
     {
         TestBooks books;
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         auto *entry = child<QToolButton>(&form, "btn_Menu1_Btn1");
         QVERIFY(entry->isVisibleTo(form.findChild<QWidget *>(QStringLiteral("RzPanel_Menu1"))));
@@ -382,7 +381,10 @@ private Q_SLOTS:
         entry->click();
         QVERIFY(m_opened.isEmpty());
 
-        functions::registerFunction(QStringLiteral("TF_Pzlr"), [this](QWidget *) { m_opened << "TF_Pzlr"; });
+        functions::registerFunction(QStringLiteral("TF_Pzlr"), [this](const AppContext &, QWidget *) {
+            m_opened << "TF_Pzlr";
+            return functions::FunctionResult();
+        });
         form.activate();
         QVERIFY(entry->isEnabled());
         entry->click();
@@ -392,16 +394,20 @@ private Q_SLOTS:
     void voucherQueryHandsOverToSinglePage()
     {
         TestBooks books;
-        functions::registerFunction(QStringLiteral("TF_Pzcx"), [this](QWidget *) {
+        functions::registerFunction(QStringLiteral("TF_Pzcx"), [this](const AppContext &, QWidget *) {
             m_opened << "TF_Pzcx";
-            SessionState::current().returnFlag = QStringLiteral("one");
+            functions::FunctionResult answer;
+            answer.openVoucherPage = true; // the old returnFlag "one"
+            return answer;
         });
-        functions::registerFunction(QStringLiteral("TF_Pzcx_One"), [this](QWidget *) { m_opened << "TF_Pzcx_One"; });
-        TF_MainForm form(books.dm(), false);
+        functions::registerFunction(QStringLiteral("TF_Pzcx_One"), [this](const AppContext &, QWidget *) {
+            m_opened << "TF_Pzcx_One";
+            return functions::FunctionResult();
+        });
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         child<QToolButton>(&form, "btn_Menu1_Btn2")->click();
         QCOMPARE(m_opened, (QStringList{"TF_Pzcx", "TF_Pzcx_One"}));
-        QVERIFY(SessionState::current().returnFlag.isEmpty());
         m_opened.clear();
         child<QToolButton>(&form, "btn_Menu1_Btn3")->click(); // review does not look at the flag
         QCOMPARE(m_opened, QStringList{QStringLiteral("TF_Pzcx")});
@@ -410,20 +416,22 @@ private Q_SLOTS:
     void activationAfterWorkWindowReloadsAccountSet()
     {
         TestBooks books;
-        functions::registerFunction(QStringLiteral("TF_Ztgl"), [&books](QWidget *) {
-            CatalogScope scope(books.dm());
-            books.dm().catalog().execSql(QStringLiteral("update zw_ztxx set dw_jc='新简称' where zt_dbname=?"),
-                                         {QStringLiteral("cwgl.mdb")});
+        functions::registerFunction(QStringLiteral("TF_Ztgl"), [](const AppContext &ctx, QWidget *) {
+            CatalogScope scope(ctx.dm());
+            ctx.dm().catalog().execSql(QStringLiteral("update zw_ztxx set dw_jc='新简称' where zt_dbname=?"),
+                                       {QStringLiteral("cwgl.mdb")});
+            return functions::FunctionResult();
         });
-        functions::registerFunction(QStringLiteral("TF_Zpdj"), [](QWidget *) {
-            throw DbError(QStringLiteral("no such table: zw_zpdj"));
-        });
-        TF_MainForm form(books.dm(), false);
+        functions::registerFunction(QStringLiteral("TF_Zpdj"),
+                                    [](const AppContext &, QWidget *) -> functions::FunctionResult {
+                                        throw DbError(QStringLiteral("no such table: zw_zpdj"));
+                                    });
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane财务管理系统 [Quorvane科技] 2014V1"));
         child<QToolButton>(&form, "btn_Menu6_Btn1")->click();
         QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane财务管理系统 [新简称] 2014V1"));
-        QCOMPARE(SessionState::current().unitShortName, QStringLiteral("新简称"));
+        QCOMPARE(books.session().unitShortName, QStringLiteral("新简称"));
         // An engine error inside a work window is shown, and the program goes on.
         child<QToolButton>(&form, "btn_Menu5_Btn1")->click();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("no such table: zw_zpdj")});
@@ -434,13 +442,13 @@ private Q_SLOTS:
                  QStringLiteral("RzPanel_Menu6"));
         child<QToolButton>(&form, "menu4_btn")->click();
         QCOMPARE(form.currentPanel(), 4);
-        QCOMPARE(SessionState::current().operatorName, QStringLiteral("admin"));
+        QCOMPARE(books.session().operatorName, QStringLiteral("admin"));
     }
 
     void exitQuestion()
     {
         TestBooks books;
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -453,7 +461,7 @@ private Q_SLOTS:
         QCOMPARE(m_shown.first().title, QStringLiteral("信息提醒"));
         QVERIFY(form.isVisible());
         QCOMPARE(form.windowTitle(), title);
-        QCOMPARE(SessionState::current().operatorName, QStringLiteral("admin"));
+        QCOMPARE(books.session().operatorName, QStringLiteral("admin"));
         QCOMPARE(ended.size(), 0);
 
         m_answer = true;
@@ -467,7 +475,7 @@ private Q_SLOTS:
         TestBooks books;
         books.makeOperator(QStringLiteral("zhang"), QStringLiteral("pw"), QStringLiteral("11111111"));
         books.session().operatorName = QStringLiteral("zhang");
-        TF_Xtsd lock(books.dm());
+        TF_Xtsd lock(books.ctx());
         lock.show();
         QCOMPARE(QApplication::activeModalWidget(), &lock);
         QCOMPARE(child<QLabel>(&lock, "lAdmin")->text(), QStringLiteral("zhang"));
@@ -490,7 +498,7 @@ private Q_SLOTS:
     void skinStoredOnlyOnConfirm()
     {
         TestBooks books;
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         QCOMPARE(skins::applied(), QStringLiteral("iMaginary"));
         TF_Skin *chooser = form.skinWindow();
@@ -573,7 +581,7 @@ private Q_SLOTS:
     void passwordChange()
     {
         TestBooks books;
-        TF_PwdModi window(books.dm());
+        TF_PwdModi window(books.ctx());
         window.show();
         QCOMPARE(child<QLabel>(&window, "aname")->text(), QStringLiteral("admin"));
         auto *next = child<QLineEdit>(&window, "tnewpwd");
@@ -644,7 +652,7 @@ private Q_SLOTS:
         TestBooks books;
         registerAll();
         auto save = [&dir](QWidget *w, const QString &name) { QVERIFY(w->grab().save(dir + "/" + name + ".png")); };
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.resize(1600, 960);
         form.show();
         form.activate();
@@ -662,12 +670,12 @@ private Q_SLOTS:
             save(&form, QStringLiteral("main_skin_") + skin);
         }
         skins::apply(QStringLiteral("iMaginary"));
-        TF_Login login(books.dm());
+        TF_Login login(books.ctx());
         login.show();
         QTest::qWait(50);
         save(&login, QStringLiteral("login"));
         login.hide();
-        TF_Xtsd lock(books.dm());
+        TF_Xtsd lock(books.ctx());
         lock.show();
         save(&lock, QStringLiteral("lock"));
         lock.btnOKClick();
@@ -675,11 +683,11 @@ private Q_SLOTS:
         notes.show();
         save(&notes, QStringLiteral("notes"));
         notes.reject();
-        TF_PwdModi pwd(books.dm());
+        TF_PwdModi pwd(books.ctx());
         pwd.show();
         save(&pwd, QStringLiteral("password"));
         pwd.hide();
-        TF_Skin chooser(books.dm());
+        TF_Skin chooser(books.ctx());
         chooser.show();
         save(&chooser, QStringLiteral("skin"));
         chooser.hide();

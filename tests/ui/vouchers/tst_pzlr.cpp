@@ -181,7 +181,7 @@ private Q_SLOTS:
     void receiptKeyedWithTheKeyboardOnly()
     {
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         QCOMPARE(child<QLineEdit>(&w, "tdfkm")->text(), QString("102"));
         QCOMPARE(child<QLineEdit>(&w, "tlsh")->text(), QString("1"));
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(bool, refused);
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         w.view(VoucherKind::Receipt)->editCell(0, LineField::Amount);
         QCOMPARE(focusedName(), QString("edtJe"));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, label);
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         w.setCurrentKind(VoucherKind::Payment);
         auto *header = child<QLineEdit>(&w, "tdfkmfk");
@@ -299,7 +299,7 @@ private Q_SLOTS:
     void unbalancedTransferRefusedThenMendedInTheAmountWindow()
     {
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         w.setCurrentKind(VoucherKind::Transfer);
         QTRY_COMPARE(focusedName(), QString("edtZy"));
@@ -342,7 +342,7 @@ private Q_SLOTS:
     void tenLineTransferWithoutTheMouse()
     {
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         key(Qt::Key_PageDown, Qt::ControlModifier);
         key(Qt::Key_PageDown, Qt::ControlModifier);
@@ -379,7 +379,7 @@ private Q_SLOTS:
     void pickerUnderTheCodeCell()
     {
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         auto *model = w.lineModel(VoucherKind::Receipt);
         const int code = model->columnOf(LineField::Code);
@@ -431,7 +431,7 @@ private Q_SLOTS:
     {
         TestBooks books(workDate(), true);
         QVERIFY(Summaries(books.db()).add({0, "01", "收取本月会费"}).ok);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         keys("收");
         whenModal("TF_Cyzy_Sele", [](QWidget *) { key(Qt::Key_F5); });
@@ -446,7 +446,7 @@ private Q_SLOTS:
     {
         TestBooks books(workDate()); // an empty chart
         books.makeAccount("102", "银行存款", "1", 2);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         w.show();
         QCOMPARE(m_shown, QStringList{"科目帐户设置不正确，请检查！"});
         for (const char *page : {"cxTab1", "cxTab2", "cxTab3"})
@@ -462,7 +462,7 @@ private Q_SLOTS:
         Departments depts(books.db());
         QVERIFY(depts.add({0, "01", "财务科", ""}).ok);
         QVERIFY(depts.add({0, "02", "办公室", ""}).ok);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         w.setCurrentKind(VoucherKind::Payment);
         QTRY_COMPARE(focusedName(), QString("edtZy"));
@@ -521,7 +521,7 @@ private Q_SLOTS:
     void departmentButtonNeedsAnAccountAndDepartments()
     {
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         auto *view = w.view(VoucherKind::Receipt);
         auto *model = w.lineModel(VoucherKind::Receipt);
@@ -542,7 +542,7 @@ private Q_SLOTS:
     void autoPrintHandsTheSavedVoucherToThePreview()
     {
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         // The box is kept for the account set.
         auto *box = child<QCheckBox>(&w, "chkAutoPrin");
@@ -582,7 +582,7 @@ private Q_SLOTS:
             QSKIP("set QV_SHOT_DIR to write the pictures");
         TestBooks books(workDate(), true);
         Departments(books.db()).add({0, "01", "财务科", ""});
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         w.resize(1000, 640);
         open(w);
         keyLine("收取三月会费", "401", {"1200.5"});
