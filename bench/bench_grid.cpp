@@ -3,6 +3,7 @@
 
 #include "BenchSupport.h"
 #include "common/Money.h"
+#include "common/RowTable.h"
 #include "widgets/DataGrid.h"
 
 #include <QApplication>
@@ -102,13 +103,24 @@ int main(int argc, char *argv[])
         lines.show();
         for (int n : {2000, 20000}) {
             const double t = bench::medianMs(5, [&] {
+                // Read as a core query reads: typed rows with Money amounts, then the grid.
                 QSqlQuery sel(db);
                 sel.setForwardOnly(true);
                 sel.exec(QStringLiteral("select k_rq,k_lsh,k_zy,k_kmdh,k_jf,k_df from zw_pz order by k_lsh limit %1").arg(n));
-                lines.load(sel);
+                RowTable rows({{QStringLiteral("k_rq"), QString(), ColumnKind::Date},
+                               {QStringLiteral("k_lsh"), QString(), ColumnKind::Integer},
+                               {QStringLiteral("k_zy")},
+                               {QStringLiteral("k_kmdh")},
+                               {QStringLiteral("k_jf"), QString(), ColumnKind::Money},
+                               {QStringLiteral("k_df"), QString(), ColumnKind::Money}});
+                while (sel.next())
+                    rows.addRow({sel.value(0), sel.value(1), sel.value(2), sel.value(3),
+                                 moneyValue(Money::fromUnits(sel.value(4).toLongLong())),
+                                 moneyValue(Money::fromUnits(sel.value(5).toLongLong()))});
+                lines.setRows(rows);
                 QApplication::processEvents();
             });
-            table.add({"load voucher lines from a query (and paint)", QString::number(n), "5", ms(t)});
+            table.add({"load voucher lines from a query as rows (and paint)", QString::number(n), "5", ms(t)});
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_grid"));

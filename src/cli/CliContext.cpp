@@ -1,6 +1,7 @@
 #include "CliContext.h"
 
 #include "common/Dates.h"
+#include "common/RowTable.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/SchemaUpgrade.h"
@@ -115,6 +116,21 @@ void CliContext::check(const Outcome &outcome)
 }
 
 void CliContext::setHeader(const QStringList &header) { m_header = header; }
+
+void CliContext::rows(const RowTable &table, const QStringList &fields)
+{
+    const QStringList header = fields.isEmpty() ? table.fields() : fields;
+    QList<int> columns;
+    for (const QString &f : header)
+        columns << table.columnIndex(f);
+    setHeader(header);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList values;
+        for (int c : columns)
+            values << table.text(r, c);
+        row(values);
+    }
+}
 
 void CliContext::row(const QStringList &fields)
 {

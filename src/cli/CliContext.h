@@ -12,6 +12,7 @@ namespace qv {
 
 class AppContext;
 class DataModule;
+class RowTable;
 
 // Bad usage of the command line: printed with the usage text, exit code 2.
 class UsageError : public std::runtime_error {
@@ -67,6 +68,9 @@ public:
     // keyed by the header.
     void setHeader(const QStringList &header);
     void row(const QStringList &fields);
+    // The rows of a core query: the header is `fields` (every column when empty), each value
+    // printed as plain text (amounts with two decimals, rates with four).
+    void rows(const RowTable &table, const QStringList &fields = {});
     void message(const QString &text);
     void flush();
 

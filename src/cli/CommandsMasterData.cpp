@@ -47,21 +47,6 @@ void requireTypeable(const QString &text)
     }
 }
 
-void listRows(CliContext &ctx, QSqlQuery query, const QStringList &fields)
-{
-    ctx.setHeader(fields);
-    while (query.next()) {
-        QStringList row;
-        for (const QString &field : fields) {
-            const QVariant v = query.value(field);
-            row << (field == QLatin1String("k_jzhl") || field == QLatin1String("k_tzhl")
-                        ? Money::fromUnits(v.toLongLong()).toFixed4()
-                        : v.toString());
-        }
-        ctx.row(row);
-    }
-}
-
 void usage(const char *text) { throw UsageError(QStringLiteral("用法：quorvane-cli ") + QString::fromUtf8(text)); }
 
 // ---- operators
@@ -69,7 +54,7 @@ void usage(const char *text) { throw UsageError(QStringLiteral("用法：quorvan
 int runUsersList(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    listRows(ctx, Operators(books(ctx, kUsers)).openListQuery(),
+    ctx.rows(Operators(books(ctx, kUsers)).listTable(),
              {"u_name", "k_bm", "k_mc", "u_zwcl", "u_tjbb", "u_rcgl", "u_xtsz", "u_mr"});
     return 0;
 }
@@ -112,7 +97,7 @@ int runUsersAdd(CliContext &ctx, QStringList args)
 int runDeptsList(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    listRows(ctx, Departments(books(ctx, kDepts)).openListQuery(), {"k_dh", "k_mc", "k_jc", "k_mjf"});
+    ctx.rows(Departments(books(ctx, kDepts)).listTable(), {"k_dh", "k_mc", "k_jc", "k_mjf"});
     return 0;
 }
 
@@ -147,7 +132,7 @@ Money rateOption(const QString &text)
 int runCurrenciesList(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    listRows(ctx, Currencies(books(ctx, kCurrencies)).openListQuery(), {"k_bb", "k_bf", "k_jzhl", "k_tzhl"});
+    ctx.rows(Currencies(books(ctx, kCurrencies)).listTable(), {"k_bb", "k_bf", "k_jzhl", "k_tzhl"});
     return 0;
 }
 
@@ -176,7 +161,7 @@ int runCurrenciesAdd(CliContext &ctx, QStringList args)
 int runMethodsList(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    listRows(ctx, SettlementMethods(books(ctx, kMethods)).openListQuery(), {"k_dh", "k_mc"});
+    ctx.rows(SettlementMethods(books(ctx, kMethods)).listTable(), {"k_dh", "k_mc"});
     return 0;
 }
 
@@ -193,7 +178,7 @@ int runMethodsAdd(CliContext &ctx, QStringList args)
 int runSummariesList(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    listRows(ctx, Summaries(books(ctx, kSummaries)).openListQuery(), {"k_dh", "k_mc"});
+    ctx.rows(Summaries(books(ctx, kSummaries)).listTable(), {"k_dh", "k_mc"});
     return 0;
 }
 

@@ -1,10 +1,6 @@
 #include "DataSet.h"
 
-#include "common/Money.h"
-#include "db/Schema.h"
-
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "common/RowTable.h"
 
 namespace qv::report {
 
@@ -24,28 +20,14 @@ QVariant DataSet::value(int row, int field) const
     return field < r.size() ? r.at(field) : QVariant();
 }
 
-DataSet DataSet::fromQuery(QSqlQuery &query, const QStringList &extraMoneyColumns)
+DataSet DataSet::fromRows(const RowTable &table)
 {
     DataSet out;
-    const QSqlRecord rec = query.record();
-    QList<bool> money;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        out.fields << name;
-        money << (schema::isMoneyColumnName(name) || extraMoneyColumns.contains(name, Qt::CaseInsensitive));
+    for (const RowColumn &c : table.columns()) {
+        out.fields << c.field;
+        out.moneyFields << c.isMoney();
     }
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(out.fields.size());
-        for (int i = 0; i < out.fields.size(); ++i) {
-            const QVariant v = query.value(i);
-            if (money.at(i) && !v.isNull())
-                row << QVariant::fromValue(Money::fromUnits(v.toLongLong()));
-            else
-                row << v;
-        }
-        out.rows << std::move(row);
-    }
+    out.rows = table.rows();
     return out;
 }
 

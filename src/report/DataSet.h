@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QVariant>
 
-class QSqlQuery;
+namespace qv {
+class RowTable;
+}
 
 namespace qv::report {
 
@@ -13,6 +15,9 @@ namespace qv::report {
 struct DataSet {
     QStringList fields;
     QList<QVariantList> rows;
+    // Per field: true when the field holds amounts, so a sum over no rows is still an amount.
+    // A field without an entry is judged by its values.
+    QList<bool> moneyFields;
 
     // Index of a field (case-insensitive), -1 when absent.
     int fieldIndex(const QString &name) const;
@@ -20,11 +25,11 @@ struct DataSet {
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString &field) const { return value(row, fieldIndex(field)); }
     int rowCount() const { return int(rows.size()); }
+    bool isMoneyField(int field) const { return field >= 0 && field < moneyFields.size() && moneyFields.at(field); }
 
-    // Reads every remaining row of an executed query (from its current position on).
-    // Columns named like the books' money columns (k_jf, k_ye, ...) and those listed in
-    // extraMoneyColumns hold INTEGER ten-thousandths and become qv::Money values.
-    static DataSet fromQuery(QSqlQuery &query, const QStringList &extraMoneyColumns = {});
+    // The rows of a core query under their field names; amount columns are those the table
+    // declares as Money or Rate.
+    static DataSet fromRows(const RowTable &table);
 };
 
 } // namespace qv::report

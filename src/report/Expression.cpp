@@ -2,7 +2,6 @@
 
 #include "common/Dates.h"
 #include "common/Money.h"
-#include "db/Schema.h"
 
 #include <QRegularExpression>
 #include <optional>
@@ -175,7 +174,7 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
         return {};
     const RowRange r = rangeOf(c, s.dataSet, *ds);
     // An empty range still sums to an amount when the column holds amounts.
-    bool columnIsMoney = schema::isMoneyColumnName(s.field);
+    bool columnIsMoney = ds->isMoneyField(fi);
     for (int i = 0; i < ds->rowCount() && !columnIsMoney; ++i) {
         const QVariant v = ds->value(i, fi);
         if (v.isValid() && !v.isNull()) {

@@ -11,9 +11,8 @@ namespace qv::report {
 Outcome prepareChartPrint(Report &report, SqlConnection &db, const SessionState &session)
 {
     const ChartOfAccounts chart(db, session.codeLevels(), session.workYear);
-    QSqlQuery query = chart.openPrintQuery();
     report.setTitle(QStringLiteral("科目账户表"));
-    report.setDataSet(QStringLiteral("frxDBDataset1"), DataSet::fromQuery(query));
+    report.setDataSet(QStringLiteral("frxDBDataset1"), DataSet::fromRows(chart.printTable()));
     report.setVariable(QStringLiteral("comName"), session.unitName);
     const QString fallback = Report::genericListXml(
         QStringLiteral("科目账户表"),

@@ -12,11 +12,11 @@ namespace qv::report {
 
 namespace {
 
-Outcome prepare(Report &report, QSqlQuery query, const SessionState &session, const QString &title,
+Outcome prepare(Report &report, const RowTable &rows, const SessionState &session, const QString &title,
                 const QString &file, const QList<ListColumn> &columns)
 {
     report.setTitle(title);
-    report.setDataSet(QStringLiteral("frxDBDataset1"), DataSet::fromQuery(query));
+    report.setDataSet(QStringLiteral("frxDBDataset1"), DataSet::fromRows(rows));
     report.setVariable(QStringLiteral("comName"), session.unitName);
     return report.loadTemplate(file, Report::genericListXml(title, columns));
 }
@@ -25,7 +25,7 @@ Outcome prepare(Report &report, QSqlQuery query, const SessionState &session, co
 
 Outcome prepareDeptPrint(Report &report, SqlConnection &db, const SessionState &session)
 {
-    return prepare(report, Departments(db).openListQuery(), session, QStringLiteral("部门设置"),
+    return prepare(report, Departments(db).listTable(), session, QStringLiteral("部门设置"),
                    QStringLiteral("dept.fr3"),
                    {{QStringLiteral("k_dh"), QStringLiteral("代号"), 40},
                     {QStringLiteral("k_mc"), QStringLiteral("名称"), 0},
@@ -34,7 +34,7 @@ Outcome prepareDeptPrint(Report &report, SqlConnection &db, const SessionState &
 
 Outcome prepareCurrencyPrint(Report &report, SqlConnection &db, const SessionState &session)
 {
-    return prepare(report, Currencies(db).openListQuery(), session, QStringLiteral("外币汇率"),
+    return prepare(report, Currencies(db).listTable(), session, QStringLiteral("外币汇率"),
                    QStringLiteral("wbhl.fr3"),
                    {{QStringLiteral("k_bb"), QStringLiteral("币别"), 0},
                     {QStringLiteral("k_bf"), QStringLiteral("币符"), 30, QString(), Qt::AlignHCenter},
@@ -46,7 +46,7 @@ Outcome prepareCurrencyPrint(Report &report, SqlConnection &db, const SessionSta
 
 Outcome prepareMethodPrint(Report &report, SqlConnection &db, const SessionState &session)
 {
-    return prepare(report, SettlementMethods(db).openListQuery(), session, QStringLiteral("结算方式"),
+    return prepare(report, SettlementMethods(db).listTable(), session, QStringLiteral("结算方式"),
                    QStringLiteral("jsfs.fr3"),
                    {{QStringLiteral("k_dh"), QStringLiteral("代号"), 40, QString(), Qt::AlignHCenter},
                     {QStringLiteral("k_mc"), QStringLiteral("名称"), 0}});
@@ -54,7 +54,7 @@ Outcome prepareMethodPrint(Report &report, SqlConnection &db, const SessionState
 
 Outcome prepareSummaryPrint(Report &report, SqlConnection &db, const SessionState &session)
 {
-    return prepare(report, Summaries(db).openListQuery(), session, QStringLiteral("常用摘要"),
+    return prepare(report, Summaries(db).listTable(), session, QStringLiteral("常用摘要"),
                    QStringLiteral("cyzy.fr3"),
                    {{QStringLiteral("k_dh"), QStringLiteral("代号"), 40},
                     {QStringLiteral("k_mc"), QStringLiteral("名称"), 0}});

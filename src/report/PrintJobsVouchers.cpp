@@ -148,9 +148,8 @@ Outcome prepareVoucherPrint(Report &report, SqlConnection &db, const SessionStat
         return Outcome::refuse(QStringLiteral("没有找到日期为%1、流水号为%2的凭证！").arg(date).arg(serial));
 
     const Money total = voucherstore::printTotal(db, date, serial, *kind);
-    QSqlQuery lines = voucherstore::openPrintLines(db, date, serial);
     report.setTitle(voucherKindName(*kind));
-    report.setDataSet(QStringLiteral("frxDBDataset1"), DataSet::fromQuery(lines));
+    report.setDataSet(QStringLiteral("frxDBDataset1"), DataSet::fromRows(voucherstore::printLines(db, date, serial)));
     report.setVariable(QStringLiteral("comName"), session.unitName);
     report.setVariable(QStringLiteral("zje"), amountInCapitals(total.toPlainText()));
     if (*kind != VoucherKind::Transfer)

@@ -60,7 +60,7 @@ struct ListColumn {
 //
 //     qv::report::Report report;
 //     report.loadTemplate("kmzh.fr3", fallbackXml);        // report/ beside the program
-//     report.setDataSet("frxDBDataset1", DataSet::fromQuery(query));
+//     report.setDataSet("frxDBDataset1", DataSet::fromRows(chart.printTable()));
 //     report.setVariable("comName", session.unitName);
 //     qv::ui::showReport(this, report);                     // preview; or savePdf / print
 //

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void loginAndExitCodes();
     void damagedBooksAreNamedAndKept();
     void chartCommands();
+    void masterDataLists();
 };
 
 void TstCli::initCreatesTheHome()
@@ -163,6 +164,23 @@ void TstCli::chartCommands()
     // An operator without the right is refused.
     const Run refused = cli({"--user", "nobody", "accounts", "list"}, home);
     QCOMPARE(refused.code, 1);
+}
+
+void TstCli::masterDataLists()
+{
+    // Lists print the core's rows: rates with four decimals, flags as stored, JSON keyed by field.
+    QTemporaryDir dir;
+    QCOMPARE(cli({"currencies", "add", "USD", "--rate", "6.1234", "--adjust", "6.5"}, dir.path()).code, 0);
+    QCOMPARE(cli({"currencies", "list"}, dir.path()).out, QStringLiteral("美元\tUSD\t6.1234\t6.5000\n"));
+    QCOMPARE(cli({"depts", "add", "01", "办公室"}, dir.path()).code, 0);
+    QCOMPARE(cli({"depts", "add", "0101", "文印室"}, dir.path()).code, 0);
+    QCOMPARE(cli({"depts", "list"}, dir.path()).out.split('\n', Qt::SkipEmptyParts),
+             (QStringList{"01\t办公室\t\t2", "0101\t文印室\t\t1"}));
+    const Run users = cli({"--json", "users", "list"}, dir.path());
+    const QJsonObject admin = QJsonDocument::fromJson(users.out.toUtf8()).object()["rows"].toArray().at(0).toObject();
+    QCOMPARE(admin["u_name"].toString(), QStringLiteral("admin"));
+    QCOMPARE(admin["u_mr"].toString(), QStringLiteral("1"));
+    QCOMPARE(admin["k_mc"].toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -373,10 +373,9 @@ void TstMasterData::methodDeleteRefusedWhileAVoucherLineUsesIt()
 {
     TestBooks books;
     SettlementMethods methods(books.db());
-    QSqlQuery q = methods.openListQuery();
     QStringList codes;
-    while (q.next())
-        codes << q.value(1).toString();
+    for (const SettlementMethod &m : methods.list())
+        codes << m.code;
     QCOMPARE(codes.join(""), QString("1234567890CD"));
 
     const qint64 transfer = idOf(books.db(), "zw_jsfs", "k_dh", "2");

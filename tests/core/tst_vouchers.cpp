@@ -683,11 +683,16 @@ void TstVouchers::listingAndPrintReading()
     QVERIFY(!voucherstore::kindOf(books.db(), "2014-03-05", 2));
     QCOMPARE(voucherstore::printTotal(books.db(), "2014-03-05", 1, VoucherKind::Receipt), money("1200"));
     QCOMPARE(voucherstore::counterAccountName(books.db(), "2014-03-05", 1), QStringLiteral("工行"));
-    QSqlQuery q = voucherstore::openPrintLines(books.db(), "2014-03-05", 1);
+    const RowTable lines = voucherstore::printLines(books.db(), "2014-03-05", 1);
     QStringList names;
-    while (q.next())
-        names << q.value("k_kmqc").toString();
+    for (int r = 0; r < lines.rowCount(); ++r)
+        names << lines.value(r, "k_kmqc").toString();
     QCOMPARE(names, (QStringList{"会费收入", "50101"})); // the line stays, named by its code
+    // Amounts are Money because zw_pz declares them so; other columns keep their stored values.
+    QCOMPARE(lines.value(0, "k_df").value<Money>(), money("1200.5"));
+    QCOMPARE(lines.value(1, "k_df").value<Money>(), money("-0.5"));
+    QCOMPARE(lines.value(0, "k_lsh").toInt(), 1);
+    QCOMPARE(lines.value(0, "k_rq").toString(), QStringLiteral("2014-03-05"));
 }
 
 QTEST_GUILESS_MAIN(TstVouchers)

@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "common/RowTable.h"
 #include "Expression.h"
 #include "Report.h"
 
@@ -95,7 +96,7 @@ private Q_SLOTS:
     void formatValue();
     void evaluate_data();
     void evaluate();
-    void dataSetFromQueryMakesMoney();
+    void dataSetFromRowsKeepsKinds();
     void paginationRepeatsHeadersAndEndsWithSummary();
     void stretchedRowGrowsAllItsCells();
     void chartTemplateToPdf();
@@ -196,27 +197,25 @@ void TestReport::evaluate()
     QCOMPARE(evaluateText(text, c, format), expected);
 }
 
-void TestReport::dataSetFromQueryMakesMoney()
+void TestReport::dataSetFromRowsKeepsKinds()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_report_mem"));
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    QVERIFY(db.open());
-    {
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("create table t (k_kmdh text, k_ye integer, k_lsh integer)")));
-        QVERIFY(q.exec(QStringLiteral("insert into t values ('1001', 12345000, 7), ('1002', null, 8)")));
-        QVERIFY(q.exec(QStringLiteral("select k_kmdh, k_ye, k_lsh, k_ye * 2 as je from t order by k_kmdh")));
-        const DataSet ds = DataSet::fromQuery(q, {QStringLiteral("JE")});
-        QCOMPARE(ds.fields, (QStringList{"k_kmdh", "k_ye", "k_lsh", "je"}));
-        QCOMPARE(ds.rowCount(), 2);
-        QCOMPARE(ds.value(0, "k_ye").value<Money>(), money("1234.5"));
-        QCOMPARE(ds.value(0, "je").value<Money>(), money("2469"));
-        QCOMPARE(ds.value(0, "k_lsh").toInt(), 7); // not a money column: stays a number
-        QVERIFY(ds.value(1, "k_ye").isNull());      // a null amount stays null (blank)
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("tst_report_mem"));
+    // A summed and aliased amount ("sum(k_jf) as jf") is an amount because its column says so;
+    // a text column named like a stored amount stays a text.
+    RowTable table({{QStringLiteral("k_kmdh")},
+                    {QStringLiteral("jf"), QString(), ColumnKind::Money},
+                    {QStringLiteral("k_ye")},
+                    {QStringLiteral("k_lsh"), QString(), ColumnKind::Integer}});
+    table.addRow({QStringLiteral("1001"), moneyValue(money("1234.5")), QStringLiteral("12345000"), qint64(7)});
+    table.addRow({QStringLiteral("1002"), QVariant(), QStringLiteral("1"), qint64(8)});
+    const DataSet ds = DataSet::fromRows(table);
+    QCOMPARE(ds.fields, (QStringList{"k_kmdh", "jf", "k_ye", "k_lsh"}));
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(ds.value(0, "jf").value<Money>(), money("1234.5"));
+    QCOMPARE(ds.value(0, "K_YE").toString(), QStringLiteral("12345000"));
+    QCOMPARE(ds.value(0, "k_lsh").toInt(), 7);
+    QVERIFY(ds.value(1, "jf").isNull()); // a null amount stays null (blank)
+    QVERIFY(ds.isMoneyField(ds.fieldIndex("jf")));
+    QVERIFY(!ds.isMoneyField(ds.fieldIndex("k_ye")));
 }
 
 void TestReport::paginationRepeatsHeadersAndEndsWithSummary()

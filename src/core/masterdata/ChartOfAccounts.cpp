@@ -263,20 +263,49 @@ Outcome ChartOfAccounts::syncNames()
     return Outcome::success(QStringLiteral("名称同步完成！"));
 }
 
-QSqlQuery ChartOfAccounts::openPrintQuery() const
+QList<ChartListRow> ChartOfAccounts::listRows(const QString &orderBy) const
 {
-    return m_db.openSelect(
-        QStringLiteral("select k_kmdh,k_km,k_ye,case k_kmlx when '1' then '资产' when '2' then '负债' when '3' then '权益' "
-                       "when '4' then '成本' when '5' then '损益' else '' end as zhlx,"
-                       "case k_jdfx when '1' then '借方' when '2' then '贷方' else '' end as jdfx "
-                       "from zw_kmzh where k_nian=? order by k_kmlx,k_kmdh"),
+    QList<ChartListRow> out;
+    QSqlQuery q = m_db.openSelect(
+        QStringLiteral("select k_kmdh,k_km,k_jm,k_kmlx,k_jdfx,k_ye from zw_kmzh where k_nian=? order by ") + orderBy,
         {m_year});
+    while (q.next())
+        out << ChartListRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString(), moneyAt(q, 5)};
+    return out;
 }
 
-QSqlQuery ChartOfAccounts::openPickerQuery() const
+RowTable ChartOfAccounts::printTable() const
 {
-    return m_db.openSelect(
-        QStringLiteral("select k_kmdh,k_km,k_jm,k_kmlx from zw_kmzh where k_nian=? order by k_kmdh"), {m_year});
+    static const RowLayout<ChartListRow> layout = {
+        {{QStringLiteral("k_kmdh"), QStringLiteral("科目代号")}, [](const ChartListRow &r) { return QVariant(r.code); }},
+        {{QStringLiteral("k_km"), QStringLiteral("科目名称")}, [](const ChartListRow &r) { return QVariant(r.name); }},
+        {{QStringLiteral("k_ye"), QStringLiteral("年初余额"), ColumnKind::Money},
+         [](const ChartListRow &r) { return moneyValue(r.opening); }},
+        {{QStringLiteral("zhlx"), QStringLiteral("科目类型")},
+         [](const ChartListRow &r) {
+             const int n = r.accountClass.toInt();
+             return QVariant(n >= 1 && n <= 5 && r.accountClass.size() == 1 ? classNames().at(n - 1) : QString());
+         }},
+        {{QStringLiteral("jdfx"), QStringLiteral("借贷方向")},
+         [](const ChartListRow &r) {
+             return QVariant(r.side == QLatin1String("1")   ? QStringLiteral("借方")
+                             : r.side == QLatin1String("2") ? QStringLiteral("贷方")
+                                                            : QString());
+         }},
+    };
+    return makeRowTable(layout, listRows(QStringLiteral("k_kmlx,k_kmdh")));
+}
+
+RowTable ChartOfAccounts::pickerTable() const
+{
+    static const RowLayout<ChartListRow> layout = {
+        {{QStringLiteral("k_kmdh"), QStringLiteral("科目代号")}, [](const ChartListRow &r) { return QVariant(r.code); }},
+        {{QStringLiteral("k_km"), QStringLiteral("科目名称")}, [](const ChartListRow &r) { return QVariant(r.name); }},
+        {{QStringLiteral("k_jm")}, [](const ChartListRow &r) { return QVariant(r.shortCode); }},
+        {{QStringLiteral("k_kmlx")}, [](const ChartListRow &r) { return QVariant(r.accountClass); }},
+    };
+    return makeRowTable(layout, listRows(QStringLiteral("k_kmdh")));
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "common/CodeLevels.h"
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 #include "masterdata/Account.h"
 
 #include <QList>
@@ -11,6 +12,16 @@
 namespace qv {
 
 class SqlConnection;
+
+// One account as the printed chart and the account picker list it.
+struct ChartListRow {
+    QString code;         // k_kmdh
+    QString name;         // k_km
+    QString shortCode;    // k_jm
+    QString accountClass; // k_kmlx "1".."5"
+    QString side;         // k_jdfx "1" debit, "2" credit
+    Money opening;        // k_ye
+};
 
 // The chart of accounts of one year: listing by class, adding and modifying under the
 // code-level rules with opening balances rolled up to every ancestor, deleting what has no
@@ -48,15 +59,17 @@ public:
     // Rebuilds the full names of the year: "名称同步完成！".
     Outcome syncNames();
 
-    // Rows for the printed chart: k_kmdh, k_km, k_ye, zhlx (class name), jdfx (借方/贷方), by class and code.
-    QSqlQuery openPrintQuery() const;
-    // Rows for the account picker: k_kmdh, k_km, k_jm, k_kmlx of every account of the year.
-    QSqlQuery openPickerQuery() const;
+    // The printed chart: k_kmdh, k_km, k_ye (opening balance), zhlx (class name), jdfx
+    // (借方/贷方), by class and code.
+    RowTable printTable() const;
+    // The account picker's rows: k_kmdh, k_km, k_jm, k_kmlx of every account of the year, by code.
+    RowTable pickerTable() const;
 
 private:
     Outcome checkCode(const QString &code, const QString &name, qint64 ownId) const;
     void rollUp(const QString &code, Money balance, Money foreignBalance);
     void markParent(const QString &code);
+    QList<ChartListRow> listRows(const QString &orderBy) const;
 
     SqlConnection &m_db;
     CodeLevels m_levels;

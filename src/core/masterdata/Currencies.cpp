@@ -19,13 +19,10 @@ QString Currencies::nameOf(const QString &symbol)
     return i < 0 ? QString() : names.at(i);
 }
 
-QSqlQuery Currencies::openListQuery() const { return m_db.openSelect(kSelect + QStringLiteral("order by id")); }
+namespace {
 
-std::optional<Currency> Currencies::findById(qint64 id) const
+Currency readCurrency(const QSqlQuery &q)
 {
-    QSqlQuery q = m_db.openSelect(kSelect + QStringLiteral("where id=?"), {id});
-    if (!q.next())
-        return std::nullopt;
     Currency c;
     c.id = q.value(0).toLongLong();
     c.name = q.value(1).toString();
@@ -33,6 +30,39 @@ std::optional<Currency> Currencies::findById(qint64 id) const
     c.bookRate = Money::fromUnits(q.value(3).toLongLong());
     c.adjustRate = Money::fromUnits(q.value(4).toLongLong());
     return c;
+}
+
+} // namespace
+
+QList<Currency> Currencies::list() const
+{
+    QList<Currency> out;
+    QSqlQuery q = m_db.openSelect(kSelect + QStringLiteral("order by id"));
+    while (q.next())
+        out << readCurrency(q);
+    return out;
+}
+
+RowTable Currencies::listTable() const
+{
+    static const RowLayout<Currency> layout = {
+        {{QStringLiteral("id"), QString(), ColumnKind::Integer}, [](const Currency &c) { return QVariant(c.id); }},
+        {{QStringLiteral("k_bb"), QStringLiteral("币别")}, [](const Currency &c) { return QVariant(c.name); }},
+        {{QStringLiteral("k_bf"), QStringLiteral("币符")}, [](const Currency &c) { return QVariant(c.symbol); }},
+        {{QStringLiteral("k_jzhl"), QStringLiteral("记帐汇率"), ColumnKind::Rate},
+         [](const Currency &c) { return moneyValue(c.bookRate); }},
+        {{QStringLiteral("k_tzhl"), QStringLiteral("调整汇率"), ColumnKind::Rate},
+         [](const Currency &c) { return moneyValue(c.adjustRate); }},
+    };
+    return makeRowTable(layout, list());
+}
+
+std::optional<Currency> Currencies::findById(qint64 id) const
+{
+    QSqlQuery q = m_db.openSelect(kSelect + QStringLiteral("where id=?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readCurrency(q);
 }
 
 Outcome Currencies::check(const Currency &input, qint64 ownId) const

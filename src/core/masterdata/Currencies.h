@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -28,8 +29,10 @@ public:
     static QStringList symbols();
     static QString nameOf(const QString &symbol);
 
-    // Rows id, k_bb, k_bf, k_jzhl, k_tzhl by id.
-    QSqlQuery openListQuery() const;
+    // Every currency by id.
+    QList<Currency> list() const;
+    // The list as rows: id, k_bb 币别, k_bf 币符, k_jzhl 记帐汇率, k_tzhl 调整汇率 (rates).
+    RowTable listTable() const;
     std::optional<Currency> findById(qint64 id) const;
 
     // The name is taken from the symbol; both rates must be above 0.

@@ -31,9 +31,26 @@ bool isDigits(const QString &text)
 
 QString Departments::parentOf(const QString &code) { return code.size() > 2 ? code.left(code.size() - 2) : QString(); }
 
-QSqlQuery Departments::openListQuery() const
+QList<Department> Departments::list() const
 {
-    return m_db.openSelect(QStringLiteral("select id,k_dh,k_mc,k_jc,k_mjf from zw_dept order by k_dh"));
+    QList<Department> out;
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select id,k_dh,k_mc,k_jc,k_mjf from zw_dept order by k_dh"));
+    while (q.next())
+        out << readDepartment(q);
+    return out;
+}
+
+RowTable Departments::listTable() const
+{
+    static const RowLayout<Department> layout = {
+        {{QStringLiteral("id"), QString(), ColumnKind::Integer}, [](const Department &d) { return QVariant(d.id); }},
+        {{QStringLiteral("k_dh"), QStringLiteral("代号")}, [](const Department &d) { return QVariant(d.code); }},
+        {{QStringLiteral("k_mc"), QStringLiteral("名称")}, [](const Department &d) { return QVariant(d.name); }},
+        {{QStringLiteral("k_jc"), QStringLiteral("简称")}, [](const Department &d) { return QVariant(d.shortName); }},
+        {{QStringLiteral("k_mjf")},
+         [](const Department &d) { return QVariant(d.leaf ? QStringLiteral("1") : QStringLiteral("2")); }},
+    };
+    return makeRowTable(layout, list());
 }
 
 std::optional<Department> Departments::findById(qint64 id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -30,8 +31,10 @@ public:
     // The parent code: the code without its last two digits (empty for a first-level code).
     static QString parentOf(const QString &code);
 
-    // Rows id, k_dh, k_mc, k_jc, k_mjf by code.
-    QSqlQuery openListQuery() const;
+    // Every department by code.
+    QList<Department> list() const;
+    // The list as rows: id, k_dh 代号, k_mc 名称, k_jc 简称, k_mjf ("1" a leaf, "2" a parent).
+    RowTable listTable() const;
     std::optional<Department> findById(qint64 id) const;
     std::optional<Department> find(const QString &code) const;
     bool hasChildren(const QString &code) const;

@@ -84,15 +84,34 @@ RightTicks Operators::allTicks(bool ticked)
     return out;
 }
 
-QSqlQuery Operators::openListQuery() const { return m_db.openSelect(kSelect + QStringLiteral("order by a.id")); }
-
 QList<Operator> Operators::list() const
 {
     QList<Operator> out;
-    QSqlQuery q = openListQuery();
+    QSqlQuery q = m_db.openSelect(kSelect + QStringLiteral("order by a.id"));
     while (q.next())
         out << readOperator(q);
     return out;
+}
+
+RowTable Operators::listTable() const
+{
+    static const RowLayout<Operator> layout = [] {
+        RowLayout<Operator> l = {
+            {{QStringLiteral("id"), QString(), ColumnKind::Integer}, [](const Operator &o) { return QVariant(o.id); }},
+            {{QStringLiteral("u_name"), QStringLiteral("操作员")}, [](const Operator &o) { return QVariant(o.name); }},
+            {{QStringLiteral("k_bm")}, [](const Operator &o) { return QVariant(o.department); }},
+            {{QStringLiteral("k_mc"), QStringLiteral("部门")},
+             [](const Operator &o) { return QVariant(o.departmentName); }},
+            {{QStringLiteral("u_mr")},
+             [](const Operator &o) { return QVariant(o.builtIn ? QStringLiteral("1") : QStringLiteral("0")); }},
+        };
+        const QStringList rightsColumns = {QStringLiteral("u_zwcl"), QStringLiteral("u_tjbb"), QStringLiteral("u_rcgl"),
+                                           QStringLiteral("u_xtsz")};
+        for (int i = 0; i < rightsColumns.size(); ++i)
+            l.append({{rightsColumns.at(i)}, [i](const Operator &o) { return QVariant(o.rights.value(i)); }});
+        return l;
+    }();
+    return makeRowTable(layout, list());
 }
 
 std::optional<Operator> Operators::findById(qint64 id) const

@@ -2,6 +2,7 @@
 
 #include "common/ComboItems.h"
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -60,9 +61,11 @@ public:
     // Every function ticked, or none.
     static RightTicks allTicks(bool ticked);
 
-    // Rows id, u_name, k_bm, k_mc (department name), u_mr, and the rights columns, by id.
-    QSqlQuery openListQuery() const;
+    // Every operator by id.
     QList<Operator> list() const;
+    // The list as rows: id, u_name 操作员, k_bm, k_mc 部门 (department name), u_mr ("1" the
+    // seeded admin, "0" otherwise), and the rights columns u_zwcl, u_tjbb, u_rcgl, u_xtsz.
+    RowTable listTable() const;
     std::optional<Operator> findById(qint64 id) const;
     // The departments for the drop-down: an empty first item (code "-1"), then every department.
     QList<ComboItem> departmentItems() const;

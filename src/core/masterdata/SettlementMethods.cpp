@@ -5,9 +5,24 @@
 
 namespace qv {
 
-QSqlQuery SettlementMethods::openListQuery() const
+QList<SettlementMethod> SettlementMethods::list() const
 {
-    return m_db.openSelect(QStringLiteral("select id,k_dh,k_mc from zw_jsfs order by id"));
+    QList<SettlementMethod> out;
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select id,k_dh,k_mc from zw_jsfs order by id"));
+    while (q.next())
+        out << SettlementMethod{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+    return out;
+}
+
+RowTable SettlementMethods::listTable() const
+{
+    static const RowLayout<SettlementMethod> layout = {
+        {{QStringLiteral("id"), QString(), ColumnKind::Integer},
+         [](const SettlementMethod &m) { return QVariant(m.id); }},
+        {{QStringLiteral("k_dh"), QStringLiteral("代号")}, [](const SettlementMethod &m) { return QVariant(m.code); }},
+        {{QStringLiteral("k_mc"), QStringLiteral("名称")}, [](const SettlementMethod &m) { return QVariant(m.name); }},
+    };
+    return makeRowTable(layout, list());
 }
 
 std::optional<SettlementMethod> SettlementMethods::findById(qint64 id) const

@@ -5,9 +5,23 @@
 
 namespace qv {
 
-QSqlQuery Summaries::openListQuery() const
+QList<Summary> Summaries::list() const
 {
-    return m_db.openSelect(QStringLiteral("select id,k_dh,k_mc from zw_cyzy order by id"));
+    QList<Summary> out;
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select id,k_dh,k_mc from zw_cyzy order by id"));
+    while (q.next())
+        out << Summary{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+    return out;
+}
+
+RowTable Summaries::listTable() const
+{
+    static const RowLayout<Summary> layout = {
+        {{QStringLiteral("id"), QString(), ColumnKind::Integer}, [](const Summary &s) { return QVariant(s.id); }},
+        {{QStringLiteral("k_dh"), QStringLiteral("代号")}, [](const Summary &s) { return QVariant(s.code); }},
+        {{QStringLiteral("k_mc"), QStringLiteral("名称")}, [](const Summary &s) { return QVariant(s.text); }},
+    };
+    return makeRowTable(layout, list());
 }
 
 std::optional<Summary> Summaries::findById(qint64 id) const

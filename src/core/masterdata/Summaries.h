@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -25,8 +26,10 @@ public:
     static constexpr int kMaxCodeLength = 5;
     static constexpr int kMaxTextLength = 16;
 
-    // Rows id, k_dh, k_mc by id.
-    QSqlQuery openListQuery() const;
+    // Every summary by id.
+    QList<Summary> list() const;
+    // The list as rows: id, k_dh 代号, k_mc 名称.
+    RowTable listTable() const;
     std::optional<Summary> findById(qint64 id) const;
 
     // Code and text are trimmed and stored sanitised; codes are unique.

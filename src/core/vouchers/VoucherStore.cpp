@@ -1,6 +1,7 @@
 #include "vouchers/VoucherStore.h"
 
 #include "common/Dates.h"
+#include "db/Schema.h"
 #include "db/SqlConnection.h"
 
 namespace qv::voucherstore {
@@ -43,12 +44,39 @@ std::optional<VoucherKind> kindOf(SqlConnection &db, const QString &date, int se
     return voucherKindFromCode(kind.toString());
 }
 
-QSqlQuery openPrintLines(SqlConnection &db, const QString &date, int serial)
+RowTable printLines(SqlConnection &db, const QString &date, int serial)
 {
-    return db.openSelect(
-        QStringLiteral("select a.*,coalesce(b.k_kmqc,a.k_kmdh) as k_kmqc from zw_pz a left join zw_kmzh b "
-                       "on b.k_kmdh=a.k_kmdh and b.k_nian=? where a.k_lsh=? and a.k_rq=? order by a.k_id"),
-        {dates::year(date), serial, date});
+    // The columns and their kinds come from the table's declaration, so an amount is an
+    // amount because zw_pz declares it so.
+    QList<RowColumn> columns;
+    QStringList selected;
+    for (const schema::Column &c : schema::table(QStringLiteral("zw_pz")).columns) {
+        const ColumnKind kind = c.type == schema::ColumnType::Money ? ColumnKind::Money
+                                : c.type == schema::ColumnType::Identity || c.type == schema::ColumnType::Integer
+                                    ? ColumnKind::Integer
+                                    : ColumnKind::Text;
+        columns << RowColumn{c.name, QString(), kind};
+        selected << QStringLiteral("a.") + c.name;
+    }
+    columns << RowColumn{QStringLiteral("k_kmqc"), QString(), ColumnKind::Text};
+    RowTable table(columns);
+    QSqlQuery q = db.openSelect(QStringLiteral("select ") + selected.join(QLatin1Char(',')) +
+                                    QStringLiteral(",coalesce(b.k_kmqc,a.k_kmdh) from zw_pz a left join zw_kmzh b "
+                                                   "on b.k_kmdh=a.k_kmdh and b.k_nian=? where a.k_lsh=? and a.k_rq=? "
+                                                   "order by a.k_id"),
+                                {dates::year(date), serial, date});
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            row << (columns.at(i).kind == ColumnKind::Money && !v.isNull()
+                        ? moneyValue(Money::fromUnits(v.toLongLong()))
+                        : v);
+        }
+        table.addRow(std::move(row));
+    }
+    return table;
 }
 
 Money printTotal(SqlConnection &db, const QString &date, int serial, VoucherKind kind)

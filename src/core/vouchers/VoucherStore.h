@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/RowTable.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QList>
@@ -36,10 +37,11 @@ QList<VoucherListRow> listMonth(SqlConnection &db, const QString &yearMonth);
 // The kind of the stored voucher, nothing when there is none with that date and serial.
 std::optional<VoucherKind> kindOf(SqlConnection &db, const QString &date, int serial);
 
-// The rows printed on a voucher form: every column of the voucher's zw_pz rows plus k_kmqc,
-// the full name of the line's account in the chart of the voucher's year (the code when the
-// account is missing there), in the order of k_id.
-QSqlQuery openPrintLines(SqlConnection &db, const QString &date, int serial);
+// The rows printed on a voucher form: every column of the voucher's zw_pz rows, typed as the
+// table declares them (amounts as Money), plus k_kmqc, the full name of the line's account in
+// the chart of the voucher's year (the code when the account is missing there), in the order
+// of k_id.
+RowTable printLines(SqlConnection &db, const QString &date, int serial);
 
 // The voucher total the form writes in capitals: the credit total of a receipt voucher,
 // the debit total of payment and transfer vouchers; zero for no rows.

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -97,8 +96,7 @@ void AccountPickerPanel::reload()
     m_category.clear();
     m_grid->clearFilter();
     const SessionState &s = m_ctx.session();
-    QSqlQuery query = ChartOfAccounts(m_dm.account(), s.codeLevels(), s.workYear).openPickerQuery();
-    m_grid->load(query);
+    m_grid->setRows(ChartOfAccounts(m_dm.account(), s.codeLevels(), s.workYear).pickerTable());
     m_grid->setCurrentRow(m_grid->rowCount() > 0 ? 0 : -1);
 }
 

@@ -94,8 +94,7 @@ void MasterListWindow::showEvent(QShowEvent *event)
 void MasterListWindow::reload()
 {
     guarded(this, [this] {
-        QSqlQuery q = openQuery();
-        m_grid->load(q);
+        m_grid->setRows(listRows());
     });
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 #include "session/AppContext.h"
 #include "widgets/DataGrid.h"
 
 #include <QDialog>
-#include <QSqlQuery>
 #include <functional>
 
 class QPushButton;
@@ -22,7 +22,7 @@ namespace qv::ui {
 // The frame the master-data list windows share: a tool row of buttons with their keys, the
 // read-only grid keyed by id, double click to modify (or to pick, in a picker), delete with
 // its refusal and question, export of the grid, print through a report template. A window
-// supplies its query, its add and modify dialogs and its delete rule.
+// supplies its core list (typed rows), its add and modify dialogs and its delete rule.
 //
 // Buttons (objectName, caption, key): btn_Add "增加(F3)" F3, btn_Modi "修改(F4)" F4,
 // btn_Dele "删除(Del)" Del, btn_Export "导出", btn_Prin "打印", btn_Ok "确定(F5)" F5,
@@ -55,7 +55,8 @@ protected:
 
     void showEvent(QShowEvent *event) override;
 
-    virtual QSqlQuery openQuery() = 0;
+    // The rows to show, from the core.
+    virtual RowTable listRows() = 0;
     // Open the add or modify dialog; true when a row was written.
     virtual bool runAdd() { return false; }
     virtual bool runModify(qint64 id) { Q_UNUSED(id); return false; }

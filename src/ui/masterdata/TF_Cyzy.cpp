@@ -53,7 +53,7 @@ void TF_Cyzy::setSummaryColumns(DataGrid *grid)
     grid->view()->setColumnWidth(1, 300);
 }
 
-QSqlQuery TF_Cyzy::openQuery() { return Summaries(db()).openListQuery(); }
+RowTable TF_Cyzy::listRows() { return Summaries(db()).listTable(); }
 
 Outcome TF_Cyzy::remove(qint64 id) { return Summaries(db()).remove(id); }
 

@@ -22,7 +22,7 @@ public:
     static void setSummaryColumns(DataGrid *grid);
 
 protected:
-    QSqlQuery openQuery() override;
+    RowTable listRows() override;
     bool runAdd() override { return addSummary(db(), m_editor); }
     bool runModify(qint64 id) override { return modifySummary(db(), m_editor, id); }
     Outcome remove(qint64 id) override;

@@ -31,7 +31,7 @@ void TF_Cyzy_Sele::showEvent(QShowEvent *event)
     MasterListWindow::showEvent(event);
 }
 
-QSqlQuery TF_Cyzy_Sele::openQuery() { return Summaries(db()).openListQuery(); }
+RowTable TF_Cyzy_Sele::listRows() { return Summaries(db()).listTable(); }
 
 bool TF_Cyzy_Sele::runAdd()
 {

@@ -22,7 +22,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    QSqlQuery openQuery() override;
+    RowTable listRows() override;
     bool runAdd() override;
     bool runModify(qint64 id) override;
     void pick() override;

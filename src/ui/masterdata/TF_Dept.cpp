@@ -35,7 +35,7 @@ TF_Dept::TF_Dept(const AppContext &ctx, QWidget *parent)
     grid()->view()->setColumnWidth(1, 240);
 }
 
-QSqlQuery TF_Dept::openQuery() { return Departments(db()).openListQuery(); }
+RowTable TF_Dept::listRows() { return Departments(db()).listTable(); }
 
 bool TF_Dept::runAdd()
 {

@@ -32,7 +32,7 @@ TF_Jsfs::TF_Jsfs(const AppContext &ctx, QWidget *parent)
     grid()->view()->setColumnWidth(1, 300);
 }
 
-QSqlQuery TF_Jsfs::openQuery() { return SettlementMethods(db()).openListQuery(); }
+RowTable TF_Jsfs::listRows() { return SettlementMethods(db()).listTable(); }
 
 bool TF_Jsfs::runAdd()
 {

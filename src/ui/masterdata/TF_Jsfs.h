@@ -14,7 +14,7 @@ public:
     RecordDialog *editor() const { return m_editor; }
 
 protected:
-    QSqlQuery openQuery() override;
+    RowTable listRows() override;
     bool runAdd() override;
     bool runModify(qint64 id) override;
     Outcome canDelete(qint64 id) override;

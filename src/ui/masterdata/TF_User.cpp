@@ -197,7 +197,7 @@ TF_User::TF_User(const AppContext &ctx, QWidget *parent)
     resize(520, 420);
 }
 
-QSqlQuery TF_User::openQuery() { return Operators(db()).openListQuery(); }
+RowTable TF_User::listRows() { return Operators(db()).listTable(); }
 Outcome TF_User::canDelete(qint64 id) { return Operators(db()).canDelete(id); }
 Outcome TF_User::remove(qint64 id) { return Operators(db()).remove(id); }
 

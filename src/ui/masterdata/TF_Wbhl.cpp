@@ -116,7 +116,7 @@ TF_Wbhl::TF_Wbhl(const AppContext &ctx, QWidget *parent)
         grid()->view()->setColumnWidth(c, 130);
 }
 
-QSqlQuery TF_Wbhl::openQuery() { return Currencies(db()).openListQuery(); }
+RowTable TF_Wbhl::listRows() { return Currencies(db()).listTable(); }
 Outcome TF_Wbhl::canDelete(qint64) { return Currencies(db()).canDelete(); }
 Outcome TF_Wbhl::remove(qint64 id) { return Currencies(db()).remove(id); }
 

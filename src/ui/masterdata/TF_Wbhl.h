@@ -47,7 +47,7 @@ public:
     WbhlEditor *editor() const { return m_editor; }
 
 protected:
-    QSqlQuery openQuery() override;
+    RowTable listRows() override;
     bool runAdd() override { return m_editor->run(0); }
     bool runModify(qint64 id) override { return m_editor->run(id); }
     Outcome canDelete(qint64 id) override;

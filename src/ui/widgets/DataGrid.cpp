@@ -1,7 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include "common/Money.h"
-#include "db/Schema.h"
+#include "common/RowTable.h"
 #include "widgets/GridFilter.h"
 
 #include <QAbstractTableModel>
@@ -10,8 +10,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <vector>
@@ -63,26 +61,21 @@ QString formatValue(const QVariant &v, GridFormat format)
     return money ? v.value<Money>().toFixed2() : v.toString();
 }
 
-// A stored amount as the database returns it: INTEGER ten-thousandths.
-QVariant moneyFromStored(const QVariant &v)
+GridFormat formatOf(ColumnKind kind)
 {
-    if (v.isNull() || v.metaType() == QMetaType::fromType<Money>())
-        return v;
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QVariant::fromValue(Money::fromUnits(qRound64(v.toDouble())));
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 units = v.toString().trimmed().toLongLong(&ok);
-        return ok ? QVariant::fromValue(Money::fromUnits(units)) : v;
+    switch (kind) {
+    case ColumnKind::Money:
+        return GridFormat::Money;
+    case ColumnKind::Rate:
+        return GridFormat::Money4;
+    case ColumnKind::Integer:
+        return GridFormat::Integer;
+    case ColumnKind::Date:
+        return GridFormat::Date;
+    case ColumnKind::Text:
+        break;
     }
-    default: {
-        bool ok = false;
-        const qint64 units = v.toLongLong(&ok);
-        return ok ? QVariant::fromValue(Money::fromUnits(units)) : v;
-    }
-    }
+    return GridFormat::Text;
 }
 
 } // namespace
@@ -454,36 +447,15 @@ QVariant DataGrid::keyOfRow(int row) const
     return m_model->raw(row, m_model->fieldIndex(m_keyField));
 }
 
-void DataGrid::load(QSqlQuery &query)
+void DataGrid::setRows(const RowTable &table)
 {
-    const QSqlRecord rec = query.record();
-    QStringList fields;
-    for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
-
-    std::vector<bool> money(fields.size(), false);
-    for (int i = 0; i < fields.size(); ++i) {
-        money[i] = schema::isMoneyColumnName(fields.at(i));
-        for (const GridColumn &c : m_model->columns)
-            if (c.isMoney() && c.field.compare(fields.at(i), Qt::CaseInsensitive) == 0)
-                money[i] = true;
+    if (m_model->columns.isEmpty()) {
+        QList<GridColumn> columns;
+        for (const RowColumn &c : table.columns())
+            columns << GridColumn(c.field, c.caption, formatOf(c.kind));
+        setColumns(columns);
     }
-
-    QList<QVariantList> rows;
-    if (query.isActive() && query.isSelect()) {
-        if (query.at() != QSql::BeforeFirstRow && !query.isForwardOnly())
-            query.seek(QSql::BeforeFirstRow);
-        while (query.next()) {
-            QVariantList row;
-            row.reserve(fields.size());
-            for (int i = 0; i < fields.size(); ++i) {
-                const QVariant v = query.value(i);
-                row << (money[i] ? moneyFromStored(v) : v);
-            }
-            rows << row;
-        }
-    }
-    setRows(fields, rows);
+    setRows(table.fields(), table.rows());
 }
 
 void DataGrid::setRows(const QStringList &fields, const QList<QVariantList> &rows)
@@ -496,10 +468,11 @@ void DataGrid::setRows(const QStringList &fields, const QList<QVariantList> &row
     m_model->fields = fields;
     m_model->rows = rows;
     if (autoColumns) {
-        for (const QString &f : fields) {
+        for (int i = 0; i < fields.size(); ++i) {
             GridColumn c;
-            c.field = f;
-            if (schema::isMoneyColumnName(f))
+            c.field = fields.at(i);
+            // Amounts are known by their values, never by a column name.
+            if (!rows.isEmpty() && rows.first().value(i).metaType() == QMetaType::fromType<Money>())
                 c.format = GridFormat::Money;
             m_model->columns << c;
         }

@@ -11,8 +11,11 @@
 #include <memory>
 
 class QColor;
-class QSqlQuery;
 class QTableView;
+
+namespace qv {
+class RowTable;
+}
 
 namespace qv::ui {
 
@@ -75,9 +78,8 @@ struct GridColumn {
 // counts and sums, filtering over the loaded rows, double-click and Enter to activate a row,
 // export of what is shown to .xlsx.
 //
-// Rows are loaded whole (from an executed query or from a list); the grid keeps no database
-// cursor. Amounts are qv::Money: from a query, money columns (by schema column name or by
-// the column's money format) arrive as INTEGER ten-thousandths and are converted exactly.
+// Rows are loaded whole (a core query's RowTable or a list of values); the grid keeps no
+// database cursor. Amounts arrive as qv::Money values.
 //
 // Row numbers in the API are rows as shown (after filtering), 0-based.
 class DataGrid : public QWidget {
@@ -96,9 +98,9 @@ public:
     void setKeyField(const QString &field);
     QString keyField() const;
 
-    // Loads every row of an executed query (positioned before the first row). Replaces the
-    // rows; the filter in force is applied again.
-    void load(QSqlQuery &query);
+    // Loads the rows of a core query, replacing the rows; the filter in force is applied again.
+    // Without columns set, the table's columns are shown with their captions and kinds.
+    void setRows(const RowTable &table);
     // Loads rows given as values in the order of `fields`; amounts as QVariant::fromValue(Money).
     void setRows(const QStringList &fields, const QList<QVariantList> &rows);
     void clear();

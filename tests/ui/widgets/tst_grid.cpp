@@ -1,5 +1,6 @@
 // The list grid: formats, footers with exact sums, filtering, current row, activation, export.
 #include "TestBooks.h"
+#include "common/RowTable.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
     void cellTexts_data();
     void cellTexts();
     void columnsInView();
-    void loadFromQueryConvertsStoredAmounts();
+    void loadsCoreRowTables();
     void footerSumsAreExact_data();
     void footerSumsAreExact();
     void footerFollowsFilter();
@@ -141,39 +142,46 @@ void TestGrid::columnsInView()
     QCOMPARE(grid.value(99, "k_km"), QVariant());
 }
 
-void TestGrid::loadFromQueryConvertsStoredAmounts()
+void TestGrid::loadsCoreRowTables()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_query");
-        db.setDatabaseName(":memory:");
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec("create table t (k_kmdh text, k_jf integer, k_df integer, je integer)"));
-        // Stored amounts are ten-thousandths: 0.10, 12345678901.2345, null.
-        QVERIFY(q.exec("insert into t values ('101', 1000, 123456789012345, 5)"));
-        QVERIFY(q.exec("insert into t values ('102', 2000, null, 7)"));
+    // Rows as a core query hands them over: amounts are Money (0.10, 12345678901.2345, null);
+    // an aliased amount column ("je") is an amount because its column says so.
+    RowTable table({{"k_kmdh", "科目"},
+                    {"k_jf", "借方", ColumnKind::Money},
+                    {"k_df", "贷方", ColumnKind::Money},
+                    {"je", "金额", ColumnKind::Rate},
+                    {"k_ye", "余额"}});
+    table.addRow({"101", moneyValue(money("0.10")), moneyValue(money("12345678901.2345")), moneyValue(money("0.0005")),
+                  "12"});
+    table.addRow({"102", moneyValue(money("0.20")), QVariant(), moneyValue(money("0.0007")), "3"});
 
-        DataGrid grid;
-        GridColumn code{"k_kmdh", "科目"};
-        GridColumn jf{"k_jf", "借方", GridFormat::Money};
-        jf.footer = FooterKind::Sum;
-        GridColumn df{"k_df", "贷方", GridFormat::Money4};
-        // Not a schema amount column, but shown as an amount: converted as well.
-        GridColumn je{"je", "金额", GridFormat::Money4};
-        grid.setColumns({code, jf, df, je});
+    DataGrid grid;
+    GridColumn code{"k_kmdh", "科目"};
+    GridColumn jf{"k_jf", "借方", GridFormat::Money};
+    jf.footer = FooterKind::Sum;
+    GridColumn df{"k_df", "贷方", GridFormat::Money4};
+    GridColumn je{"je", "金额", GridFormat::Money4};
+    grid.setColumns({code, jf, df, je});
+    grid.setRows(table);
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.value(0, "k_jf").value<Money>(), money("0.10"));
+    QCOMPARE(grid.value(0, "k_df").value<Money>(), money("12345678901.2345"));
+    QCOMPARE(grid.displayText(0, "k_df"), QString("12345678901.2345"));
+    QVERIFY(grid.value(1, "k_df").isNull());
+    QCOMPARE(grid.value(1, "je").value<Money>(), money("0.0007"));
+    QCOMPARE(grid.footerText("k_jf"), QString("0.30"));
+    QCOMPARE(grid.value(0, "k_kmdh").toString(), QString("101"));
 
-        QVERIFY(q.exec("select k_kmdh, k_jf, k_df, je from t order by k_kmdh"));
-        grid.load(q);
-        QCOMPARE(grid.rowCount(), 2);
-        QCOMPARE(grid.value(0, "k_jf").value<Money>(), money("0.10"));
-        QCOMPARE(grid.value(0, "k_df").value<Money>(), money("12345678901.2345"));
-        QCOMPARE(grid.displayText(0, "k_df"), QString("12345678901.2345"));
-        QVERIFY(grid.value(1, "k_df").isNull());
-        QCOMPARE(grid.value(1, "je").value<Money>(), money("0.0007"));
-        QCOMPARE(grid.footerText("k_jf"), QString("0.30"));
-        QCOMPARE(grid.value(0, "k_kmdh").toString(), QString("101"));
-    }
-    QSqlDatabase::removeDatabase("grid_query");
+    // Without columns of its own the grid shows the table's, formatted by their kinds; a text
+    // column named like a stored amount stays a text.
+    DataGrid plain;
+    plain.setRows(table);
+    QCOMPARE(plain.columns().size(), 5);
+    QCOMPARE(plain.columns().at(1).caption, QString("借方"));
+    QCOMPARE(plain.displayText(0, "k_jf"), QString("0.10"));
+    QCOMPARE(plain.displayText(0, "je"), QString("0.0005"));
+    QCOMPARE(plain.displayText(0, "k_ye"), QString("12"));
+    QCOMPARE(plain.columns().at(4).format, GridFormat::Text);
 }
 
 void TestGrid::footerSumsAreExact_data()
