@@ -142,9 +142,13 @@ Outcome ChartOfAccounts::checkCode(const QString &code, const QString &name, qin
         return Outcome::refuse(QStringLiteral("科目已经存在，请重新输入！"));
     if (n > m_levels.boundary(6) || m_levels.levelOf(code) == 0)
         return Outcome::refuse(formatMessage());
+    // An account moved under its own old code would be its own parent: that parent is gone once it moves.
     const QString parent = m_levels.parentOf(code);
-    if (!parent.isEmpty() && !find(parent))
-        return Outcome::refuse(QStringLiteral("没有上级科目，会计科目必须逐级建立！"));
+    if (!parent.isEmpty()) {
+        const std::optional<Account> parentAccount = find(parent);
+        if (!parentAccount || parentAccount->id == ownId)
+            return Outcome::refuse(QStringLiteral("没有上级科目，会计科目必须逐级建立！"));
+    }
     return Outcome::success();
 }
 
@@ -204,11 +208,15 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
         return check;
     // An account already on voucher lines keeps its code, class, book kind and side.
     Account next = input;
+    const bool codeChanged = code != stored->code;
     if (isUsed(stored->code)) {
-        if (code != stored->code || input.accountClass != stored->accountClass ||
+        if (codeChanged || input.accountClass != stored->accountClass ||
             input.bookKind != stored->bookKind || input.side != stored->side)
             return Outcome::refuse(QStringLiteral("该科目已发生过业务，不能修改科目代号、科目类型、帐户类型和余额方向！"));
     }
+    // Sub-accounts carry the code as their prefix: a new code would leave them without a parent.
+    if (codeChanged && hasChildren(stored->code))
+        return Outcome::refuse(QStringLiteral("该科目有下级科目，不能修改科目代号！"));
     const QString sanitized = sanitizeText(name);
     Transaction tx(m_db);
     m_db.execSql(QStringLiteral("update zw_kmzh set k_kmdh=?,k_km=?,k_mx=?,k_kmlx=?,k_zhzl=?,k_jzlx=?,k_jdfx=?,"
@@ -223,9 +231,14 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     const bool deeper = code.size() > m_levels.boundary(1);
     const Money balanceChange = next.balance - stored->balance;
     const Money foreignChange = next.foreignBalance - stored->foreignBalance;
-    if (deeper && (!balanceChange.isZero() || !foreignChange.isZero()))
+    if (codeChanged) {
+        // A moved account takes its whole balance from its old ancestors to its new ones.
+        rollUp(stored->code, -stored->balance, -stored->foreignBalance);
+        rollUp(code, next.balance, next.foreignBalance);
+    } else if (deeper && (!balanceChange.isZero() || !foreignChange.isZero())) {
         rollUp(code, balanceChange, foreignChange);
-    if (deeper)
+    }
+    if (deeper || codeChanged)
         accounttree::updateParentCode(m_db, m_levels, code);
     accounttree::buildFullName(m_db, m_levels, m_year, code, sanitized);
     if (!balanceChange.isZero()) {

@@ -40,6 +40,8 @@ public:
     // Checks and stores a new account; its name is stored sanitised.
     Outcome add(const Account &account);
     // Checks and stores the changes to the account with that id; the name is stored as typed.
+    // A new code moves the account's whole opening balance from its old ancestors to its new ones;
+    // an account with sub-accounts keeps its code.
     Outcome modify(qint64 id, const Account &account);
     // The refusal that prevents deleting the code, or ok.
     Outcome canDelete(const QString &code) const;
