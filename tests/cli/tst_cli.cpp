@@ -1,5 +1,7 @@
 // quorvane-cli as scripts see it: output lines, exit codes and messages.
 
+#include "db/SqlConnection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void initCreatesTheHome();
     void pureCommands();
     void loginAndExitCodes();
+    void wrongPasswordLeavesOldBooksAsTheyWere();
     void damagedBooksAreNamedAndKept();
     void chartCommands();
 };
@@ -95,6 +98,34 @@ void TstCli::loginAndExitCodes()
     const Run missing = cli({"--set", "cwgl_100404.mdb", "whoami"}, dir.path());
     QCOMPARE(missing.code, 1);
     QVERIFY2(missing.err.contains("cwgl_100404.mdb"), qPrintable(missing.err));
+}
+
+void TstCli::wrongPasswordLeavesOldBooksAsTheyWere()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"init"}, dir.path()).code, 0);
+    const QString path = dir.path() + "/data/cwgl.mdb";
+    {
+        // A file of the previous level: the next opening raises it.
+        qv::SqlConnection db("old-level");
+        db.open(path);
+        db.execSql("update zw_update set up_date='2013-05-20'");
+    }
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QVERIFY(!before.isEmpty());
+    const Run wrong = cli({"whoami"}, dir.path(), "secret");
+    QCOMPARE(wrong.code, 1);
+    QCOMPARE(wrong.err.trimmed(), QStringLiteral("用户密码不正确，请重新输入！"));
+    QVERIFY(bytes() == before);
+
+    QCOMPARE(cli({"whoami"}, dir.path()).code, 0);
+    qv::SqlConnection db("raised-level");
+    db.open(path);
+    QCOMPARE(db.lookupValue("select up_date from zw_update").left(10), QStringLiteral("2013-05-21"));
 }
 
 void TstCli::damagedBooksAreNamedAndKept()
