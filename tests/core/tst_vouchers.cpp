@@ -98,6 +98,7 @@ private Q_SLOTS:
     void headerAccountCheck();
     void amountsBeyondTheLimitAreRefused();
     void departmentRules();
+    void departmentRowsOfOthersCannotBeChanged();
     void departmentsCopiedToNewIdentities();
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
@@ -546,6 +547,28 @@ void TstVouchers::departmentRules()
     QVERIFY(entry.confirmDepartments(transfer, 1).ok);
     QCOMPARE(entry.line(transfer)->amount, money("30"));
     QCOMPARE(entry.line(transfer)->amount2, Money());
+}
+
+void TstVouchers::departmentRowsOfOthersCannotBeChanged()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+    books.makeOperator("bob", "", "1111111111");
+    SessionState bobSession = books.session();
+    bobSession.operatorName = QStringLiteral("bob");
+    VoucherEntry admin(books.db(), books.session());
+    VoucherEntry bob(books.db(), bobSession);
+    const qint64 line = admin.addRow(VoucherKind::Receipt);
+    admin.setLineAccount(line, "401");
+    QVERIFY(admin.addDepartmentAmount(line, "01", money("60"), 2).ok);
+    const qint64 row = admin.openDepartments(line)->rows.first().id;
+
+    const QString gone = QStringLiteral("部门发生额不存在！");
+    QCOMPARE(bob.modifyDepartmentAmount(row, "01", money("5")).message, gone);
+    QCOMPARE(admin.openDepartments(line)->total, money("60"));
+    QVERIFY(admin.deleteDepartmentAmount(row));
+    QCOMPARE(admin.modifyDepartmentAmount(row, "01", money("5")).message, gone);
 }
 
 void TstVouchers::departmentsCopiedToNewIdentities()

@@ -399,6 +399,10 @@ Outcome VoucherEntry::modifyDepartmentAmount(qint64 rowId, const QString &depart
         return Outcome::refuse(amountTooLarge());
     if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
         return Outcome::refuse(QStringLiteral("部门不存在！"));
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=?"),
+                            {rowId, m_session.operatorName})
+             .isValid())
+        return Outcome::refuse(QStringLiteral("部门发生额不存在！"));
     m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=?"),
                  {departmentCode, amount.units(), rowId, m_session.operatorName});
     return Outcome::success();

@@ -182,7 +182,8 @@ public:
     // department the line already has is added up (its side stays), a new one gets the side.
     Outcome addDepartmentAmount(qint64 lineId, const QString &departmentCode, Money amount, int side);
     // 修改: changes one row's department and amount ("发生额不能为0！" for 0). Rows are not
-    // merged when the department changes to one the line already has.
+    // merged when the department changes to one the line already has. A row that is gone or
+    // belongs to another operator is refused ("部门发生额不存在！").
     Outcome modifyDepartmentAmount(qint64 rowId, const QString &departmentCode, Money amount);
     // 删除 (after the question "您确定要删除该部门的发生额吗？").
     bool deleteDepartmentAmount(qint64 rowId);
