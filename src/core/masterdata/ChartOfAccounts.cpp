@@ -71,6 +71,22 @@ QStringList ChartOfAccounts::carryKindNames() { return {"全转", "全清", "合
 QStringList ChartOfAccounts::sideNames() { return {"借", "贷"}; }
 QStringList ChartOfAccounts::currencies() { return {"RMB", "USD", "GBP", "JPY"}; }
 
+Account ChartOfAccounts::newAccountFrom(const Account &selected)
+{
+    Account a;
+    a.code = selected.code;
+    a.name = selected.name;
+    a.accountClass = selected.accountClass;
+    a.detail = selected.detail;
+    a.bookKind = selected.bookKind;
+    a.carryKind = selected.carryKind;
+    a.side = selected.side;
+    a.pickDetails = selected.pickDetails;
+    a.currency = selected.currency;
+    a.rate = selected.rate;
+    return a;
+}
+
 QString ChartOfAccounts::formatMessage() const
 {
     QStringList lengths;

@@ -27,6 +27,11 @@ public:
     static QStringList sideNames();      // 借 贷
     static QStringList currencies();     // RMB USD GBP JPY
 
+    // The add window's starting values when an account is selected: its code, name, lists,
+    // rate and the other fields, but the eight amounts at 0, since saving the copy as a
+    // sub-account would roll the selected account's balance up onto it once more.
+    static Account newAccountFrom(const Account &selected);
+
     // "科目代码格式错误，正确的格式为：" with the level lengths.
     QString formatMessage() const;
 

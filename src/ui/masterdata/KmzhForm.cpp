@@ -253,7 +253,7 @@ void TF_Kmzh_Form::prepareAdd(const QString &accountClass, const QString &copyCo
     if (copyCode.isEmpty())
         return;
     if (const std::optional<Account> account = chartOf(m_dm).find(copyCode))
-        showAccount(*account);
+        showAccount(ChartOfAccounts::newAccountFrom(*account));
 }
 
 bool TF_Kmzh_Form::prepareModify(qint64 id)
