@@ -47,6 +47,8 @@ private Q_SLOTS:
     void wrongPasswordLeavesOldBooksAsTheyWere();
     void damagedBooksAreNamedAndKept();
     void chartCommands();
+    void textsTheWindowsRefuse_data();
+    void textsTheWindowsRefuse();
 };
 
 void TstCli::initCreatesTheHome()
@@ -194,6 +196,33 @@ void TstCli::chartCommands()
     // An operator without the right is refused.
     const Run refused = cli({"--user", "nobody", "accounts", "list"}, home);
     QCOMPARE(refused.code, 1);
+}
+
+void TstCli::textsTheWindowsRefuse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QStringList account{"--date", "2014-03-01", "accounts", "add", "102", "--class", "1"};
+    QTest::newRow("account name of 40") << account + QStringList{QString(40, QChar(u'名'))}
+                                        << "科目名称不能超过32个字！";
+    QTest::newRow("account name of 1000") << account + QStringList{QString(1000, 'x')} << "科目名称不能超过32个字！";
+    QTest::newRow("account name with a symbol") << account + QStringList{"银行!"} << "科目名称不能含有字符“!”！";
+    QTest::newRow("account name with a line break") << account + QStringList{"银行\n存款"}
+                                                    << "科目名称不能含有换行或控制字符！";
+    QTest::newRow("operator name with a line break") << QStringList{"users", "add", "出\n纳"}
+                                                     << "用户名称不能含有换行或控制字符！";
+}
+
+// What the boxes of the windows keep out, the command line refuses with the same words.
+void TstCli::textsTheWindowsRefuse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const Run r = cli(args, dir.path());
+    QCOMPARE(r.err.trimmed(), message);
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstCli)

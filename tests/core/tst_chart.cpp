@@ -85,6 +85,10 @@ void TstChart::addChecks_data()
     QTest::newRow("duplicate") << "101" << "x" << "科目已经存在，请重新输入！";
     QTest::newRow("no parent") << "10201" << "x" << "没有上级科目，会计科目必须逐级建立！";
     QTest::newRow("parent only in another year") << "10301" << "x" << "没有上级科目，会计科目必须逐级建立！";
+    QTest::newRow("name of 33 characters") << "102" << QString(33, QChar(u'名')) << "科目名称不能超过32个字！";
+    QTest::newRow("name of 32 emoji") << "102" << QString("💰").repeated(32) << "";
+    QTest::newRow("name with a line break") << "102" << "银行\n存款" << "科目名称不能含有换行或控制字符！";
+    QTest::newRow("33 digits") << QString(33, '1') << "x" << format;
     QTest::newRow("level 1") << "102" << "银行存款" << "";
     QTest::newRow("level 2 under existing parent") << "10101" << "人民币" << "";
 }

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void amountsBeyondTheLimitAreRefused();
     void departmentRules();
     void departmentRowsOfOthersCannotBeChanged();
+    void longSummariesAreRefusedNotCut();
     void departmentsCopiedToNewIdentities();
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
@@ -569,6 +570,21 @@ void TstVouchers::departmentRowsOfOthersCannotBeChanged()
     QCOMPARE(admin.openDepartments(line)->total, money("60"));
     QVERIFY(admin.deleteDepartmentAmount(row));
     QCOMPARE(admin.modifyDepartmentAmount(row, "01", money("5")).message, gone);
+}
+
+// A summary over the limit used to be cut at 64 UTF-16 units, which split an emoji into U+FFFD.
+void TstVouchers::longSummariesAreRefusedNotCut()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    const qint64 id = entry.addRow(VoucherKind::Receipt);
+    const QString emoji = QString("🎉").repeated(64);
+    QVERIFY(entry.setSummary(id, " " + emoji + " ").ok);
+    QCOMPARE(entry.line(id)->summary, emoji);
+    QCOMPARE(entry.setSummary(id, QString(65, QChar(u'摘'))).message, QStringLiteral("摘要不能超过64个字！"));
+    QCOMPARE(entry.setSummary(id, "两行\n摘要").message, QStringLiteral("摘要不能含有换行或控制字符！"));
+    QCOMPARE(entry.line(id)->summary, emoji); // the refusals left it as it was
 }
 
 void TstVouchers::departmentsCopiedToNewIdentities()

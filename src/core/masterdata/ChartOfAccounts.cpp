@@ -1,6 +1,7 @@
 #include "masterdata/ChartOfAccounts.h"
 
 #include "common/Pinyin.h"
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -148,7 +149,7 @@ Outcome ChartOfAccounts::checkCode(const QString &code, const QString &name, qin
     if (name.isEmpty())
         return Outcome::refuse(QStringLiteral("科目名称必须填写！"));
     const int n = int(code.size());
-    if (!isDigits(code) || n < m_levels.boundary(1))
+    if (!isDigits(code) || n < m_levels.boundary(1) || n > textrules::kAccountCodeLength)
         return Outcome::refuse(formatMessage());
     const bool duplicate =
         m_db.lookupVariant(QStringLiteral("select 1 from zw_kmzh where k_kmdh=? and k_nian=? and k_id<>? limit 1"),
@@ -190,6 +191,9 @@ Outcome ChartOfAccounts::add(const Account &input)
     const Outcome check = checkCode(code, name, -1);
     if (!check.ok)
         return check;
+    const Outcome nameCheck = textrules::checkText(name, QStringLiteral("科目名称"), textrules::kAccountNameLength);
+    if (!nameCheck.ok)
+        return nameCheck;
     const QString storedName = sanitizeText(name);
     Transaction tx(m_db);
     m_db.execSql(QStringLiteral("insert into zw_kmzh (k_kmdh,k_km,k_mx,k_kmlx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,"
@@ -222,6 +226,9 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     const Outcome check = checkCode(code, name, id);
     if (!check.ok)
         return check;
+    const Outcome nameCheck = textrules::checkText(name, QStringLiteral("科目名称"), textrules::kAccountNameLength);
+    if (!nameCheck.ok)
+        return nameCheck;
     // An account already on voucher lines keeps its code, class, book kind and side.
     Account next = input;
     const bool codeChanged = code != stored->code;

@@ -140,8 +140,9 @@ public:
     // Deletes one of the operator's lines, without a question; false when it is not theirs.
     // Its department amounts stay until the working table is cleared and are never saved.
     bool deleteLine(qint64 id);
-    // The summary as typed (trimmed, at most 64 characters).
-    void setSummary(qint64 id, const QString &summary);
+    // The summary as typed (trimmed). A summary of more than 64 characters or with a line break
+    // is refused, never cut.
+    Outcome setSummary(qint64 id, const QString &summary);
 
     // True when the code is an account of the working year without sub-accounts.
     bool getKmdhStr(const QString &code) const;
