@@ -91,11 +91,13 @@ DataModule &CliContext::openBooks()
     SessionState &s = session();
     s.curDbName = m_set;
     logon::loadAccountSetInfo(dm, s);
-    schemaupgrade::upgradeFully(dm.account(), s.codeLevels());
+    // The login comes first: a caller with a wrong password must not change the books, not even
+    // by bringing an old file up to the current level.
     const Outcome result = logon::login(dm, s, m_set, setTitle, m_user, qEnvironmentVariable("QUORVANE_PASSWORD"),
                                         m_date);
     if (!result.ok)
         throw Refusal(result.message);
+    schemaupgrade::upgradeFully(dm.account(), s.codeLevels());
     m_loggedIn = true;
     return dm;
 }

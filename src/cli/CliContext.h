@@ -53,8 +53,9 @@ public:
     // Creates the data home when missing and gives the data module (catalog reachable,
     // no account set opened yet).
     DataModule &dataModule();
-    // Opens the account set, upgrades it, and logs in as --user with $QUORVANE_PASSWORD,
-    // exactly like the login window. Refused: throws Refusal with the login's message.
+    // Opens the account set, logs in as --user with $QUORVANE_PASSWORD exactly like the login
+    // window, then upgrades the file. Refused: throws Refusal with the login's message, and the
+    // file is left as it was.
     DataModule &openBooks();
     SessionState &session() { return m_session; }
     // The opened books and their session (opens them first).

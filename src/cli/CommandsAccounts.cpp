@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "CliContext.h"
+#include "common/TextRules.h"
 #include "db/DataModule.h"
 #include "masterdata/ChartImport.h"
 #include "masterdata/ChartOfAccounts.h"
@@ -59,6 +60,9 @@ int runAdd(CliContext &ctx, QStringList args)
                                         "[--kind 1-10] [--opening 金额]"));
     a.code = args.at(0);
     a.name = args.at(1);
+    // The add window's name box takes no symbols; the chart itself stores what it is given sanitised.
+    ctx.check(textrules::checkText(a.name.trimmed(), QStringLiteral("科目名称"), textrules::kAccountNameLength,
+                                   textrules::RefuseSymbols));
     bool ok = false;
     a.bookKind = kind.toInt(&ok);
     if (!ok || a.bookKind < 1 || a.bookKind > 10)

@@ -3,6 +3,7 @@
 
 #include "CliCommand.h"
 #include "CliContext.h"
+#include "common/TextRules.h"
 #include "db/DataModule.h"
 #include "masterdata/Currencies.h"
 #include "masterdata/Departments.h"
@@ -41,8 +42,7 @@ SqlConnection &books(CliContext &ctx, const Right &right)
 void requireTypeable(const QString &text)
 {
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 33 && u <= 47) || u == u'?' || u == u'@')
+        if (textrules::isRefusedSymbol(c))
             throw Refusal(QStringLiteral("“%1”含有不能输入的字符 %2（不能用 !\"#$%&'()*+,-./?@）。").arg(text, c));
     }
 }

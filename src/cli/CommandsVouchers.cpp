@@ -100,7 +100,9 @@ int runAdd(CliContext &ctx, QStringList args)
     for (int i = 0; i < parsed.size(); ++i) {
         const ParsedLine &l = parsed.at(i);
         const qint64 id = entry.addRow(*kind);
-        entry.setSummary(id, l.summary);
+        const Outcome summary = entry.setSummary(id, l.summary);
+        if (!summary.ok)
+            throw Refusal(QStringLiteral("第%1行：%2").arg(i + 1).arg(summary.message));
         const Outcome account = entry.setLineAccount(id, l.code);
         if (!account.ok)
             throw Refusal(QStringLiteral("第%1行：%2").arg(i + 1).arg(account.message));

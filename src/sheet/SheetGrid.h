@@ -8,7 +8,16 @@
 
 namespace qv::sheet::detail {
 
-enum class GridError { None, NotWorkbook, Damaged, Encrypted, NoSheet, TooLarge };
+enum class GridError {
+    None,
+    NotWorkbook,
+    Damaged,
+    Encrypted,
+    NoSheet,
+    TooLarge,  // more cells than kMaxCells
+    LongText,  // a cell text longer than kMaxCellText
+    Oversized, // a part far larger than its sheet needs, or packed beyond any real workbook
+};
 
 // A cell that holds something, with its zero-based column.
 struct PlacedCell {
@@ -30,12 +39,14 @@ constexpr int kMaxColumns = 16384;
 // More cells than any import needs (a 2,000-account chart has 50,000): a file holding more, or
 // whose rows padded to the header's width would make more, is refused before it exhausts memory.
 constexpr qint64 kMaxCells = 4'000'000;
+// The longest text a cell of either format can hold.
+constexpr int kMaxCellText = 32767;
 
 Grid readXlsGrid(const QString &path);   // compound-document workbooks (BIFF5/BIFF8)
 Grid readXlsxGrid(const QString &path);  // zipped XML workbooks
 
 // Records a cell that holds something; empty cells are skipped. Marks the grid TooLarge when
-// the cells held would pass kMaxCells.
+// the cells held would pass kMaxCells, LongText for a text beyond kMaxCellText.
 void putCell(Grid &grid, int row, int column, Cell cell);
 
 } // namespace qv::sheet::detail

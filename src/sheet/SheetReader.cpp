@@ -50,6 +50,11 @@ void putCell(Grid &grid, int row, int column, Cell cell)
         return;
     if (cell.kind == CellKind::Empty || grid.error != GridError::None)
         return;
+    if (cell.text.size() > kMaxCellText) {
+        grid.error = GridError::LongText;
+        grid.rows.clear();
+        return;
+    }
     if (++grid.cellCount > kMaxCells) {
         grid.error = GridError::TooLarge;
         grid.rows.clear();
@@ -138,6 +143,13 @@ ReadResult readFirstSheet(const QString &path)
         return refuse(QStringLiteral("文件“%1”中没有工作表。").arg(shown));
     case detail::GridError::TooLarge:
         return refuse(tooLarge(shown));
+    case detail::GridError::LongText:
+        return refuse(QStringLiteral("文件“%1”中有单元格的文字超过%2个字，不能读取。")
+                          .arg(shown)
+                          .arg(detail::kMaxCellText));
+    case detail::GridError::Oversized:
+        return refuse(QStringLiteral("文件“%1”解压后的数据量过大，与其中的工作表不相称，文件可能已损坏或被篡改，不能读取。")
+                          .arg(shown));
     }
 
     // The header is the first row holding anything; fully blank rows carry no data and are dropped.

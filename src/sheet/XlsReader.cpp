@@ -8,20 +8,44 @@
 
 #include <freexl.h>
 
+#include <algorithm>
+
 namespace qv::sheet::detail {
 
 namespace {
 
 // An encrypted zipped workbook is wrapped in a compound document with these streams.
-bool isEncryptedPackage(const QString &path)
+bool isEncryptedPackage(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     static const QByteArray name = QByteArray::fromRawData(
         reinterpret_cast<const char *>(u"EncryptedPackage"), 16 * 2);
     return bytes.contains(name);
+}
+
+// FreeXL sets memory aside for every cell a sheet's dimension record claims while it opens the
+// file (65,536 rows by 256 columns cost it 270 MB and seconds), before any of its answers can be
+// checked. So the file's bytes are searched for dimension records first, by their fixed layout:
+// the largest sheet one claims, in cells. Writers store a workbook's records in order, so the
+// search finds them; a stream scattered on purpose could hide one, which costs at most that much.
+qint64 largestClaimedSheet(const QByteArray &bytes)
+{
+    auto u16 = [&bytes](qsizetype at) { return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8; };
+    auto u32 = [&u16](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    qint64 largest = 0;
+    // Excel 97 and later: rows in 32 bits (at most 65,536); Excel 95: rows in 16 bits.
+    static const QByteArray biff8("\x00\x02\x0e\x00", 4);
+    for (qsizetype at = bytes.indexOf(biff8); at >= 0 && at + 18 <= bytes.size(); at = bytes.indexOf(biff8, at + 1)) {
+        const quint32 firstRow = u32(at + 4), endRow = u32(at + 8), firstCol = u16(at + 12), endCol = u16(at + 14);
+        if (firstRow <= endRow && endRow <= 65536 && firstCol <= endCol && endCol <= 256 && u16(at + 16) == 0)
+            largest = std::max(largest, qint64(endRow) * endCol);
+    }
+    static const QByteArray biff5("\x00\x02\x0a\x00", 4);
+    for (qsizetype at = bytes.indexOf(biff5); at >= 0 && at + 14 <= bytes.size(); at = bytes.indexOf(biff5, at + 1)) {
+        const quint32 firstRow = u16(at + 4), endRow = u16(at + 6), firstCol = u16(at + 8), endCol = u16(at + 10);
+        if (firstRow <= endRow && firstCol <= endCol && endCol <= 256 && u16(at + 12) == 0)
+            largest = std::max(largest, qint64(endRow) * endCol);
+    }
+    return largest;
 }
 
 // FreeXL hands date and time cells over as text; give them back as serial day numbers.
@@ -66,10 +90,21 @@ GridError errorFor(int rc)
 Grid readXlsGrid(const QString &path)
 {
     Grid grid;
-    if (isEncryptedPackage(path)) {
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+    if (isEncryptedPackage(bytes)) {
         grid.error = GridError::Encrypted;
         return grid;
     }
+    if (largestClaimedSheet(bytes) > kMaxCells) {
+        grid.error = GridError::TooLarge;
+        return grid;
+    }
+    bytes.clear();
 
     const QByteArray encodedPath = QFile::encodeName(path);
     {
@@ -120,6 +155,10 @@ Grid readXlsGrid(const QString &path)
     }
     rows = std::min<unsigned int>(rows, kMaxRows);
     columns = std::min<unsigned short>(columns, kMaxColumns);
+    if (qint64(rows) * columns > kMaxCells) {
+        grid.error = GridError::TooLarge;
+        return grid;
+    }
 
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {

@@ -12,12 +12,36 @@
 
 #include <zip.h>
 
+#include <limits>
+
 namespace qv::sheet::detail {
 
 namespace {
 
 // A part larger than this is not a spreadsheet anyone means to import.
 constexpr qint64 kMaxPartBytes = qint64(512) << 20;
+// XML of real sheets packs to a tenth or a fiftieth of its size; a part that unpacks to more
+// than this many times its packed size (and to more than a few megabytes) is a bomb, refused
+// before it is unpacked.
+constexpr qint64 kMaxPackingRatio = 200;
+constexpr qint64 kRatioCheckedFrom = qint64(8) << 20;
+// The fewest bytes a cell referring to a shared string takes in the sheet: <c t="s"><v>0</v></c>.
+constexpr qint64 kMinCellBytes = 20;
+// What one shared string may take in its part: the longest cell text as UTF-8, with its markup.
+constexpr qint64 kMaxStringBytes = qint64(kMaxCellText) * 3 + 64;
+
+// What the shared strings of a sheet of that unpacked size can hold: no more strings than the
+// sheet has room for cells (plus the few a writer keeps unused), each at most one cell's text.
+struct StringBudget {
+    qint64 count;
+    qint64 bytes;
+};
+
+StringBudget stringBudgetFor(qint64 sheetBytes)
+{
+    const qint64 cells = sheetBytes / kMinCellBytes + 1000;
+    return {std::min(cells, kMaxCells), std::min(cells * kMaxStringBytes, kMaxPartBytes)};
+}
 
 class Archive {
 public:
@@ -33,26 +57,45 @@ public:
     bool isOpen() const { return m_zip != nullptr; }
     bool contains(const QString &name) const { return locate(name) >= 0; }
 
-    // The part's bytes; nothing when the part is missing, unreadable or too large.
-    std::optional<QByteArray> read(const QString &name, bool *damaged) const
+    // The unpacked size the archive gives for the part; -1 when the part is missing or has none.
+    qint64 declaredSize(const QString &name) const
     {
-        *damaged = false;
+        const zip_int64_t index = locate(name);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return -1;
+        return st.size > zip_uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                          : qint64(st.size);
+    }
+
+    // The part's bytes; nothing when the part is missing, unreadable (error Damaged) or would
+    // unpack to more than `limit` bytes or beyond any real packing ratio (error Oversized). Sizes
+    // are checked before unpacking and again while unpacking, since the archive may lie about them.
+    std::optional<QByteArray> read(const QString &name, GridError *error, qint64 limit = kMaxPartBytes) const
+    {
+        *error = GridError::None;
         const zip_int64_t index = locate(name);
         if (index < 0)
             return std::nullopt;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0) {
-            *damaged = true;
+            *error = GridError::Damaged;
             return std::nullopt;
         }
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxPartBytes)) {
-            *damaged = true;
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(limit)) {
+            *error = GridError::Oversized;
+            return std::nullopt;
+        }
+        if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) &&
+            st.size > zip_uint64_t(kRatioCheckedFrom) && st.size / kMaxPackingRatio > st.comp_size) {
+            *error = GridError::Oversized;
             return std::nullopt;
         }
         zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
         if (!file) {
-            *damaged = true;
+            *error = GridError::Damaged;
             return std::nullopt;
         }
         QByteArray bytes;
@@ -61,8 +104,8 @@ public:
         char buffer[65536];
         for (;;) {
             const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0 || bytes.size() + n > kMaxPartBytes) {
-                *damaged = true;
+            if (n < 0 || bytes.size() + n > limit) {
+                *error = n < 0 ? GridError::Damaged : GridError::Oversized;
                 zip_fclose(file);
                 return std::nullopt;
             }
@@ -71,7 +114,7 @@ public:
             bytes.append(buffer, qsizetype(n));
         }
         if (zip_fclose(file) != 0) { // a checksum mismatch shows here
-            *damaged = true;
+            *error = GridError::Damaged;
             return std::nullopt;
         }
         return bytes;
@@ -179,8 +222,9 @@ QString unescapeText(const QString &text)
 }
 
 // Reads the text of a rich or plain string element (<si> or <is>): its <t> pieces, leaving out
-// phonetic runs. The reader stands on the start element and ends on its end element.
-QString readStringItem(QXmlStreamReader &reader)
+// phonetic runs. The reader stands on the start element and ends on its end element. A text
+// longer than a cell can hold sets *tooLong and stops the reading.
+QString readStringItem(QXmlStreamReader &reader, bool *tooLong)
 {
     QString text;
     int phonetic = 0;
@@ -196,6 +240,10 @@ QString readStringItem(QXmlStreamReader &reader)
                 --depth; // readElementText consumed the end element
                 if (phonetic == 0)
                     text += piece;
+                if (text.size() > kMaxCellText) {
+                    *tooLong = true;
+                    return QString();
+                }
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -210,19 +258,22 @@ QString readStringItem(QXmlStreamReader &reader)
     return unescapeText(text);
 }
 
-bool parseSharedStrings(const QByteArray &xml, QStringList *out)
+GridError parseSharedStrings(const QByteArray &xml, qint64 maxCount, QStringList *out)
 {
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
+    bool tooLong = false;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && localName(reader) == QLatin1String("si")) {
-            if (out->size() >= kMaxCells) // more strings than cells we would read
-                return false;
-            *out << readStringItem(reader);
+            if (out->size() >= maxCount) // more strings than the sheet has cells for
+                return GridError::Oversized;
+            *out << readStringItem(reader, &tooLong);
+            if (tooLong)
+                return GridError::LongText;
         }
     }
-    return !reader.hasError();
+    return reader.hasError() ? GridError::Damaged : GridError::None;
 }
 
 // "BC12" → column 54, row 11 (zero-based). False when the text is not a cell reference.
@@ -327,6 +378,7 @@ Cell makeCell(const QString &type, const QString &value, bool hasValue, const QS
 
 bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
 {
+    bool tooLong = false;
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
     int nextRow = 0;
@@ -374,7 +426,12 @@ bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
                     value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                     hasValue = true;
                 } else if (localName(reader) == QLatin1String("is")) {
-                    inlineText = readStringItem(reader);
+                    inlineText = readStringItem(reader, &tooLong);
+                    if (tooLong) {
+                        grid->error = GridError::LongText;
+                        grid->rows.clear();
+                        return true; // the caller reports the grid's own error
+                    }
                 } else {
                     reader.skipCurrentElement();
                 }
@@ -424,7 +481,7 @@ Grid readXlsxGrid(const QString &path)
         grid.error = GridError::NotWorkbook;
         return grid;
     }
-    bool damaged = false;
+    GridError error = GridError::None;
     auto fail = [&grid](GridError error) {
         grid.error = error;
         grid.rows.clear();
@@ -433,7 +490,7 @@ Grid readXlsxGrid(const QString &path)
 
     // The package relationships name the workbook part.
     QString workbookPart;
-    if (const auto rels = zip.read(QStringLiteral("_rels/.rels"), &damaged)) {
+    if (const auto rels = zip.read(QStringLiteral("_rels/.rels"), &error)) {
         QHash<QString, Relationship> relationships;
         if (!parseRelationships(*rels, QString(), &relationships))
             return fail(GridError::Damaged);
@@ -444,16 +501,16 @@ Grid readXlsxGrid(const QString &path)
             }
         }
     }
-    if (damaged)
-        return fail(GridError::Damaged);
+    if (error != GridError::None)
+        return fail(error);
     if (workbookPart.isEmpty())
         workbookPart = QStringLiteral("xl/workbook.xml");
     if (!workbookPart.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
         return fail(GridError::NotWorkbook); // the binary variant of the zipped workbook
 
-    const auto workbook = zip.read(workbookPart, &damaged);
+    const auto workbook = zip.read(workbookPart, &error);
     if (!workbook)
-        return fail(damaged ? GridError::Damaged : GridError::NotWorkbook);
+        return fail(error != GridError::None ? error : GridError::NotWorkbook);
     std::optional<FirstSheet> first;
     if (!parseWorkbook(*workbook, &first))
         return fail(GridError::Damaged);
@@ -462,14 +519,26 @@ Grid readXlsxGrid(const QString &path)
     grid.sheetName = first->name;
 
     QHash<QString, Relationship> relationships;
-    const auto workbookRels = zip.read(relsPartFor(workbookPart), &damaged);
-    if (damaged || !workbookRels
-        || !parseRelationships(*workbookRels, folderOf(workbookPart), &relationships))
+    const auto workbookRels = zip.read(relsPartFor(workbookPart), &error);
+    if (error != GridError::None)
+        return fail(error);
+    if (!workbookRels || !parseRelationships(*workbookRels, folderOf(workbookPart), &relationships))
         return fail(GridError::Damaged);
     const auto sheetRel = relationships.constFind(first->relationshipId);
     if (sheetRel == relationships.cend())
         return fail(GridError::Damaged);
 
+    // The shared strings are measured against the sheets that use them (every sheet of the
+    // workbook shares them) before anything is unpacked: a few kilobytes of sheets cannot need
+    // hundreds of megabytes of strings.
+    if (zip.declaredSize(sheetRel->target) < 0)
+        return fail(GridError::Damaged);
+    qint64 sheetBytes = 0;
+    for (auto it = relationships.cbegin(); it != relationships.cend(); ++it) {
+        if (it.key() == first->relationshipId || it->type.endsWith(QLatin1String("/worksheet")))
+            sheetBytes = std::min(sheetBytes + std::max<qint64>(zip.declaredSize(it->target), 0), kMaxPartBytes);
+    }
+    const StringBudget budget = stringBudgetFor(sheetBytes);
     QStringList shared;
     QString sharedPart;
     for (const Relationship &rel : std::as_const(relationships)) {
@@ -477,12 +546,19 @@ Grid readXlsxGrid(const QString &path)
             sharedPart = rel.target;
     }
     if (!sharedPart.isEmpty()) {
-        const auto xml = zip.read(sharedPart, &damaged);
-        if (damaged || (xml && !parseSharedStrings(*xml, &shared)))
-            return fail(GridError::Damaged);
+        const auto xml = zip.read(sharedPart, &error, budget.bytes);
+        if (error != GridError::None)
+            return fail(error);
+        if (xml) {
+            const GridError parsed = parseSharedStrings(*xml, budget.count, &shared);
+            if (parsed != GridError::None)
+                return fail(parsed);
+        }
     }
 
-    const auto sheetXml = zip.read(sheetRel->target, &damaged);
+    const auto sheetXml = zip.read(sheetRel->target, &error);
+    if (error != GridError::None)
+        return fail(error);
     if (!sheetXml || !parseSheet(*sheetXml, shared, &grid))
         return fail(GridError::Damaged);
     if (grid.error != GridError::None)

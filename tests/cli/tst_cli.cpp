@@ -1,5 +1,7 @@
 // quorvane-cli as scripts see it: output lines, exit codes and messages.
 
+#include "db/SqlConnection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -42,9 +44,12 @@ private Q_SLOTS:
     void initCreatesTheHome();
     void pureCommands();
     void loginAndExitCodes();
+    void wrongPasswordLeavesOldBooksAsTheyWere();
     void damagedBooksAreNamedAndKept();
     void chartCommands();
     void masterDataLists();
+    void textsTheWindowsRefuse_data();
+    void textsTheWindowsRefuse();
 };
 
 void TstCli::initCreatesTheHome()
@@ -96,6 +101,34 @@ void TstCli::loginAndExitCodes()
     const Run missing = cli({"--set", "cwgl_100404.mdb", "whoami"}, dir.path());
     QCOMPARE(missing.code, 1);
     QVERIFY2(missing.err.contains("cwgl_100404.mdb"), qPrintable(missing.err));
+}
+
+void TstCli::wrongPasswordLeavesOldBooksAsTheyWere()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli({"init"}, dir.path()).code, 0);
+    const QString path = dir.path() + "/data/cwgl.mdb";
+    {
+        // A file of the previous level: the next opening raises it.
+        qv::SqlConnection db("old-level");
+        db.open(path);
+        db.execSql("update zw_update set up_date='2013-05-20'");
+    }
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QVERIFY(!before.isEmpty());
+    const Run wrong = cli({"whoami"}, dir.path(), "secret");
+    QCOMPARE(wrong.code, 1);
+    QCOMPARE(wrong.err.trimmed(), QStringLiteral("用户密码不正确，请重新输入！"));
+    QVERIFY(bytes() == before);
+
+    QCOMPARE(cli({"whoami"}, dir.path()).code, 0);
+    qv::SqlConnection db("raised-level");
+    db.open(path);
+    QCOMPARE(db.lookupValue("select up_date from zw_update").left(10), QStringLiteral("2013-05-21"));
 }
 
 void TstCli::damagedBooksAreNamedAndKept()
@@ -181,6 +214,33 @@ void TstCli::masterDataLists()
     QCOMPARE(admin["u_name"].toString(), QStringLiteral("admin"));
     QCOMPARE(admin["u_mr"].toString(), QStringLiteral("1"));
     QCOMPARE(admin["k_mc"].toString(), QString());
+}
+
+void TstCli::textsTheWindowsRefuse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QStringList account{"--date", "2014-03-01", "accounts", "add", "102", "--class", "1"};
+    QTest::newRow("account name of 40") << account + QStringList{QString(40, QChar(u'名'))}
+                                        << "科目名称不能超过32个字！";
+    QTest::newRow("account name of 1000") << account + QStringList{QString(1000, 'x')} << "科目名称不能超过32个字！";
+    QTest::newRow("account name with a symbol") << account + QStringList{"银行!"} << "科目名称不能含有字符“!”！";
+    QTest::newRow("account name with a line break") << account + QStringList{"银行\n存款"}
+                                                    << "科目名称不能含有换行或控制字符！";
+    QTest::newRow("operator name with a line break") << QStringList{"users", "add", "出\n纳"}
+                                                     << "用户名称不能含有换行或控制字符！";
+}
+
+// What the boxes of the windows keep out, the command line refuses with the same words.
+void TstCli::textsTheWindowsRefuse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const Run r = cli(args, dir.path());
+    QCOMPARE(r.err.trimmed(), message);
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void addStoresDerivedColumns();
     void openingBalancesRollUp();
     void modifyKeepsOwnCodeAndLocksUsedAccounts();
+    void modifyMovesTheWholeBalance_data();
+    void modifyMovesTheWholeBalance();
     void deleteRules();
     void importReplacesTheYear();
     void importRowStatuses_data();
@@ -83,6 +85,10 @@ void TstChart::addChecks_data()
     QTest::newRow("duplicate") << "101" << "x" << "科目已经存在，请重新输入！";
     QTest::newRow("no parent") << "10201" << "x" << "没有上级科目，会计科目必须逐级建立！";
     QTest::newRow("parent only in another year") << "10301" << "x" << "没有上级科目，会计科目必须逐级建立！";
+    QTest::newRow("name of 33 characters") << "102" << QString(33, QChar(u'名')) << "科目名称不能超过32个字！";
+    QTest::newRow("name of 32 emoji") << "102" << QString("💰").repeated(32) << "";
+    QTest::newRow("name with a line break") << "102" << "银行\n存款" << "科目名称不能含有换行或控制字符！";
+    QTest::newRow("33 digits") << QString(33, '1') << "x" << format;
     QTest::newRow("level 1") << "102" << "银行存款" << "";
     QTest::newRow("level 2 under existing parent") << "10101" << "人民币" << "";
 }
@@ -194,6 +200,68 @@ void TstChart::modifyKeepsOwnCodeAndLocksUsedAccounts()
     cash.side = "1";
     cash.name = "现金";
     QVERIFY(chart.modify(cash.id, cash).ok);
+}
+
+void TstChart::modifyMovesTheWholeBalance_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("balances"); // 101, 102, 10201 and the account under its stored code
+    const QString unchanged = "101 100.00/10.00, 102 0.00/0.00, 10201 0.00/0.00";
+    QTest::newRow("to another parent") << "10101" << "10202" << "100" << ""
+                                       << "101 0.00/0.00, 102 100.00/10.00, 10201 0.00/0.00, 10202 100.00/10.00";
+    QTest::newRow("to another parent with a new balance")
+        << "10101" << "10202" << "30" << "" << "101 0.00/0.00, 102 30.00/10.00, 10201 0.00/0.00, 10202 30.00/10.00";
+    QTest::newRow("two levels down elsewhere")
+        << "10101" << "1020101" << "100" << "" << "101 0.00/0.00, 102 100.00/10.00, 10201 100.00/10.00, 1020101 100.00/10.00";
+    QTest::newRow("to level 1") << "10101" << "104" << "100" << ""
+                                << "101 0.00/0.00, 102 0.00/0.00, 10201 0.00/0.00, 104 100.00/10.00";
+    QTest::newRow("under the same parent") << "10101" << "10105" << "100" << ""
+                                           << unchanged + ", 10105 100.00/10.00";
+    QTest::newRow("level 1 moved down") << "103" << "10202" << "50" << ""
+                                        << "101 100.00/10.00, 102 50.00/0.00, 10201 0.00/0.00, 10202 50.00/0.00";
+    QTest::newRow("account with sub-accounts")
+        << "102" << "105" << "0" << "该科目有下级科目，不能修改科目代号！" << unchanged + ", 102 0.00/0.00";
+    QTest::newRow("under its own old code")
+        << "10101" << "1010101" << "100" << "没有上级科目，会计科目必须逐级建立！" << unchanged + ", 10101 100.00/10.00";
+}
+
+// Changing an account's code moves it in the tree: its old ancestors lose its whole opening
+// balance and its new ones gain it, not just the change of the amount.
+void TstChart::modifyMovesTheWholeBalance()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, balance);
+    QFETCH(QString, message);
+    QFETCH(QString, balances);
+    TestBooks books;
+    SqlConnection &db = books.db();
+    ChartOfAccounts chart(db, books.session().codeLevels(), "2014");
+    Account child = account("10101", "人民币", "100");
+    child.foreignBalance = money("10");
+    for (const Account &a : {account("101", "现金"), child, account("102", "银行"), account("10201", "工行"),
+                             account("103", "其他", "50")})
+        QVERIFY(chart.add(a).ok);
+    Account moved = *chart.find(from);
+    moved.code = to;
+    moved.balance = money(balance.toLatin1().constData());
+    const Outcome result = chart.modify(moved.id, moved);
+    QCOMPARE(result.message, message);
+    QCOMPARE(result.ok, message.isEmpty());
+    QStringList got;
+    for (const QString &code : {QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("10201"),
+                                result.ok ? to : from}) {
+        QSqlQuery q = db.openSelect("select k_ye,k_wbye from zw_kmzh where k_kmdh=? and k_nian='2014'", {code});
+        QVERIFY(q.next());
+        got << code + " " + Money::fromUnits(q.value(0).toLongLong()).toFixed2() + "/" +
+                   Money::fromUnits(q.value(1).toLongLong()).toFixed2();
+    }
+    QCOMPARE(got.join(", "), balances);
+    if (result.ok)
+        QCOMPARE(chart.find(to)->parentCode, CodeLevels().parentOf(to));
 }
 
 void TstChart::deleteRules()

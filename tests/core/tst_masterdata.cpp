@@ -89,6 +89,8 @@ void TstMasterData::operatorChecks_data()
     QTest::newRow("duplicate after trimming") << " admin " << "" << "" << "" << "用户名称不能重复！";
     QTest::newRow("seventeen characters") << QString(17, QChar(u'长')) << "" << "" << "" << "用户名称不能超过16个字！";
     QTest::newRow("sixteen characters") << QString(16, QChar(u'长')) << "" << "" << "" << "";
+    QTest::newRow("sixteen emoji") << QString("😀").repeated(16) << "" << "" << "" << "";
+    QTest::newRow("line break") << "李\n四" << "" << "" << "" << "用户名称不能含有换行或控制字符！";
     QTest::newRow("unknown department") << "李四" << "" << "" << "09" << "所在部门不存在！";
     QTest::newRow("no department item") << "李四" << "" << "" << "-1" << "";
     QTest::newRow("known department") << "李四" << "" << "" << "01" << "";
@@ -210,6 +212,7 @@ void TstMasterData::departmentChecks_data()
     QTest::newRow("duplicate") << "01" << "x" << "单位代号不能重复！";
     QTest::newRow("eighteen digits") << QString(18, '1') << "x" << "部门代号不能超过16位！";
     QTest::newRow("long name") << "02" << QString(17, QChar(u'名')) << "部门名称和简称不能超过16个字！";
+    QTest::newRow("name with a tab") << "02" << "办\t公室" << "部门名称和简称不能含有换行或控制字符！";
     QTest::newRow("child") << "0101" << "x" << "";
     QTest::newRow("second first level") << " 02 " << "x" << "";
 }
@@ -403,6 +406,7 @@ void TstMasterData::summaryChecks_data()
     QTest::newRow("duplicate") << "01" << "x" << false << "常用摘要代号不能重复！";
     QTest::newRow("six characters") << "000001" << "x" << false << "常用摘要代号不能超过5个字符！";
     QTest::newRow("long text") << "02" << QString(17, QChar(u'摘')) << false << "常用摘要名称不能超过16个字！";
+    QTest::newRow("text with a line break") << "02" << "提取\n现金" << false << "常用摘要名称不能含有换行或控制字符！";
     QTest::newRow("own code on modify") << "01" << "新摘要" << true << "";
     QTest::newRow("other code on modify") << "02" << "x" << true << "常用摘要代号不能重复！";
 }

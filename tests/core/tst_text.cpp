@@ -2,6 +2,7 @@
 
 #include "common/CodeLevels.h"
 #include "common/Pinyin.h"
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 
 #include <QTest>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void pinyin();
     void codeLevels_data();
     void codeLevels();
+    void textRules_data();
+    void textRules();
 };
 
 void TstText::sanitizers_data()
@@ -81,6 +84,39 @@ void TstText::codeLevels()
     QTEST(levels.levelOf(code), "level");
     QTEST(levels.parentOf(code), "parent");
     QTEST(levels.ancestorsOf(code), "ancestors");
+}
+
+void TstText::textRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("symbols");
+    QTest::addColumn<QString>("message");
+    const QString emoji = QStringLiteral("😀");
+    QTest::newRow("four characters") << "工会经费" << true << "";
+    QTest::newRow("at the limit") << QString(8, QChar(u'字')) << false << "";
+    QTest::newRow("one too many") << QString(9, QChar(u'字')) << false << "名称不能超过8个字！";
+    QTest::newRow("emoji count once") << emoji.repeated(8) << false << "";
+    QTest::newRow("nine emoji") << emoji.repeated(9) << false << "名称不能超过8个字！";
+    QTest::newRow("half an emoji") << "经费" + emoji.left(1) << false << "名称含有不完整的字符！";
+    QTest::newRow("line break") << "工会\n经费" << false << "名称不能含有换行或控制字符！";
+    QTest::newRow("carriage return") << "工会\r" << false << "名称不能含有换行或控制字符！";
+    QTest::newRow("tab") << "a\tb" << false << "名称不能含有换行或控制字符！";
+    QTest::newRow("line separator") << QString("a") + QChar(0x2028) << false << "名称不能含有换行或控制字符！";
+    QTest::newRow("symbol allowed") << "A-(B)" << false << "";
+    QTest::newRow("symbol refused") << "A-(B)" << true << "名称不能含有字符“-”！";
+    QTest::newRow("at sign refused") << "a@b" << true << "名称不能含有字符“@”！";
+    QTest::newRow("colon passes") << "甲:乙" << true << "";
+}
+
+void TstText::textRules()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, symbols);
+    QFETCH(QString, message);
+    const qv::Outcome o = qv::textrules::checkText(text, QStringLiteral("名称"), 8,
+                                                   symbols ? qv::textrules::RefuseSymbols : qv::textrules::NoFlags);
+    QCOMPARE(o.message, message);
+    QCOMPARE(o.ok, message.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstText)

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void headerAccountCheck();
     void amountsBeyondTheLimitAreRefused();
     void departmentRules();
+    void departmentRowsOfOthersCannotBeChanged();
+    void longSummariesAreRefusedNotCut();
     void departmentsCopiedToNewIdentities();
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
@@ -546,6 +548,43 @@ void TstVouchers::departmentRules()
     QVERIFY(entry.confirmDepartments(transfer, 1).ok);
     QCOMPARE(entry.line(transfer)->amount, money("30"));
     QCOMPARE(entry.line(transfer)->amount2, Money());
+}
+
+void TstVouchers::departmentRowsOfOthersCannotBeChanged()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+    books.makeOperator("bob", "", "1111111111");
+    SessionState bobSession = books.session();
+    bobSession.operatorName = QStringLiteral("bob");
+    VoucherEntry admin(books.db(), books.session());
+    VoucherEntry bob(books.db(), bobSession);
+    const qint64 line = admin.addRow(VoucherKind::Receipt);
+    admin.setLineAccount(line, "401");
+    QVERIFY(admin.addDepartmentAmount(line, "01", money("60"), 2).ok);
+    const qint64 row = admin.openDepartments(line)->rows.first().id;
+
+    const QString gone = QStringLiteral("部门发生额不存在！");
+    QCOMPARE(bob.modifyDepartmentAmount(row, "01", money("5")).message, gone);
+    QCOMPARE(admin.openDepartments(line)->total, money("60"));
+    QVERIFY(admin.deleteDepartmentAmount(row));
+    QCOMPARE(admin.modifyDepartmentAmount(row, "01", money("5")).message, gone);
+}
+
+// A summary over the limit used to be cut at 64 UTF-16 units, which split an emoji into U+FFFD.
+void TstVouchers::longSummariesAreRefusedNotCut()
+{
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session());
+    const qint64 id = entry.addRow(VoucherKind::Receipt);
+    const QString emoji = QString("🎉").repeated(64);
+    QVERIFY(entry.setSummary(id, " " + emoji + " ").ok);
+    QCOMPARE(entry.line(id)->summary, emoji);
+    QCOMPARE(entry.setSummary(id, QString(65, QChar(u'摘'))).message, QStringLiteral("摘要不能超过64个字！"));
+    QCOMPARE(entry.setSummary(id, "两行\n摘要").message, QStringLiteral("摘要不能含有换行或控制字符！"));
+    QCOMPARE(entry.line(id)->summary, emoji); // the refusals left it as it was
 }
 
 void TstVouchers::departmentsCopiedToNewIdentities()

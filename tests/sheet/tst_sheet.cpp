@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <unistd.h>
+#include <zip.h>
 
 using namespace qv;
 using namespace qv::sheet;
@@ -26,6 +27,48 @@ Money moneyOf(const Cell &cell)
 }
 
 Cell number(double v) { return Cell{CellKind::Number, QString(), v}; }
+
+// A zipped workbook of one sheet and its shared strings, packed here so that a hostile file
+// needs no big fixture: the parts hold the texts given.
+QString packWorkbook(const QString &path, const QByteArray &sheetData, const QByteArray &strings)
+{
+    const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QList<QPair<const char *, QByteArray>> parts = {
+        {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                        R"(<Relationship Id="rId1" Type=")" + rel + R"(officeDocument" Target="xl/workbook.xml"/>)"
+                        "</Relationships>"},
+        {"xl/workbook.xml", "<workbook " + ns + R"(><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" + rel + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type=")" + rel + R"(sharedStrings" Target="sharedStrings.xml"/>)"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", "<sst " + ns + ">" + strings + "</sst>"},
+    };
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return QString();
+    for (const auto &[name, bytes] : parts) {
+        void *copy = malloc(size_t(bytes.size()));
+        memcpy(copy, bytes.constData(), size_t(bytes.size()));
+        zip_source_t *source = zip_source_buffer(zip, copy, zip_uint64_t(bytes.size()), 1);
+        if (!source || zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(zip);
+            return QString();
+        }
+    }
+    return zip_close(zip) == 0 ? path : QString();
+}
+
+QByteArray stringItems(const QByteArray &text, int count)
+{
+    return QByteArray("<si><t>" + text + "</t></si>").repeated(count);
+}
 
 } // namespace
 
@@ -48,6 +91,8 @@ private Q_SLOTS:
     void shippedImportTemplateCarriesTheChart();
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
+    void hostileWorkbooksAreRefusedEarly_data();
+    void hostileWorkbooksAreRefusedEarly();
 
 private:
     QTemporaryDir m_dir;
@@ -386,6 +431,57 @@ void TstSheet::unreadableFilesAreRefused()
     QCOMPARE(read.message, expected);
     QVERIFY(read.sheet.header.isEmpty());
     QVERIFY(read.sheet.rows.isEmpty());
+}
+
+void TstSheet::hostileWorkbooksAreRefusedEarly_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    const QString dir = m_dir.path() + QLatin1Char('/');
+    const QByteArray twoCells = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)";
+    const QString unpacked = "解压后的数据量过大，与其中的工作表不相称，文件可能已损坏或被篡改，不能读取。";
+
+    QTest::newRow("shared string longer than a cell holds")
+        << packWorkbook(dir + "long-string.xlsx", twoCells, stringItems("k_kmdh", 1) + stringItems(QByteArray(32768, 'x'), 1))
+        << "文件“long-string.xlsx”中有单元格的文字超过32767个字，不能读取。";
+    QTest::newRow("inline text longer than a cell holds")
+        << packWorkbook(dir + "long-inline.xlsx",
+                        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + QByteArray(40000, 'y') + "</t></is></c></row>",
+                        QByteArray())
+        << "文件“long-inline.xlsx”中有单元格的文字超过32767个字，不能读取。";
+    // A sheet of two cells cannot use thousands of strings.
+    QTest::newRow("strings out of all proportion to the sheet")
+        << packWorkbook(dir + "many-strings.xlsx", twoCells, stringItems("a", 5000)) << "文件“many-strings.xlsx”" + unpacked;
+    // Sixteen megabytes packed to a few kilobytes: refused from the sizes, before unpacking.
+    QTest::newRow("strings packed like a bomb")
+        << packWorkbook(dir + "bomb.xlsx", twoCells, stringItems(QByteArray(16 << 20, 'z'), 1))
+        << "文件“bomb.xlsx”" + unpacked;
+
+    // An old binary workbook whose first sheet claims 65,536 rows by 256 columns.
+    QFile chart(fixture(QStringLiteral("chart-97.xls")));
+    QByteArray bytes = chart.open(QIODevice::ReadOnly) ? chart.readAll() : QByteArray();
+    const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+    if (at >= 0) {
+        const char claim[] = {0, 0, 1, 0, 0, 0, 0, 1};
+        bytes.replace(at + 8, 4, claim, 4);     // last row + 1: 65,536
+        bytes.replace(at + 14, 2, claim + 6, 2); // last column + 1: 256
+    }
+    QFile huge(dir + "huge-claim.xls");
+    if (huge.open(QIODevice::WriteOnly))
+        huge.write(bytes);
+    huge.close();
+    QTest::newRow("xls claiming a huge sheet")
+        << huge.fileName() << "文件“huge-claim.xls”的数据量过大（超过4000000个单元格），不能读取。";
+}
+
+void TstSheet::hostileWorkbooksAreRefusedEarly()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QVERIFY(!path.isEmpty());
+    const ReadResult read = readFirstSheet(path);
+    QCOMPARE(read.message, expected);
+    QVERIFY(!read.ok);
 }
 
 QTEST_GUILESS_MAIN(TstSheet)

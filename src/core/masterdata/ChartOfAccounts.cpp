@@ -1,6 +1,7 @@
 #include "masterdata/ChartOfAccounts.h"
 
 #include "common/Pinyin.h"
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -71,6 +72,22 @@ QStringList ChartOfAccounts::carryKindNames() { return {"全转", "全清", "合
 QStringList ChartOfAccounts::sideNames() { return {"借", "贷"}; }
 QStringList ChartOfAccounts::currencies() { return {"RMB", "USD", "GBP", "JPY"}; }
 
+Account ChartOfAccounts::newAccountFrom(const Account &selected)
+{
+    Account a;
+    a.code = selected.code;
+    a.name = selected.name;
+    a.accountClass = selected.accountClass;
+    a.detail = selected.detail;
+    a.bookKind = selected.bookKind;
+    a.carryKind = selected.carryKind;
+    a.side = selected.side;
+    a.pickDetails = selected.pickDetails;
+    a.currency = selected.currency;
+    a.rate = selected.rate;
+    return a;
+}
+
 QString ChartOfAccounts::formatMessage() const
 {
     QStringList lengths;
@@ -132,7 +149,7 @@ Outcome ChartOfAccounts::checkCode(const QString &code, const QString &name, qin
     if (name.isEmpty())
         return Outcome::refuse(QStringLiteral("科目名称必须填写！"));
     const int n = int(code.size());
-    if (!isDigits(code) || n < m_levels.boundary(1))
+    if (!isDigits(code) || n < m_levels.boundary(1) || n > textrules::kAccountCodeLength)
         return Outcome::refuse(formatMessage());
     const bool duplicate =
         m_db.lookupVariant(QStringLiteral("select 1 from zw_kmzh where k_kmdh=? and k_nian=? and k_id<>? limit 1"),
@@ -142,9 +159,13 @@ Outcome ChartOfAccounts::checkCode(const QString &code, const QString &name, qin
         return Outcome::refuse(QStringLiteral("科目已经存在，请重新输入！"));
     if (n > m_levels.boundary(6) || m_levels.levelOf(code) == 0)
         return Outcome::refuse(formatMessage());
+    // An account moved under its own old code would be its own parent: that parent is gone once it moves.
     const QString parent = m_levels.parentOf(code);
-    if (!parent.isEmpty() && !find(parent))
-        return Outcome::refuse(QStringLiteral("没有上级科目，会计科目必须逐级建立！"));
+    if (!parent.isEmpty()) {
+        const std::optional<Account> parentAccount = find(parent);
+        if (!parentAccount || parentAccount->id == ownId)
+            return Outcome::refuse(QStringLiteral("没有上级科目，会计科目必须逐级建立！"));
+    }
     return Outcome::success();
 }
 
@@ -170,6 +191,9 @@ Outcome ChartOfAccounts::add(const Account &input)
     const Outcome check = checkCode(code, name, -1);
     if (!check.ok)
         return check;
+    const Outcome nameCheck = textrules::checkText(name, QStringLiteral("科目名称"), textrules::kAccountNameLength);
+    if (!nameCheck.ok)
+        return nameCheck;
     const QString storedName = sanitizeText(name);
     Transaction tx(m_db);
     m_db.execSql(QStringLiteral("insert into zw_kmzh (k_kmdh,k_km,k_mx,k_kmlx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,"
@@ -202,13 +226,20 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     const Outcome check = checkCode(code, name, id);
     if (!check.ok)
         return check;
+    const Outcome nameCheck = textrules::checkText(name, QStringLiteral("科目名称"), textrules::kAccountNameLength);
+    if (!nameCheck.ok)
+        return nameCheck;
     // An account already on voucher lines keeps its code, class, book kind and side.
     Account next = input;
+    const bool codeChanged = code != stored->code;
     if (isUsed(stored->code)) {
-        if (code != stored->code || input.accountClass != stored->accountClass ||
+        if (codeChanged || input.accountClass != stored->accountClass ||
             input.bookKind != stored->bookKind || input.side != stored->side)
             return Outcome::refuse(QStringLiteral("该科目已发生过业务，不能修改科目代号、科目类型、帐户类型和余额方向！"));
     }
+    // Sub-accounts carry the code as their prefix: a new code would leave them without a parent.
+    if (codeChanged && hasChildren(stored->code))
+        return Outcome::refuse(QStringLiteral("该科目有下级科目，不能修改科目代号！"));
     const QString sanitized = sanitizeText(name);
     Transaction tx(m_db);
     m_db.execSql(QStringLiteral("update zw_kmzh set k_kmdh=?,k_km=?,k_mx=?,k_kmlx=?,k_zhzl=?,k_jzlx=?,k_jdfx=?,"
@@ -223,9 +254,14 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     const bool deeper = code.size() > m_levels.boundary(1);
     const Money balanceChange = next.balance - stored->balance;
     const Money foreignChange = next.foreignBalance - stored->foreignBalance;
-    if (deeper && (!balanceChange.isZero() || !foreignChange.isZero()))
+    if (codeChanged) {
+        // A moved account takes its whole balance from its old ancestors to its new ones.
+        rollUp(stored->code, -stored->balance, -stored->foreignBalance);
+        rollUp(code, next.balance, next.foreignBalance);
+    } else if (deeper && (!balanceChange.isZero() || !foreignChange.isZero())) {
         rollUp(code, balanceChange, foreignChange);
-    if (deeper)
+    }
+    if (deeper || codeChanged)
         accounttree::updateParentCode(m_db, m_levels, code);
     accounttree::buildFullName(m_db, m_levels, m_year, code, sanitized);
     if (!balanceChange.isZero()) {

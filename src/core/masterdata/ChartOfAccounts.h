@@ -38,6 +38,11 @@ public:
     static QStringList sideNames();      // 借 贷
     static QStringList currencies();     // RMB USD GBP JPY
 
+    // The add window's starting values when an account is selected: its code, name, lists,
+    // rate and the other fields, but the eight amounts at 0, since saving the copy as a
+    // sub-account would roll the selected account's balance up onto it once more.
+    static Account newAccountFrom(const Account &selected);
+
     // "科目代码格式错误，正确的格式为：" with the level lengths.
     QString formatMessage() const;
 
@@ -51,6 +56,8 @@ public:
     // Checks and stores a new account; its name is stored sanitised.
     Outcome add(const Account &account);
     // Checks and stores the changes to the account with that id; the name is stored as typed.
+    // A new code moves the account's whole opening balance from its old ancestors to its new ones;
+    // an account with sub-accounts keeps its code.
     Outcome modify(qint64 id, const Account &account);
     // The refusal that prevents deleting the code, or ok.
     Outcome canDelete(const QString &code) const;

@@ -1,5 +1,6 @@
 #include "masterdata/Departments.h"
 
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -97,7 +98,9 @@ Outcome Departments::check(const Cleaned &c, qint64 ownId) const
     if (m_db.lookupVariant(QStringLiteral("select 1 from zw_dept where k_dh=? and id<>? limit 1"), {c.code, ownId})
             .isValid())
         return Outcome::refuse(QStringLiteral("单位代号不能重复！"));
-    if (c.name.size() > kMaxNameLength || c.shortName.size() > kMaxNameLength)
+    if (!textrules::isSingleLine(c.name) || !textrules::isSingleLine(c.shortName))
+        return Outcome::refuse(QStringLiteral("部门名称和简称不能含有换行或控制字符！"));
+    if (textrules::characterCount(c.name) > kMaxNameLength || textrules::characterCount(c.shortName) > kMaxNameLength)
         return Outcome::refuse(QStringLiteral("部门名称和简称不能超过%1个字！").arg(kMaxNameLength));
     return Outcome::success();
 }

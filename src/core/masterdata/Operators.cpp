@@ -1,5 +1,6 @@
 #include "masterdata/Operators.h"
 
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "session/PasswordHash.h"
@@ -137,8 +138,9 @@ Outcome Operators::check(const OperatorInput &input, const QString &name, qint64
     if (m_db.lookupVariant(QStringLiteral("select 1 from zw_user where u_name=? and id<>? limit 1"), {name, ownId})
             .isValid())
         return Outcome::refuse(QStringLiteral("用户名称不能重复！"));
-    if (name.size() > kMaxNameLength)
-        return Outcome::refuse(QStringLiteral("用户名称不能超过%1个字！").arg(kMaxNameLength));
+    const Outcome typed = textrules::checkText(name, QStringLiteral("用户名称"), kMaxNameLength);
+    if (!typed)
+        return typed;
     const QString dept = departmentCode(input.department);
     if (!dept.isEmpty() &&
         !m_db.lookupVariant(QStringLiteral("select 1 from zw_dept where k_dh=? limit 1"), {dept}).isValid())

@@ -1,5 +1,6 @@
 #include "masterdata/SettlementMethods.h"
 
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 
@@ -44,8 +45,9 @@ Outcome SettlementMethods::check(const QString &code, const QString &name, qint6
         return Outcome::refuse(QStringLiteral("结算方式代号不能重复！"));
     if (code.size() > kMaxCodeLength)
         return Outcome::refuse(QStringLiteral("结算方式代号只能是一个字符！"));
-    if (name.size() > kMaxNameLength)
-        return Outcome::refuse(QStringLiteral("结算方式名称不能超过%1个字！").arg(kMaxNameLength));
+    const Outcome nameCheck = textrules::checkText(name, QStringLiteral("结算方式名称"), kMaxNameLength);
+    if (!nameCheck)
+        return nameCheck;
     return Outcome::success();
 }
 

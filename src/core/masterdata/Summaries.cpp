@@ -1,5 +1,6 @@
 #include "masterdata/Summaries.h"
 
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 
@@ -43,8 +44,9 @@ Outcome Summaries::check(const QString &code, const QString &text, qint64 ownId)
         return Outcome::refuse(QStringLiteral("常用摘要代号不能重复！"));
     if (code.size() > kMaxCodeLength)
         return Outcome::refuse(QStringLiteral("常用摘要代号不能超过%1个字符！").arg(kMaxCodeLength));
-    if (text.size() > kMaxTextLength)
-        return Outcome::refuse(QStringLiteral("常用摘要名称不能超过%1个字！").arg(kMaxTextLength));
+    const Outcome textCheck = textrules::checkText(text, QStringLiteral("常用摘要名称"), kMaxTextLength);
+    if (!textCheck)
+        return textCheck;
     return Outcome::success();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Dates.h"
 #include "common/Numbering.h"
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
@@ -16,7 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kSummaryLength = 64;
 constexpr int kChequeLength = 8;
 
 const QString kLineColumns = QStringLiteral("id,k_kmdh,k_km,k_zy,k_je,k_je2,k_bm,k_btn,k_pzzl,k_id,k_id2");
@@ -209,10 +209,15 @@ bool VoucherEntry::deleteLine(qint64 id)
     return true;
 }
 
-void VoucherEntry::setSummary(qint64 id, const QString &summary)
+Outcome VoucherEntry::setSummary(qint64 id, const QString &summary)
 {
+    const QString text = summary.trimmed();
+    const Outcome check = textrules::checkText(text, QStringLiteral("摘要"), textrules::kSummaryLength);
+    if (!check)
+        return check;
     m_db.execSql(QStringLiteral("update zw_pztmp set k_zy=? where id=? and k_zz=?"),
-                 {summary.trimmed().left(kSummaryLength), id, m_session.operatorName});
+                 {text, id, m_session.operatorName});
+    return Outcome::success();
 }
 
 bool VoucherEntry::getKmdhStr(const QString &code) const
@@ -399,6 +404,10 @@ Outcome VoucherEntry::modifyDepartmentAmount(qint64 rowId, const QString &depart
         return Outcome::refuse(amountTooLarge());
     if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
         return Outcome::refuse(QStringLiteral("部门不存在！"));
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=?"),
+                            {rowId, m_session.operatorName})
+             .isValid())
+        return Outcome::refuse(QStringLiteral("部门发生额不存在！"));
     m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=?"),
                  {departmentCode, amount.units(), rowId, m_session.operatorName});
     return Outcome::success();

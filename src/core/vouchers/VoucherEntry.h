@@ -140,8 +140,9 @@ public:
     // Deletes one of the operator's lines, without a question; false when it is not theirs.
     // Its department amounts stay until the working table is cleared and are never saved.
     bool deleteLine(qint64 id);
-    // The summary as typed (trimmed, at most 64 characters).
-    void setSummary(qint64 id, const QString &summary);
+    // The summary as typed (trimmed). A summary of more than 64 characters or with a line break
+    // is refused, never cut.
+    Outcome setSummary(qint64 id, const QString &summary);
 
     // True when the code is an account of the working year without sub-accounts.
     bool getKmdhStr(const QString &code) const;
@@ -182,7 +183,8 @@ public:
     // department the line already has is added up (its side stays), a new one gets the side.
     Outcome addDepartmentAmount(qint64 lineId, const QString &departmentCode, Money amount, int side);
     // 修改: changes one row's department and amount ("发生额不能为0！" for 0). Rows are not
-    // merged when the department changes to one the line already has.
+    // merged when the department changes to one the line already has. A row that is gone or
+    // belongs to another operator is refused ("部门发生额不存在！").
     Outcome modifyDepartmentAmount(qint64 rowId, const QString &departmentCode, Money amount);
     // 删除 (after the question "您确定要删除该部门的发生额吗？").
     bool deleteDepartmentAmount(qint64 rowId);

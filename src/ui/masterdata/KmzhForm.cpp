@@ -1,5 +1,6 @@
 #include "masterdata/KmzhForm.h"
 
+#include "common/TextRules.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "masterdata/ChartOfAccounts.h"
@@ -68,13 +69,13 @@ TF_Kmzh_Form::TF_Kmzh_Form(const AppContext &ctx, Mode mode, QWidget *parent)
 
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("tkmdh"));
-    m_code->setMaxLength(32);
+    m_code->setMaxLength(textrules::kAccountCodeLength);
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_code));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("tkm"));
     if (adding)
         refuseSymbolCharacters(m_name);
-    m_name->setMaxLength(32);
+    m_name->setMaxLength(textrules::kAccountNameLength);
     m_class = makeList(this, "comKmlx", ChartOfAccounts::classNames());
     m_bookKind = makeList(this, "comZhzl", ChartOfAccounts::bookKindNames());
     m_detail = new QLineEdit(this);
@@ -253,7 +254,7 @@ void TF_Kmzh_Form::prepareAdd(const QString &accountClass, const QString &copyCo
     if (copyCode.isEmpty())
         return;
     if (const std::optional<Account> account = chartOf(m_ctx).find(copyCode))
-        showAccount(*account);
+        showAccount(ChartOfAccounts::newAccountFrom(*account));
 }
 
 bool TF_Kmzh_Form::prepareModify(qint64 id)

@@ -29,7 +29,7 @@ public:
     Mode mode() const { return m_mode; }
 
     // Add: empty fields with the given class, or a copy of `copyCode` when it names an
-    // account of the working year.
+    // account of the working year (its amounts at 0).
     void prepareAdd(const QString &accountClass, const QString &copyCode);
     // Modify: the account with that id; code, class, book kind and side are locked while
     // a voucher line of the year uses the account. False when the account is gone.

@@ -147,7 +147,15 @@ void MasterListWindow::btnPrinClick()
         return;
     guarded(this, [this] {
         report::Report report;
-        preparePrint(report); // a broken template is reported by the preview
+        const Outcome prepared = preparePrint(report);
+        if (!prepared) {
+            // A template that cannot be read is a failure; any other refusal is a rule's answer.
+            if (report.hasTemplate())
+                messages::info(this, prepared.message);
+            else
+                messages::error(this, prepared.message);
+            return;
+        }
         showReport(this, report);
     });
 }

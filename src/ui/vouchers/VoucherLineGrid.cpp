@@ -1,5 +1,6 @@
 #include "vouchers/VoucherLineGrid.h"
 
+#include "common/TextRules.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "masterdata/AccountPicker.h"
@@ -21,7 +22,6 @@ namespace qv::ui {
 
 namespace {
 
-constexpr int kSummaryLength = 64;
 constexpr int kCodeLength = 16;
 constexpr int kAmountLength = 13;
 
@@ -191,7 +191,7 @@ bool VoucherLineModel::setData(const QModelIndex &index, const QVariant &value, 
         case LineField::Summary:
             if (value.toString().trimmed() == l.summary)
                 return true;
-            e.setSummary(l.id, value.toString());
+            outcome = e.setSummary(l.id, value.toString());
             break;
         case LineField::Code: {
             const QString typed = value.toString().trimmed();
@@ -277,7 +277,7 @@ QWidget *VoucherLineDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     case LineField::Summary: {
         auto *edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("edtZy"));
-        edit->setMaxLength(kSummaryLength);
+        edit->setMaxLength(textrules::kSummaryLength);
         QAction *button = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
         button->setToolTip(QStringLiteral("常用摘要 (Ctrl+Enter)"));
         auto *self = const_cast<VoucherLineDelegate *>(this);

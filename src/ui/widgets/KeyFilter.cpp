@@ -1,5 +1,7 @@
 #include "widgets/KeyFilter.h"
 
+#include "common/TextRules.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -128,11 +130,7 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *key)
     return false;
 }
 
-bool isRefusedSymbol(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 33 && u <= 47) || u == 63 || u == 64;
-}
+bool isRefusedSymbol(QChar c) { return textrules::isRefusedSymbol(c); }
 
 void refuseSymbolCharacters(QLineEdit *edit)
 {

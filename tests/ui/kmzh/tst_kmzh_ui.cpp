@@ -211,6 +211,48 @@ private Q_SLOTS:
         QCOMPARE(chart(books).find(QStringLiteral("10101"))->fullName, QStringLiteral("现金-备用金"));
     }
 
+    // The copy takes the selected account's fields but not its amounts: saved as a
+    // sub-account, it must not roll the parent's balance onto the parent again.
+    void addCopiesTheSelectedAccountWithoutItsAmounts()
+    {
+        TestBooks books;
+        Account bank = account("102", "银行存款");
+        bank.bookKind = 2;
+        bank.side = "2";
+        bank.currency = "USD";
+        bank.rate = money("6.1234");
+        bank.plan = money("1");
+        bank.debit = money("2");
+        bank.credit = money("3");
+        bank.balance = money("5000");
+        bank.foreignPlan = money("4");
+        bank.foreignDebit = money("5");
+        bank.foreignCredit = money("6");
+        bank.foreignBalance = money("7");
+        QVERIFY(chart(books).add(bank).ok);
+        TF_Kmzh w(books.dm());
+        w.show();
+        TF_Kmzh_Form *form = w.addWindow();
+        form->prepareAdd(QStringLiteral("1"), QStringLiteral("102"));
+        form->show();
+        QCOMPARE(child<QLineEdit>(form, "tkmdh")->text(), QStringLiteral("102"));
+        QCOMPARE(child<QLineEdit>(form, "tkm")->text(), QStringLiteral("银行存款"));
+        QCOMPARE(child<QComboBox>(form, "comZhzl")->currentIndex(), 1);
+        QCOMPARE(child<QComboBox>(form, "comJdfx")->currentText(), QStringLiteral("贷"));
+        QCOMPARE(child<QComboBox>(form, "comBb")->currentText(), QStringLiteral("USD"));
+        QCOMPARE(child<MoneyEdit>(form, "thl")->value(), money("6.1234"));
+        for (const char *name : {"tjh", "tjf", "tdf", "tye", "twbjh", "twbjf", "twbdf", "twbye"})
+            QVERIFY2(child<MoneyEdit>(form, name)->value().isZero(), name);
+
+        child<QLineEdit>(form, "tkmdh")->setText("10201");
+        child<QLineEdit>(form, "tkm")->setText("工行");
+        QTest::mouseClick(child<QPushButton>(form, "btnOk"), Qt::LeftButton);
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(chart(books).find("102")->balance, money("5000"));
+        QCOMPARE(chart(books).find("102")->foreignBalance, money("7"));
+        QCOMPARE(chart(books).find("10201")->balance, Money());
+    }
+
     void refusalKeepsTheAddWindowOpen_data()
     {
         QTest::addColumn<QString>("code");

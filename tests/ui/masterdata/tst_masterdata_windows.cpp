@@ -73,6 +73,20 @@ QStringList rightsOf(TestBooks &books, const QString &name)
     return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
 
+// A list whose print is refused by its rule although a layout could be shown.
+class RefusedPrintList : public MasterListWindow {
+public:
+    RefusedPrintList() : MasterListWindow("TF_Refused", "拒绝打印", Print, nullptr) {}
+
+protected:
+    QSqlQuery openQuery() override { return Departments(db()).openListQuery(); }
+    Outcome preparePrint(report::Report &report) override
+    {
+        report.useGenericLayout();
+        return Outcome::refuse("没有可打印的数据！");
+    }
+};
+
 } // namespace
 
 class TstMasterDataWindows : public QObject {
@@ -340,6 +354,18 @@ private Q_SLOTS:
         QVERIFY(!fallback);
         QVERIFY2(text.contains(expected), qPrintable(text));
         QVERIFY(text.contains("Quorvane信息技术"));
+    }
+
+    void refusedPrintIsShownNotPreviewed()
+    {
+        TestBooks books;
+        RefusedPrintList list;
+        list.show();
+        bool previewed = false;
+        setReportHook([&](report::Report &, bool) { previewed = true; });
+        QTest::mouseClick(child<QPushButton>(&list, "btn_Prin"), Qt::LeftButton);
+        QVERIFY(!previewed);
+        QCOMPARE(m_shown, QStringList{"没有可打印的数据！"});
     }
 };
 
