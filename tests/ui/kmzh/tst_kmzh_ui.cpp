@@ -230,7 +230,7 @@ private Q_SLOTS:
         bank.foreignCredit = money("6");
         bank.foreignBalance = money("7");
         QVERIFY(chart(books).add(bank).ok);
-        TF_Kmzh w(books.dm());
+        TF_Kmzh w(books.ctx());
         w.show();
         TF_Kmzh_Form *form = w.addWindow();
         form->prepareAdd(QStringLiteral("1"), QStringLiteral("102"));

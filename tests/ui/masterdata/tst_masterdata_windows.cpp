@@ -76,10 +76,10 @@ QStringList rightsOf(TestBooks &books, const QString &name)
 // A list whose print is refused by its rule although a layout could be shown.
 class RefusedPrintList : public MasterListWindow {
 public:
-    RefusedPrintList() : MasterListWindow("TF_Refused", "拒绝打印", Print, nullptr) {}
+    explicit RefusedPrintList(const AppContext &ctx) : MasterListWindow(ctx, "TF_Refused", "拒绝打印", Print, nullptr) {}
 
 protected:
-    QSqlQuery openQuery() override { return Departments(db()).openListQuery(); }
+    RowTable listRows() override { return Departments(context().db()).listTable(); }
     Outcome preparePrint(report::Report &report) override
     {
         report.useGenericLayout();
@@ -359,7 +359,7 @@ private Q_SLOTS:
     void refusedPrintIsShownNotPreviewed()
     {
         TestBooks books;
-        RefusedPrintList list;
+        RefusedPrintList list(books.ctx());
         list.show();
         bool previewed = false;
         setReportHook([&](report::Report &, bool) { previewed = true; });
