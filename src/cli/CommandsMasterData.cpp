@@ -55,7 +55,7 @@ void listRows(CliContext &ctx, QSqlQuery query, const QStringList &fields)
         for (const QString &field : fields) {
             const QVariant v = query.value(field);
             row << (field == QLatin1String("k_jzhl") || field == QLatin1String("k_tzhl")
-                        ? Money::fromUnits(v.toLongLong()).toFixed4()
+                        ? Money::fromStored(v).value_or(Money()).toFixed4()
                         : v.toString());
         }
         ctx.row(row);

@@ -39,10 +39,9 @@ DataSet DataSet::fromQuery(QSqlQuery &query, const QStringList &extraMoneyColumn
         row.reserve(out.fields.size());
         for (int i = 0; i < out.fields.size(); ++i) {
             const QVariant v = query.value(i);
-            if (money.at(i) && !v.isNull())
-                row << QVariant::fromValue(Money::fromUnits(v.toLongLong()));
-            else
-                row << v;
+            const std::optional<Money> amount =
+                money.at(i) && !v.isNull() ? Money::fromStored(v) : std::optional<Money>();
+            row << (amount ? QVariant::fromValue(*amount) : v);
         }
         out.rows << std::move(row);
     }

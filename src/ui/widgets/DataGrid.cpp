@@ -63,26 +63,14 @@ QString formatValue(const QVariant &v, GridFormat format)
     return money ? v.value<Money>().toFixed2() : v.toString();
 }
 
-// A stored amount as the database returns it: INTEGER ten-thousandths.
+// A stored amount as the database returns it; a value that is no amount stays as it is
+// (and spoils its column's footer sum).
 QVariant moneyFromStored(const QVariant &v)
 {
-    if (v.isNull() || v.metaType() == QMetaType::fromType<Money>())
+    if (v.isNull())
         return v;
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QVariant::fromValue(Money::fromUnits(qRound64(v.toDouble())));
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 units = v.toString().trimmed().toLongLong(&ok);
-        return ok ? QVariant::fromValue(Money::fromUnits(units)) : v;
-    }
-    default: {
-        bool ok = false;
-        const qint64 units = v.toLongLong(&ok);
-        return ok ? QVariant::fromValue(Money::fromUnits(units)) : v;
-    }
-    }
+    const std::optional<Money> m = Money::fromStored(v);
+    return m ? QVariant::fromValue(*m) : v;
 }
 
 } // namespace
@@ -239,7 +227,7 @@ public:
         }
         const int f = colField[column];
         if (c.isMoney() || c.format == GridFormat::Text || c.format == GridFormat::Integer) {
-            Money moneySum;
+            MoneySum moneySum;
             qint64 intSum = 0;
             bool anyMoney = false;
             if (f >= 0) {
@@ -251,13 +239,19 @@ public:
                     if (v.metaType() == QMetaType::fromType<Money>()) {
                         moneySum += v.value<Money>();
                         anyMoney = true;
+                    } else if (c.isMoney() && !v.isNull()) {
+                        moneySum += std::optional<Money>(); // no amount in a money column
                     } else if (!v.isNull()) {
                         intSum += v.toLongLong();
                     }
                 }
             }
-            if (c.isMoney() || anyMoney)
-                return formatValue(QVariant::fromValue(moneySum), c.isMoney() ? c.format : GridFormat::Money);
+            if (c.isMoney() || anyMoney) {
+                if (!moneySum.ok())
+                    return Money::outOfRangeMessage();
+                return formatValue(QVariant::fromValue(*moneySum.value()),
+                                   c.isMoney() ? c.format : GridFormat::Money);
+            }
             return QString::number(intSum);
         }
         return QString();

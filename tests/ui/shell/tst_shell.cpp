@@ -277,6 +277,9 @@ private Q_SLOTS:
                       QStringLiteral("李四"));
         TF_MainForm form(books.dm(), false);
         form.activate();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSignalSpy ended(&form, &TF_MainForm::endRequested);
         const SessionState before = SessionState::current();
         QString preselectedSet, preselectedUser, preselectedDate;
         int usersAfterPick = 0;
@@ -304,7 +307,9 @@ private Q_SLOTS:
         QVERIFY(s.sharedResult.isEmpty());
         // The books open are those of the session again, not the set last picked in the list.
         QCOMPARE(books.dm().accountDbName(), QStringLiteral("cwgl.mdb"));
-        QVERIFY(!form.isHidden() || !form.isVisible());
+        // Unlike the first login, a cancelled change leaves the main window open and the program running.
+        QVERIFY(form.isVisible());
+        QCOMPARE(ended.size(), 0);
     }
 
     void changeOfOperatorToAnotherSet()
