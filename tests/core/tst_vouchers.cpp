@@ -482,6 +482,20 @@ void TstVouchers::amountsBeyondTheLimitAreRefused()
     QVERIFY(!entry.setAmount(id, max + Money::fromUnits(1)).ok);
     QVERIFY(!entry.setTransferAmounts(id, Money(), -max - Money::fromUnits(1)).ok);
     QCOMPARE(entry.amountOf(id, AmountSide::Credit), -max); // unchanged by the refusals
+
+    // Every line within its limit, but ninety-one of them add up past the largest amount.
+    test::TestBooks other;
+    makeChart(other);
+    VoucherEntry many(other.db(), other.session());
+    QList<Line> lines(91, Line{"50101", "大额", "0", "0"});
+    const QByteArray largest = max.toPlainText().toLatin1();
+    for (Line &l : lines)
+        l.debit = largest.constData();
+    keyLines(many, VoucherKind::Payment, lines);
+    const SaveResult r = many.save(VoucherKind::Payment, header("2014-03-15"));
+    QVERIFY(!r.outcome.ok);
+    QCOMPARE(r.outcome.message, QStringLiteral("凭证合计金额超出范围！"));
+    QCOMPARE(count(other.db(), "select count(*) from zw_pz"), 0);
 }
 
 void TstVouchers::departmentRules()
