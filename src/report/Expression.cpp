@@ -182,7 +182,7 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
             break;
         }
     }
-    Money money;
+    MoneySum money;
     qint64 whole = 0;
     double real = 0;
     bool anyMoney = false, anyReal = false;
@@ -205,10 +205,13 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
         }
     }
     if (anyMoney || (columnIsMoney && !anyReal)) {
-        Money total = money + Money::fromYuan(whole);
+        if (whole != 0)
+            money += Money::parse(QString::number(whole)); // whole yuan, nothing beyond the range
         if (anyReal)
-            total += Money::fromSpreadsheetNumber(real).value_or(Money());
-        return QVariant::fromValue(total);
+            money += Money::fromSpreadsheetNumber(real);
+        if (!money.ok())
+            return Money::outOfRangeMessage(); // printed in place of a wrapped amount
+        return QVariant::fromValue(*money.value());
     }
     if (anyReal)
         return real + double(whole);

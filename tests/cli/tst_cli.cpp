@@ -152,7 +152,7 @@ void TstCli::damagedBooksAreNamedAndKept()
     blocker.close();
     const Run bad = cli({"init"}, dir.path() + "/blocker/home");
     QCOMPARE(bad.code, 1);
-    QVERIFY(!bad.err.isEmpty());
+    QVERIFY2(bad.err.contains(QStringLiteral("无法创建数据文件夹")), qPrintable(bad.err));
 }
 
 void TstCli::chartCommands()
@@ -169,6 +169,10 @@ void TstCli::chartCommands()
     QCOMPARE(orphan.code, 1);
     QCOMPARE(orphan.err.trimmed(), QStringLiteral("没有上级科目，会计科目必须逐级建立！"));
     QCOMPARE(cli(at2014 + QStringList{"accounts", "add", "10101", "人民币", "--opening", "1,0,0"}, home).code, 1);
+    // Fifteen digits once wrapped round to a negative balance and were stored.
+    const Run huge = cli(at2014 + QStringList{"accounts", "add", "10101", "人民币", "--opening", "999999999999999"}, home);
+    QCOMPARE(huge.code, 1);
+    QCOMPARE(huge.err.trimmed(), QStringLiteral("金额“999999999999999”不正确。"));
     QCOMPARE(cli(at2014 + QStringList{"accounts", "add", "10101", "人民币", "--opening", "250.50"}, home).code, 0);
     const Run list = cli(at2014 + QStringList{"accounts", "list"}, home);
     QCOMPARE(list.out.split('\n', Qt::SkipEmptyParts),

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void addChecks();
     void addStoresDerivedColumns();
     void openingBalancesRollUp();
+    void rollUpBeyondTheRangeIsRefused();
     void modifyKeepsOwnCodeAndLocksUsedAccounts();
     void modifyMovesTheWholeBalance_data();
     void modifyMovesTheWholeBalance();
@@ -173,6 +174,43 @@ void TstChart::openingBalancesRollUp()
     changed.balance = money("12.5");
     QVERIFY(chart.modify(id, changed).ok);
     QCOMPARE(db.lookupValue("select k_ye from zw_mxz"), QStringLiteral("125000"));
+}
+
+void TstChart::rollUpBeyondTheRangeIsRefused()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    ChartOfAccounts chart(db, books.session().codeLevels(), "2014");
+    const char *largest = "90000000000000";
+    QVERIFY(chart.add(account("101", "现金")).ok);
+    QVERIFY(chart.add(account("10101", "一", largest)).ok);
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("90000000000000.00"));
+
+    // A second child of the same size would carry the parent past the largest amount.
+    const Outcome second = chart.add(account("10102", "二", largest));
+    QVERIFY(!second.ok);
+    QVERIFY2(second.message.startsWith(QStringLiteral("金额超出范围，上级科目101")), qPrintable(second.message));
+    QVERIFY(!chart.find("10102"));
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("90000000000000.00"));
+
+    // Raising an existing child is refused the same way and leaves the child as it was.
+    QVERIFY(chart.add(account("10102", "二")).ok);
+    Account raised = *chart.find("10102");
+    raised.balance = money("0.01");
+    QVERIFY(!chart.modify(raised.id, raised).ok);
+    QCOMPARE(balanceOf(db, "10102"), QStringLiteral("0.00"));
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("90000000000000.00"));
+    QCOMPARE(db.lookupValue("select typeof(k_ye) from zw_kmzh where k_kmdh='101'"), QStringLiteral("integer"));
+
+    // Going down is fine.
+    raised.balance = -money(largest);
+    QVERIFY(chart.modify(raised.id, raised).ok);
+    QCOMPARE(balanceOf(db, "101"), QStringLiteral("0.00"));
+
+    // A parent already stored beyond the range (a floating sum written before) refuses too.
+    db.execSql("update zw_kmzh set k_ye=9.9e18 where k_kmdh='101'");
+    QVERIFY(!chart.add(account("10103", "三", "1")).ok);
+    QVERIFY(!chart.find("10103"));
 }
 
 void TstChart::modifyKeepsOwnCodeAndLocksUsedAccounts()
@@ -342,6 +380,11 @@ void TstChart::importRowStatuses_data()
                                   << "金额格式不正确(k_ye)";
     QTest::newRow("amount abc") << QVariant(1.0) << QVariant(1.0) << QVariant("abc") << false
                                 << "金额格式不正确(k_ye)";
+    // Fifteen digits once wrapped to a negative amount and were stored.
+    QTest::newRow("amount beyond the range") << QVariant(1.0) << QVariant(1.0) << QVariant("999999999999999")
+                                             << false << "金额格式不正确(k_ye)";
+    QTest::newRow("number beyond the range") << QVariant(1.0) << QVariant(1.0) << QVariant(1e15) << false
+                                             << "金额格式不正确(k_ye)";
 }
 
 void TstChart::importRowStatuses()

@@ -4,8 +4,12 @@
 #include "common/Money.h"
 
 #include <QTest>
+#include <QVariant>
+
+#include <limits>
 
 using qv::Money;
+using qv::MoneySum;
 
 class TstMoney : public QObject {
     Q_OBJECT
@@ -17,6 +21,11 @@ private Q_SLOTS:
     void spreadsheetNumbers_data();
     void spreadsheetNumbers();
     void sumsStayExact();
+    void checkedSums_data();
+    void checkedSums();
+    void runningSumRemembersOverflow();
+    void storedValues_data();
+    void storedValues();
     void capitals_data();
     void capitals();
 };
@@ -34,6 +43,8 @@ void TstMoney::parse_data()
     QTest::newRow("grouped") << "1,234,567.89" << 4 << true << qint64(12345678900);
     QTest::newRow("yuan sign") << "￥1,000.00" << 4 << true << qint64(10000000);
     QTest::newRow("negative yuan sign") << "-￥8.00" << 4 << true << qint64(-80000);
+    QTest::newRow("sign after yuan sign") << "￥-12.5" << 4 << true << qint64(-125000);
+    QTest::newRow("sign before and after yuan sign") << "-￥-12.5" << 4 << false << qint64(0);
     QTest::newRow("leading point") << ".5" << 4 << true << qint64(5000);
     QTest::newRow("spaces") << "  7  " << 4 << true << qint64(70000);
     QTest::newRow("leading zeros") << "000012" << 4 << true << qint64(120000);
@@ -46,6 +57,11 @@ void TstMoney::parse_data()
     QTest::newRow("sign only") << "-" << 4 << false << qint64(0);
     QTest::newRow("point only") << "." << 4 << false << qint64(0);
     QTest::newRow("too large") << "1000000000000000" << 4 << false << qint64(0);
+    QTest::newRow("largest amount") << "90,000,000,000,000" << 4 << true << qint64(900000000000000000);
+    QTest::newRow("largest negative amount") << "-90000000000000" << 4 << true << qint64(-900000000000000000);
+    QTest::newRow("just over the largest") << "90000000000000.0001" << 4 << false << qint64(0);
+    QTest::newRow("fifteen digits would wrap") << "999999999999999" << 4 << false << qint64(0);
+    QTest::newRow("fifteen digits negative") << "-922337203685478" << 4 << false << qint64(0);
     QTest::newRow("full-width digits") << "１２" << 4 << false << qint64(0);
     QTest::newRow("exponent") << "1e5" << 4 << false << qint64(0);
 }
@@ -75,9 +91,12 @@ void TstMoney::formats_data()
     QTest::newRow("grouping") << qint64(12345678900) << "￥1,234,567.89" << "1234567.89" << "1234567.8900"
                               << "1234567.89" << "1234567.89";
     QTest::newRow("negative") << qint64(-80000) << "-￥8.00" << "-8.00" << "-8.0000" << "-8" << "-8.00";
-    QTest::newRow("half fen rounds away from zero") << qint64(125) << "￥0.01" << "0.01" << "0.0125" << "0.0125"
+    QTest::newRow("half fen rounds away from zero") << qint64(50) << "￥0.01" << "0.01" << "0.0050" << "0.005"
                                                     << "0.01";
-    QTest::newRow("negative half fen") << qint64(-125) << "-￥0.01" << "-0.01" << "-0.0125" << "-0.0125" << "-0.01";
+    QTest::newRow("negative half fen") << qint64(-50) << "-￥0.01" << "-0.01" << "-0.0050" << "-0.005" << "-0.01";
+    QTest::newRow("fen and a quarter") << qint64(125) << "￥0.01" << "0.01" << "0.0125" << "0.0125" << "0.01";
+    QTest::newRow("negative fen and a quarter") << qint64(-125) << "-￥0.01" << "-0.01" << "-0.0125" << "-0.0125"
+                                                << "-0.01";
     QTest::newRow("below half fen") << qint64(49) << "￥0.00" << "0.00" << "0.0049" << "0.0049" << "0.00";
     QTest::newRow("thousand") << qint64(10000000) << "￥1,000.00" << "1000.00" << "1000.0000" << "1000" << "1000.00";
 }
@@ -127,6 +146,95 @@ void TstMoney::sumsStayExact()
     QVERIFY(!Money::fromSpreadsheetNumber(std::numeric_limits<double>::quiet_NaN()).has_value());
 }
 
+void TstMoney::checkedSums_data()
+{
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<bool>("sumFits");
+    QTest::addColumn<bool>("differenceFits");
+    const qint64 max = Money::kMaxUnits;
+    QTest::newRow("ordinary") << qint64(125000) << qint64(-50) << true << true;
+    QTest::newRow("up to the largest") << max - 1 << qint64(1) << true << true;
+    QTest::newRow("one past the largest") << max << qint64(1) << false << true;
+    QTest::newRow("one past the smallest") << -max << qint64(1) << true << false;
+    QTest::newRow("two largest") << max << max << false << true;
+    QTest::newRow("largest less smallest") << max << -max << true << false;
+    // Beyond 64 bits: the wrapped value would be small and pass a plain range check.
+    QTest::newRow("64-bit wrap") << std::numeric_limits<qint64>::max() << qint64(10) << false << false;
+    QTest::newRow("64-bit wrap below") << std::numeric_limits<qint64>::min() << qint64(10) << false << false;
+}
+
+void TstMoney::checkedSums()
+{
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(bool, sumFits);
+    QFETCH(bool, differenceFits);
+    const std::optional<Money> sum = Money::fromUnits(a).checkedAdd(Money::fromUnits(b));
+    const std::optional<Money> difference = Money::fromUnits(a).checkedSub(Money::fromUnits(b));
+    QCOMPARE(sum.has_value(), sumFits);
+    QCOMPARE(difference.has_value(), differenceFits);
+    if (sumFits)
+        QCOMPARE(sum->units(), a + b);
+    if (differenceFits)
+        QCOMPARE(difference->units(), a - b);
+}
+
+void TstMoney::runningSumRemembersOverflow()
+{
+    // Eleven amounts of 90 trillion: the second already leaves the range, and taking amounts
+    // back off does not bring the sum back.
+    const Money largest = Money::fromUnits(Money::kMaxUnits);
+    MoneySum total;
+    total += largest;
+    QVERIFY(total.ok());
+    for (int i = 0; i < 10; ++i)
+        total += largest;
+    QVERIFY(!total.ok());
+    total -= largest;
+    total -= largest;
+    QVERIFY(!total.value().has_value());
+
+    MoneySum balance(*Money::parse("100"));
+    balance += *Money::parse("0.25");
+    balance -= *Money::parse("50");
+    QCOMPARE(balance.value()->toFixed2(), QStringLiteral("50.25"));
+    balance += Money::fromStored(QVariant(QStringLiteral("12,5")));
+    QVERIFY(!balance.ok());
+    QCOMPARE(Money::outOfRangeMessage(), QStringLiteral("金额超出范围"));
+}
+
+void TstMoney::storedValues_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("integer is ten-thousandths") << QVariant(qint64(125000)) << true << qint64(125000);
+    QTest::newRow("small integer") << QVariant(int(5)) << true << qint64(5);
+    QTest::newRow("null sum is zero") << QVariant(QMetaType::fromType<qlonglong>()) << true << qint64(0);
+    QTest::newRow("integer text") << QVariant(QStringLiteral(" -80000 ")) << true << qint64(-80000);
+    QTest::newRow("whole real") << QVariant(1250000.0) << true << qint64(1250000);
+    QTest::newRow("money") << QVariant::fromValue(Money::fromUnits(7)) << true << qint64(7);
+    QTest::newRow("largest") << QVariant(Money::kMaxUnits) << true << Money::kMaxUnits;
+    QTest::newRow("beyond the largest") << QVariant(Money::kMaxUnits + 1) << false << qint64(0);
+    QTest::newRow("overflowed sum kept as real") << QVariant(9.9e18) << false << qint64(0);
+    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::infinity()) << false << qint64(0);
+    QTest::newRow("decimal text") << QVariant(QStringLiteral("12.50")) << false << qint64(0);
+    QTest::newRow("words") << QVariant(QStringLiteral("abc")) << false << qint64(0);
+    QTest::newRow("huge unsigned") << QVariant(qulonglong(18000000000000000000ULL)) << false << qint64(0);
+}
+
+void TstMoney::storedValues()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, valid);
+    QFETCH(qint64, units);
+    const std::optional<Money> m = Money::fromStored(stored);
+    QCOMPARE(m.has_value(), valid);
+    if (valid)
+        QCOMPARE(m->units(), units);
+}
+
 void TstMoney::capitals_data()
 {
     QTest::addColumn<QString>("input");
@@ -142,6 +250,8 @@ void TstMoney::capitals_data()
         {"100", "壹佰元整"},
         {"1001", "壹仟零壹元整"},
         {"1010", "壹仟零壹拾元整"},
+        {"1011", "壹仟零壹拾壹元整"},
+        {"10101", "壹万零壹佰零壹元整"},
         {"3.1415", "叁元壹角肆分"},
         {"-12.5", "负壹拾贰元伍角"},
         {"10500.5", "壹万零伍佰元伍角"},

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void login();
     void passwordsAreNeverStoredInClear();
     void oldClearTextPasswordIsRehashed();
+    void emptyStoredPasswordTakesOnlyEmpty_data();
+    void emptyStoredPasswordTakesOnlyEmpty();
     void passwordChange();
 };
 
@@ -133,6 +135,24 @@ void TstSession::oldClearTextPasswordIsRehashed()
     QVERIFY(logon::checkPassword(db, "admin", "abc"));
     QVERIFY(PasswordHash::isHash(db.lookupValue("select u_pwd from zw_user")));
     QVERIFY(logon::checkPassword(db, "admin", "abc"));
+}
+
+void TstSession::emptyStoredPasswordTakesOnlyEmpty_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("empty text") << QString("");
+    QTest::newRow("hash of empty") << PasswordHash::hash("");
+}
+
+void TstSession::emptyStoredPasswordTakesOnlyEmpty()
+{
+    QFETCH(QString, stored);
+    TestBooks books;
+    SqlConnection &db = books.db();
+    db.execSql("update zw_user set u_pwd=? where u_name='admin'", {stored});
+    QVERIFY(!logon::checkPassword(db, "admin", "x"));
+    QVERIFY(logon::checkPassword(db, "admin", ""));
+    QVERIFY(!logon::checkPassword(db, "admin", "x"));
 }
 
 void TstSession::passwordChange()

@@ -291,6 +291,7 @@ void TstVouchers::balanceTest_data()
     QTest::addColumn<bool>("balanced");
     QTest::newRow("equal") << QStringList{"60", "40"} << QStringList{"100"} << true;
     QTest::newRow("differs by a fen") << QStringList{"100"} << QStringList{"99.99"} << false;
+    QTest::newRow("credit exceeds debit") << QStringList{"60", "40"} << QStringList{"100.01"} << false;
     QTest::newRow("four decimals round away") << QStringList{"100.004"} << QStringList{"100.00"} << true;
     QTest::newRow("half a fen rounds up") << QStringList{"100.005"} << QStringList{"100.00"} << false;
     QTest::newRow("totals rounded, not lines") << QStringList{"0.004", "0.004"} << QStringList{"0.01"} << true;
@@ -483,6 +484,20 @@ void TstVouchers::amountsBeyondTheLimitAreRefused()
     QVERIFY(!entry.setAmount(id, max + Money::fromUnits(1)).ok);
     QVERIFY(!entry.setTransferAmounts(id, Money(), -max - Money::fromUnits(1)).ok);
     QCOMPARE(entry.amountOf(id, AmountSide::Credit), -max); // unchanged by the refusals
+
+    // Every line within its limit, but ninety-one of them add up past the largest amount.
+    test::TestBooks other;
+    makeChart(other);
+    VoucherEntry many(other.db(), other.session());
+    QList<Line> lines(91, Line{"50101", "大额", "0", "0"});
+    const QByteArray largest = max.toPlainText().toLatin1();
+    for (Line &l : lines)
+        l.debit = largest.constData();
+    keyLines(many, VoucherKind::Payment, lines);
+    const SaveResult r = many.save(VoucherKind::Payment, header("2014-03-15"));
+    QVERIFY(!r.outcome.ok);
+    QCOMPARE(r.outcome.message, QStringLiteral("凭证合计金额超出范围！"));
+    QCOMPARE(count(other.db(), "select count(*) from zw_pz"), 0);
 }
 
 void TstVouchers::departmentRules()
@@ -721,6 +736,10 @@ void TstVouchers::listingAndPrintReading()
     QCOMPARE(voucherstore::kindOf(books.db(), "2014-03-05", 1), VoucherKind::Receipt);
     QVERIFY(!voucherstore::kindOf(books.db(), "2014-03-05", 2));
     QCOMPARE(voucherstore::printTotal(books.db(), "2014-03-05", 1, VoucherKind::Receipt), money("1200"));
+    // Serial 1 of February is another voucher: it adds nothing to March's serial 1.
+    books.storeVoucherLine("2014-02-05", 1, 1, voucherKindCode(VoucherKind::Receipt), "401", Money(), money("77"));
+    QCOMPARE(voucherstore::printTotal(books.db(), "2014-03-05", 1, VoucherKind::Receipt), money("1200"));
+    QCOMPARE(voucherstore::printTotal(books.db(), "2014-02-05", 1, VoucherKind::Receipt), money("77"));
     QCOMPARE(voucherstore::counterAccountName(books.db(), "2014-03-05", 1), QStringLiteral("工行"));
     const RowTable lines = voucherstore::printLines(books.db(), "2014-03-05", 1);
     QStringList names;

@@ -163,6 +163,9 @@ void TestReport::evaluate_data()
     QTest::newRow("unknown field is empty") << "[frxDBDataset1.\"nope\"]" << "" << 0 << "";
     QTest::newRow("sum of money") << "[SUM(<frxDBDataset1.\"amount\">)]" << "0.00" << 0 << "1234.75";
     QTest::newRow("sum with band argument") << "[SUM(<frxDBDataset1.\"amount\">,MasterData1)]" << "" << 0 << "1234.75";
+    // Eleven of the largest amount once printed a wrapped, negative total.
+    QTest::newRow("sum beyond the largest amount") << "[SUM(<frxDBDataset3.\"amount\">)]" << "0.00" << 0
+                                                   << "金额超出范围";
     QTest::newRow("count") << "记录数：[COUNT(frxDBDataset1)]" << "" << 0 << "记录数：3";
     QTest::newRow("page and line numbers") << "第 [Page#] 页 第[Line#]行" << "" << 1 << "第 2 页 第2行";
     QTest::newRow("quoted literal") << "['[x]']" << "" << 0 << "[x]";
@@ -183,8 +186,13 @@ void TestReport::evaluate()
     DataSet two;
     two.fields = {QStringLiteral("x")};
     two.rows = {{QStringLiteral("甲")}, {QStringLiteral("乙")}};
+    DataSet large;
+    large.fields = {QStringLiteral("amount")};
+    for (int i = 0; i < 11; ++i)
+        large.rows << QVariantList{QVariant::fromValue(Money::fromUnits(Money::kMaxUnits))};
     const QHash<QString, const DataSet *> sets = {{QStringLiteral("frxdbdataset1"), &one},
-                                                  {QStringLiteral("frxdbdataset2"), &two}};
+                                                  {QStringLiteral("frxdbdataset2"), &two},
+                                                  {QStringLiteral("frxdbdataset3"), &large}};
     const QHash<QString, QString> vars = {{QStringLiteral("comname"), QStringLiteral("某某工会")},
                                           {QStringLiteral("date"), QStringLiteral("2014-03-15")}};
     EvalContext c;

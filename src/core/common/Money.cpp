@@ -1,5 +1,7 @@
 #include "common/Money.h"
 
+#include <QVariant>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -71,10 +73,11 @@ std::optional<Money> Money::parse(const QString &input, int maxDecimals)
         if (c.unicode() < '0' || c.unicode() > '9')
             return std::nullopt;
 
-    // Leading zeros do not count towards the size limit.
+    // Leading zeros do not count towards the size limit. Fourteen digits hold every whole
+    // part up to kMaxUnits, and their ten-thousandths stay far inside 64 bits.
     while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
         whole.remove(0, 1);
-    if (whole.size() > 15)
+    if (whole.size() > 14)
         return std::nullopt;
 
     const qint64 yuan = whole.isEmpty() ? 0 : whole.toLongLong();
@@ -82,7 +85,7 @@ std::optional<Money> Money::parse(const QString &input, int maxDecimals)
     for (int i = 0; i < 4; ++i)
         frac = frac * 10 + (i < fraction.size() ? fraction.at(i).digitValue() : 0);
     const qint64 units = yuan * kScale + frac;
-    if (units > kMaxUnits)
+    if (!inRange(units))
         return std::nullopt;
     return Money(negative ? -units : units);
 }
@@ -107,7 +110,102 @@ std::optional<Money> Money::fromSpreadsheetNumber(double value)
         units += (i < fraction.size() ? fraction.at(i).digitValue() : 0) * qint64(std::pow(10, 3 - i));
     if (fraction.size() > 4 && fraction.at(4).digitValue() >= 5)
         units += 1;
+    if (!inRange(units))
+        return std::nullopt;
     return Money(value < 0 ? -units : units);
+}
+
+std::optional<Money> Money::fromStored(const QVariant &value)
+{
+    if (value.isNull())
+        return Money();
+    qint64 units = 0;
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        units = value.toLongLong();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(kMaxUnits))
+            return std::nullopt;
+        units = qint64(u);
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = std::round(value.toDouble());
+        if (!std::isfinite(d) || std::fabs(d) > double(kMaxUnits))
+            return std::nullopt;
+        units = qint64(d);
+        break;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        bool ok = false;
+        units = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        break;
+    }
+    default:
+        if (value.metaType() == QMetaType::fromType<Money>())
+            units = value.value<Money>().units();
+        else
+            return std::nullopt;
+    }
+    if (!inRange(units))
+        return std::nullopt;
+    return Money(units);
+}
+
+QString Money::outOfRangeMessage()
+{
+    return QStringLiteral("金额超出范围");
+}
+
+std::optional<Money> Money::checkedAdd(Money o) const
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(m_units, o.m_units, &out) || !inRange(out))
+        return std::nullopt;
+    return Money(out);
+}
+
+std::optional<Money> Money::checkedSub(Money o) const
+{
+    qint64 out = 0;
+    if (__builtin_sub_overflow(m_units, o.m_units, &out) || !inRange(out))
+        return std::nullopt;
+    return Money(out);
+}
+
+MoneySum &MoneySum::operator+=(Money m)
+{
+    if (m_value)
+        m_value = m_value->checkedAdd(m);
+    return *this;
+}
+
+MoneySum &MoneySum::operator-=(Money m)
+{
+    if (m_value)
+        m_value = m_value->checkedSub(m);
+    return *this;
+}
+
+MoneySum &MoneySum::operator+=(const std::optional<Money> &m)
+{
+    if (!m)
+        m_value.reset();
+    else
+        *this += *m;
+    return *this;
 }
 
 Money Money::roundedToFen() const

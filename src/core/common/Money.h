@@ -6,6 +6,8 @@
 #include <compare>
 #include <optional>
 
+class QVariant;
+
 namespace qv {
 
 // An exact amount of money: a signed count of ten-thousandths of a yuan, the unit the
@@ -14,12 +16,14 @@ namespace qv {
 class Money {
 public:
     static constexpr qint64 kScale = 10000;
-    // The largest amount accepted from text: a little over 900 trillion yuan, far beyond any
-    // book and safely away from 64-bit overflow in sums.
-    static constexpr qint64 kMaxUnits = 9'000'000'000'000'000'000LL / 10;
+    // The largest amount the books hold, either sign: 90 trillion yuan (9 x 10^17 ten-thousandths),
+    // far beyond any book. Parsing, stored values and checked sums stay within it, so adding or
+    // subtracting two such amounts never leaves the 64-bit range.
+    static constexpr qint64 kMaxUnits = 900'000'000'000'000'000LL;
 
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { return Money(units); }
+    // Whole yuan, for constants and counts known to be small.
     static constexpr Money fromYuan(qint64 yuan) { return Money(yuan * kScale); }
 
     // Reads an amount typed by a person or found in a text cell: optional sign, optional
@@ -30,6 +34,15 @@ public:
     // A number from a spreadsheet cell: rounded half away from zero to four decimals,
     // from the shortest decimal text that gives back the same double.
     static std::optional<Money> fromSpreadsheetNumber(double value);
+    // An amount as the database returns it: an INTEGER count of ten-thousandths (also as
+    // integer text, or a REAL where the engine left the integer range). NULL reads as zero, the
+    // way a sum over no rows comes back; anything else, or beyond kMaxUnits, gives nothing.
+    // Every stored or queried amount becomes Money through this one conversion.
+    static std::optional<Money> fromStored(const QVariant &value);
+
+    // The refusal shown when an amount or a sum would leave the range.
+    static QString outOfRangeMessage();
+    static constexpr bool inRange(qint64 units) { return units >= -kMaxUnits && units <= kMaxUnits; }
 
     constexpr qint64 units() const { return m_units; }
     constexpr bool isZero() const { return m_units == 0; }
@@ -51,6 +64,12 @@ public:
     // Two decimals, or an empty text for zero (ledger cells).
     QString toFixed2OrBlank() const { return isZero() ? QString() : toFixed2(); }
 
+    // Sum and difference, or nothing when the result would leave kMaxUnits. Sums of amounts
+    // read from people, files or the books go through these (or MoneySum); the plain
+    // operators below are for values already known to be in range.
+    std::optional<Money> checkedAdd(Money o) const;
+    std::optional<Money> checkedSub(Money o) const;
+
     constexpr Money operator-() const { return Money(-m_units); }
     constexpr Money operator+(Money o) const { return Money(m_units + o.m_units); }
     constexpr Money operator-(Money o) const { return Money(m_units - o.m_units); }
@@ -65,6 +84,28 @@ private:
     QString formatFixed(int decimals, bool grouped) const;
 
     qint64 m_units = 0;
+};
+
+// A running total that remembers leaving the range: once any step overflows (or a stored value
+// could not be read), value() gives nothing and stays so.
+//     MoneySum total;
+//     for (const Line &l : lines) total += l.amount;
+//     if (!total.ok()) return Outcome::refuse(Money::outOfRangeMessage());
+class MoneySum {
+public:
+    MoneySum() = default;
+    explicit MoneySum(Money start) : m_value(start) {}
+
+    MoneySum &operator+=(Money m);
+    MoneySum &operator-=(Money m);
+    // Straight from Money::fromStored: a value that could not be read spoils the sum.
+    MoneySum &operator+=(const std::optional<Money> &m);
+
+    bool ok() const { return m_value.has_value(); }
+    std::optional<Money> value() const { return m_value; }
+
+private:
+    std::optional<Money> m_value = Money();
 };
 
 } // namespace qv

@@ -17,7 +17,7 @@ const QString kColumns = QStringLiteral(
     "k_id,k_kmdh,k_km,k_kmlx,k_mx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,k_jh,k_wbjh,k_jf,k_wbjf,k_df,k_wbdf,"
     "k_ye,k_wbye,k_bm,k_mjf,k_pkmdh,k_nian,k_jm,k_kmqc");
 
-Money moneyAt(const QSqlQuery &q, int i) { return Money::fromUnits(q.value(i).toLongLong()); }
+Money moneyAt(const QSqlQuery &q, int i) { return Money::fromStored(q.value(i)).value_or(Money()); }
 
 Account readAccount(const QSqlQuery &q)
 {
@@ -169,12 +169,26 @@ Outcome ChartOfAccounts::checkCode(const QString &code, const QString &name, qin
     return Outcome::success();
 }
 
-void ChartOfAccounts::rollUp(const QString &code, Money balance, Money foreignBalance)
+Outcome ChartOfAccounts::rollUp(const QString &code, Money balance, Money foreignBalance)
 {
-    for (const QString &ancestor : m_levels.ancestorsOf(code))
-        m_db.execSql(QStringLiteral("update zw_kmzh set k_ye=coalesce(k_ye,0)+?, k_wbye=coalesce(k_wbye,0)+? "
-                                    "where k_kmdh=? and k_nian=?"),
-                     {balance.units(), foreignBalance.units(), ancestor, m_year});
+    for (const QString &ancestor : m_levels.ancestorsOf(code)) {
+        QSqlQuery q = m_db.openSelect(QStringLiteral("select k_ye,k_wbye from zw_kmzh where k_kmdh=? and k_nian=?"),
+                                      {ancestor, m_year});
+        if (!q.next())
+            continue;
+        MoneySum total, foreignTotal;
+        total += Money::fromStored(q.value(0));
+        total += balance;
+        foreignTotal += Money::fromStored(q.value(1));
+        foreignTotal += foreignBalance;
+        if (!total.ok() || !foreignTotal.ok())
+            return Outcome::refuse(QStringLiteral("%1，上级科目%2的期初余额合计不能超过%3！")
+                                       .arg(Money::outOfRangeMessage(), ancestor,
+                                            Money::fromUnits(Money::kMaxUnits).toGrouped2()));
+        m_db.execSql(QStringLiteral("update zw_kmzh set k_ye=?, k_wbye=? where k_kmdh=? and k_nian=?"),
+                     {total.value()->units(), foreignTotal.value()->units(), ancestor, m_year});
+    }
+    return Outcome::success();
 }
 
 void ChartOfAccounts::markParent(const QString &code)
@@ -207,8 +221,11 @@ Outcome ChartOfAccounts::add(const Account &input)
                   code.left(m_levels.boundary(1)), pinyinInitials(storedName)});
     markParent(code);
     const bool deeper = code.size() > m_levels.boundary(1);
-    if (deeper && (!input.balance.isZero() || !input.foreignBalance.isZero()))
-        rollUp(code, input.balance, input.foreignBalance);
+    if (deeper && (!input.balance.isZero() || !input.foreignBalance.isZero())) {
+        const Outcome rolled = rollUp(code, input.balance, input.foreignBalance);
+        if (!rolled)
+            return rolled; // the guard takes the new account back out
+    }
     if (deeper)
         accounttree::updateParentCode(m_db, m_levels, code);
     accounttree::buildFullName(m_db, m_levels, m_year, code, storedName);
@@ -256,10 +273,16 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     const Money foreignChange = next.foreignBalance - stored->foreignBalance;
     if (codeChanged) {
         // A moved account takes its whole balance from its old ancestors to its new ones.
-        rollUp(stored->code, -stored->balance, -stored->foreignBalance);
-        rollUp(code, next.balance, next.foreignBalance);
+        const Outcome taken = rollUp(stored->code, -stored->balance, -stored->foreignBalance);
+        if (!taken)
+            return taken; // the guard takes the change back
+        const Outcome given = rollUp(code, next.balance, next.foreignBalance);
+        if (!given)
+            return given;
     } else if (deeper && (!balanceChange.isZero() || !foreignChange.isZero())) {
-        rollUp(code, balanceChange, foreignChange);
+        const Outcome rolled = rollUp(code, balanceChange, foreignChange);
+        if (!rolled)
+            return rolled;
     }
     if (deeper || codeChanged)
         accounttree::updateParentCode(m_db, m_levels, code);

@@ -74,7 +74,9 @@ public:
 
 private:
     Outcome checkCode(const QString &code, const QString &name, qint64 ownId) const;
-    void rollUp(const QString &code, Money balance, Money foreignBalance);
+    // Adds a change of opening balance to every ancestor of code; refuses (writing nothing
+    // more) when an ancestor's balance would leave the range of an amount.
+    Outcome rollUp(const QString &code, Money balance, Money foreignBalance);
     void markParent(const QString &code);
     QList<ChartListRow> listRows(const QString &orderBy) const;
 

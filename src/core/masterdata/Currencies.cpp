@@ -27,8 +27,8 @@ Currency readCurrency(const QSqlQuery &q)
     c.id = q.value(0).toLongLong();
     c.name = q.value(1).toString();
     c.symbol = q.value(2).toString();
-    c.bookRate = Money::fromUnits(q.value(3).toLongLong());
-    c.adjustRate = Money::fromUnits(q.value(4).toLongLong());
+    c.bookRate = Money::fromStored(q.value(3)).value_or(Money());
+    c.adjustRate = Money::fromStored(q.value(4)).value_or(Money());
     return c;
 }
 

@@ -28,8 +28,8 @@ WorkLine lineFrom(const QSqlQuery &q)
     l.code = q.value(1).toString();
     l.name = q.value(2).toString();
     l.summary = q.value(3).toString();
-    l.amount = Money::fromUnits(q.value(4).toLongLong());
-    l.amount2 = Money::fromUnits(q.value(5).toLongLong());
+    l.amount = Money::fromStored(q.value(4)).value_or(Money());
+    l.amount2 = Money::fromStored(q.value(5)).value_or(Money());
     l.departments = q.value(6).toString() == QLatin1String("1");
     l.departmentCell = q.value(7).toString();
     l.kind = voucherKindFromCode(q.value(8).toString()).value_or(VoucherKind::Receipt);
@@ -46,16 +46,6 @@ bool withinLimit(Money m)
 QString amountTooLarge()
 {
     return QStringLiteral("金额超出范围，单笔金额不能超过%1！").arg(VoucherEntry::maxLineAmount().toGrouped2());
-}
-
-// Adds without overflowing; false when the sum leaves the 64-bit range.
-bool addChecked(Money &sum, Money value)
-{
-    qint64 out = 0;
-    if (__builtin_add_overflow(sum.units(), value.units(), &out))
-        return false;
-    sum = Money::fromUnits(out);
-    return true;
 }
 
 bool isWholeNumberUpTo3(const QString &text)
@@ -347,16 +337,18 @@ std::optional<DepartmentSplit> VoucherEntry::openDepartments(qint64 lineId) cons
         QStringLiteral("select a.id,a.k_bm,b.k_mc,a.k_je,a.k_jdfx from zw_pzdepttmp a left join zw_dept b "
                        "on a.k_bm=b.k_dh where a.k_zz=? and a.k_id=? order by a.id desc"),
         {m_session.operatorName, lineId});
+    MoneySum total;
     while (q.next()) {
         DepartmentAmount d;
         d.id = q.value(0).toLongLong();
         d.departmentCode = q.value(1).toString();
         d.departmentName = q.value(2).toString();
-        d.amount = Money::fromUnits(q.value(3).toLongLong());
+        d.amount = Money::fromStored(q.value(3)).value_or(Money());
         d.side = q.value(4).toInt();
-        addChecked(s.total, d.amount);
+        total += d.amount;
         s.rows << d;
     }
+    s.total = total.value().value_or(Money()); // confirming refuses a split beyond the range
     return s;
 }
 
@@ -380,12 +372,13 @@ Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departme
         QStringLiteral("select id from zw_pzdepttmp where k_bm=? and k_id=? and k_zz=? order by id limit 1"),
         {departmentCode, lineId, m_session.operatorName});
     if (existing.isValid()) {
-        const Money before = Money::fromUnits(
-            m_db.lookupVariant(QStringLiteral("select k_je from zw_pzdepttmp where id=?"), {existing}).toLongLong());
-        Money after = before;
-        if (!addChecked(after, amount) || !withinLimit(after))
+        MoneySum after;
+        after += Money::fromStored(
+            m_db.lookupVariant(QStringLiteral("select k_je from zw_pzdepttmp where id=?"), {existing}));
+        after += amount;
+        if (!after.ok() || !withinLimit(*after.value()))
             return Outcome::refuse(amountTooLarge());
-        m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_je=? where id=?"), {after.units(), existing});
+        m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_je=? where id=?"), {after.value()->units(), existing});
     } else {
         if (!withinLimit(amount))
             return Outcome::refuse(amountTooLarge());
@@ -428,12 +421,12 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
     const std::optional<DepartmentSplit> split = openDepartments(lineId);
     if (!split)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
-    Money total;
+    MoneySum sum;
     for (const DepartmentAmount &d : split->rows)
-        if (!addChecked(total, d.amount))
-            return Outcome::refuse(amountTooLarge());
-    if (!withinLimit(total))
+        sum += d.amount;
+    if (!sum.ok() || !withinLimit(*sum.value()))
         return Outcome::refuse(amountTooLarge());
+    const Money total = *sum.value();
     const std::optional<WorkLine> l = line(lineId);
     if (split->rows.isEmpty()) {
         m_db.execSql(QStringLiteral("update zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=?"),
@@ -555,13 +548,16 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
         }
     }
 
-    Money debitTotal, creditTotal;
+    MoneySum debitSum, creditSum;
     for (const WorkLine &l : voucherLines) {
-        if (!addChecked(debitTotal, l.amount) || !addChecked(creditTotal, l.amount2)) {
-            tx.commit();
-            return refuse(QStringLiteral("凭证合计金额超出范围！"));
-        }
+        debitSum += l.amount;
+        creditSum += l.amount2;
     }
+    if (!debitSum.ok() || !creditSum.ok()) {
+        tx.commit();
+        return refuse(QStringLiteral("凭证合计金额超出范围！"));
+    }
+    const Money debitTotal = *debitSum.value(), creditTotal = *creditSum.value();
     if (kind == VoucherKind::Transfer && debitTotal.toFixed2() != creditTotal.toFixed2()) {
         tx.commit();
         return refuse(msgUnbalanced());

@@ -23,8 +23,8 @@ QList<VoucherListRow> listMonth(SqlConnection &db, const QString &yearMonth)
         r.kind = voucherKindFromCode(q.value(2).toString()).value_or(VoucherKind::Receipt);
         r.kindNumber = q.value(3).toInt();
         r.lines = q.value(4).toInt();
-        r.debitTotal = Money::fromUnits(q.value(5).toLongLong());
-        r.creditTotal = Money::fromUnits(q.value(6).toLongLong());
+        r.debitTotal = Money::fromStored(q.value(5)).value_or(Money());
+        r.creditTotal = Money::fromStored(q.value(6)).value_or(Money());
         r.counterAccount = q.value(7).toString();
         r.firstSummary = q.value(8).toString();
         r.maker = q.value(9).toString();
@@ -82,11 +82,10 @@ RowTable printLines(SqlConnection &db, const QString &date, int serial)
 Money printTotal(SqlConnection &db, const QString &date, int serial, VoucherKind kind)
 {
     const QString column = kind == VoucherKind::Receipt ? QStringLiteral("k_df") : QStringLiteral("k_jf");
-    return Money::fromUnits(
-        db.lookupVariant(QStringLiteral("select coalesce(sum(") + column +
-                             QStringLiteral("),0) from zw_pz where k_lsh=? and k_rq=?"),
-                         {serial, date})
-            .toLongLong());
+    return Money::fromStored(db.lookupVariant(QStringLiteral("select coalesce(sum(") + column +
+                                                  QStringLiteral("),0) from zw_pz where k_lsh=? and k_rq=?"),
+                                              {serial, date}))
+        .value_or(Money());
 }
 
 QString counterAccountName(SqlConnection &db, const QString &date, int serial)

@@ -89,17 +89,23 @@ bool TF_Pzlr_Je::open(qint64 lineId, AmountSide side)
 
 void TF_Pzlr_Je::showTotal() { m_totalBox->setText(m_total.toCurrencyText()); }
 
-void TF_Pzlr_Je::addTyped()
+bool TF_Pzlr_Je::addTyped()
 {
-    m_total += m_amount->value();
+    const std::optional<Money> total = m_total.checkedAdd(m_amount->value());
+    if (!total) {
+        messages::info(this, Money::outOfRangeMessage());
+        return false;
+    }
+    m_total = *total;
     m_amount->clear();
     showTotal();
+    return true;
 }
 
 void TF_Pzlr_Je::btnOkClick()
 {
-    if (!m_amount->value().isZero())
-        addTyped();
+    if (!m_amount->value().isZero() && !addTyped())
+        return;
     try {
         const Outcome o = entry().setAmount(m_lineId, m_total, m_side);
         if (!o) {

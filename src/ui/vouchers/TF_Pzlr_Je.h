@@ -35,7 +35,7 @@ public:
     void btnOkClick();
 
 private:
-    void addTyped();
+    bool addTyped(); // false (and told) when the total would leave the range
     void showTotal();
     VoucherEntry entry() const;
 

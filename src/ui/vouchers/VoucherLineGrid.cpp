@@ -104,12 +104,12 @@ int VoucherLineModel::rowOfId(qint64 id) const
     return -1;
 }
 
-Money VoucherLineModel::sum(LineField field) const
+std::optional<Money> VoucherLineModel::sum(LineField field) const
 {
-    Money total;
+    MoneySum total;
     for (const WorkLine &l : m_lines)
         total += field == LineField::Amount2 ? l.amount2 : l.amount;
-    return total;
+    return total.value();
 }
 
 QVariant VoucherLineModel::data(const QModelIndex &index, int role) const
@@ -690,7 +690,9 @@ QString LineFooter::textUnder(LineField field) const
     case LineField::Amount2:
         if (model->columnOf(field) < 0)
             return {};
-        return model->sum(field).toCurrencyText();
+        if (const std::optional<Money> total = model->sum(field))
+            return total->toCurrencyText();
+        return Money::outOfRangeMessage();
     default: return {};
     }
 }

@@ -43,8 +43,8 @@ public:
     int columnOf(LineField field) const; // -1 when the kind has no such column
     const WorkLine &lineAt(int row) const { return m_lines.at(row); }
     int rowOfId(qint64 id) const;
-    // The sum of an amount column over the lines shown.
-    Money sum(LineField field) const;
+    // The sum of an amount column over the lines shown; nothing when it leaves the range.
+    std::optional<Money> sum(LineField field) const;
 
     // An account chosen in the picker for a line; false when it has sub-accounts.
     bool pickAccount(int row, const QString &code);

@@ -232,7 +232,7 @@ public:
         }
         const int f = colField[column];
         if (c.isMoney() || c.format == GridFormat::Text || c.format == GridFormat::Integer) {
-            Money moneySum;
+            MoneySum moneySum;
             qint64 intSum = 0;
             bool anyMoney = false;
             if (f >= 0) {
@@ -244,13 +244,19 @@ public:
                     if (v.metaType() == QMetaType::fromType<Money>()) {
                         moneySum += v.value<Money>();
                         anyMoney = true;
+                    } else if (c.isMoney() && !v.isNull()) {
+                        moneySum += std::optional<Money>(); // no amount in a money column
                     } else if (!v.isNull()) {
                         intSum += v.toLongLong();
                     }
                 }
             }
-            if (c.isMoney() || anyMoney)
-                return formatValue(QVariant::fromValue(moneySum), c.isMoney() ? c.format : GridFormat::Money);
+            if (c.isMoney() || anyMoney) {
+                if (!moneySum.ok())
+                    return Money::outOfRangeMessage();
+                return formatValue(QVariant::fromValue(*moneySum.value()),
+                                   c.isMoney() ? c.format : GridFormat::Money);
+            }
             return QString::number(intSum);
         }
         return QString();

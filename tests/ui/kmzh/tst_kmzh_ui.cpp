@@ -541,7 +541,7 @@ private Q_SLOTS:
         TF_Kmzh_Import::setFileChooser([&](QWidget *) { return path; });
         QTest::mouseClick(child<QPushButton>(&wizard, "btnImport"), Qt::LeftButton);
         QCOMPARE(m_shown.size(), 1);
-        QVERIFY(!m_shown.first().text.isEmpty());
+        QCOMPARE(m_shown.first().text, QStringLiteral("文件“not-a-workbook.xls”不是有效的Excel文件。"));
         QVERIFY(chart(books).find("101"));
         QVERIFY(child<QPushButton>(&wizard, "btnImport")->isEnabled());
         QCOMPARE(child<QLabel>(&wizard, "lNum")->text(), QString());

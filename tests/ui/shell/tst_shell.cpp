@@ -278,6 +278,9 @@ private Q_SLOTS:
                       QStringLiteral("李四"));
         TF_MainForm form(books.ctx(), false);
         form.activate();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSignalSpy ended(&form, &TF_MainForm::endRequested);
         const SessionState before = books.session();
         QString preselectedSet, preselectedUser, preselectedDate;
         int usersAfterPick = 0;
@@ -304,7 +307,9 @@ private Q_SLOTS:
         QCOMPARE(form.loginWindow()->purpose(), TF_Login::Purpose::FirstLogin);
         // The books open are those of the session again, not the set last picked in the list.
         QCOMPARE(books.dm().accountDbName(), QStringLiteral("cwgl.mdb"));
-        QVERIFY(!form.isHidden() || !form.isVisible());
+        // Unlike the first login, a cancelled change leaves the main window open and the program running.
+        QVERIFY(form.isVisible());
+        QCOMPARE(ended.size(), 0);
     }
 
     void changeOfOperatorToAnotherSet()

@@ -203,6 +203,12 @@ void TestGrid::footerSumsAreExact_data()
         tenths << money("0.1");
     QTest::newRow("a thousand tenths") << int(GridFormat::Money) << tenths << "100.00";
     QTest::newRow("no rows") << int(GridFormat::Money) << QList<Money>{} << "0.00";
+    QTest::newRow("up to the largest amount") << int(GridFormat::Money)
+                                              << QList<Money>{money("89999999999999.99"), money("0.01")}
+                                              << "90000000000000.00";
+    // Eleven of the largest amount once wrapped round to a negative sum.
+    QTest::newRow("beyond the largest amount") << int(GridFormat::Money)
+                                               << QList<Money>(11, money("90000000000000")) << "金额超出范围";
 }
 
 void TestGrid::footerSumsAreExact()
@@ -553,7 +559,13 @@ void TestGrid::exportDialogReportsFailure()
     QVERIFY(!exportGridWithDialog(nullptr, grid, "科目帐户"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, QString("系统提示"));
-    QVERIFY(!shown.first().text.isEmpty());
+#ifdef HAVE_SHEET_READER
+    QVERIFY2(shown.first().text.endsWith(
+                 QString("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(dir.filePath("missing/folder")))),
+             qPrintable(shown.first().text));
+#else
+    QCOMPARE(shown.first().text, QString("无法导出：本程序未带电子表格写入功能。"));
+#endif
 
     clearSaveFileProvider();
     messages::clearAnswerer();
