@@ -592,7 +592,7 @@ void TstVouchers::splitLineKeepsItsAmount()
     QVERIFY(entry.addDepartmentAmount(id, "02", money("30"), 1).ok);
     QVERIFY(entry.confirmDepartments(id, 1).ok);
     if (k == VoucherKind::Transfer) // the other side of the voucher
-        keyLines(entry, k, {{"102", "付出", "0", "80"}});
+        keyLines(entry, k, {{"10201", "付出", "0", "80"}});
 
     Outcome o = Outcome::success();
     const DepartmentSplit split = *entry.openDepartments(id);

@@ -50,7 +50,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QMessageBox box(QMessageBox::Information, QStringLiteral("系统提示"), QStringLiteral("正文"),
                         QMessageBox::StandardButton(button));
-        QPushButton *b = box.button(QMessageBox::StandardButton(button));
+        QAbstractButton *b = box.button(QMessageBox::StandardButton(button));
         QVERIFY(b);
         QCOMPARE(plain(b->text()), text);
     }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace qv;
