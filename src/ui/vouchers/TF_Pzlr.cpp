@@ -511,6 +511,9 @@ void TF_Pzlr::btnSaveClick()
     }
     if (!t.page->isEnabled())
         return;
+    // A header account typed and not yet checked (F5 straight from its box) is checked now.
+    if (t.header && t.header->text() != t.headerChecked && !checkHeader(t))
+        return;
     t.view->commitOpenEditor();
     m_lastLsh.clear();
     if (t.model->rowCount() == 0)

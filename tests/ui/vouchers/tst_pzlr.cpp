@@ -301,8 +301,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("message");
-        QTest::newRow("receipt, expense account") << int(VoucherKind::Receipt) << "501" << "应借科目不正确，请重新输入！";
-        QTest::newRow("payment, income account") << int(VoucherKind::Payment) << "401" << "应贷科目不正确，请重新输入！";
+        QTest::newRow("receipt, expense account") << int(VoucherKind::Receipt) << "501" << "科目不正确！";
+        QTest::newRow("payment, income account") << int(VoucherKind::Payment) << "401" << "科目不正确！";
         QTest::newRow("receipt, cash") << int(VoucherKind::Receipt) << "101" << "";
     }
     void headerAccountCheckedOnSave()
@@ -326,6 +326,10 @@ private Q_SLOTS:
         QCOMPARE(m_shown, message.isEmpty() ? QStringList() : QStringList{message});
         const QList<StoredLine> rows = stored(books);
         QCOMPARE(rows.size(), message.isEmpty() ? 1 : 0);
+        if (!message.isEmpty()) { // the box is emptied for the account to be typed again
+            QCOMPARE(box->text(), QString());
+            QCOMPARE(focusedName(), box->objectName());
+        }
         if (!rows.isEmpty())
             QCOMPARE(rows[0].counter, header);
     }
