@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -94,6 +95,7 @@ TF_Rjbz::TF_Rjbz(QWidget *parent)
     m_web1->setOpenExternalLinks(true);
     // The guide is written for white paper; it stays readable whatever the skin.
     m_web1->setStyleSheet(QStringLiteral("QTextBrowser{background:#ffffff;color:#222222;}"));
+    m_web1->document()->setDefaultStyleSheet(QStringLiteral("a{color:#1d4e89;}"));
     m_web2->setOpenExternalLinks(true);
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->addTab(m_web1, QStringLiteral("在线帮助"));

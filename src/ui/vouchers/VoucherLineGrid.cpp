@@ -608,10 +608,19 @@ void VoucherLineView::onEditorKey(QWidget *editor, int key, Qt::KeyboardModifier
 
 void VoucherLineView::onEnter(QWidget *editor)
 {
+    const bool codeCell = editor == m_codeEditor;
+    auto *box = qobject_cast<QLineEdit *>(editor);
+    const QString typed = codeCell && box ? box->text().trimmed() : QString();
     commitData(editor);
     if (editor == m_codeEditor)
         m_codeEditor = nullptr;
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // A refused account code: the cell is typed again instead of walking on.
+    const QModelIndex index = currentIndex();
+    if (codeCell && !typed.isEmpty() && index.isValid() && m_model->lineAt(index.row()).code.isEmpty()) {
+        edit(index);
+        return;
+    }
     moveNext();
 }
 

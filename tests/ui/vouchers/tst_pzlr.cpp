@@ -436,6 +436,7 @@ private Q_SLOTS:
         QCOMPARE(model->index(0, code).data().toString(), QString());
         QVERIFY(!picker->isVisible());
         QCOMPARE(m_shown, QStringList{"科目代号“403”不存在或不是明细科目！"});
+        QCOMPARE(focusedName(), QString("edtKmdh")); // to be typed again
         m_shown.clear();
 
         // Walking the list: 403 itself is not taken and the picker stays; 40302 is.
