@@ -621,6 +621,8 @@ void VoucherLineView::onEnter(QWidget *editor)
         edit(index);
         return;
     }
+    if (codeCell)
+        hidePicker(); // the typed code is taken; the list has nothing more to offer
     moveNext();
 }
 
