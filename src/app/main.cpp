@@ -4,6 +4,7 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "session/AppContext.h"
+#include "shell/AppStart.h"
 #include "shell/TF_Loading.h"
 #include "shell/TF_Login.h"
 #include "shell/TF_MainForm.h"
@@ -32,8 +33,7 @@ int envInt(const char *name, int fallback)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane财务管理系统"));
-    app.setQuitOnLastWindowClosed(false);
+    qv::ui::prepareApplication(app);
 
     // One running copy: the lock file "qvcwgl" in the data home. A lock left behind by a copy
     // that crashed belongs to a process that no longer runs and is taken over.

@@ -20,7 +20,7 @@ Outcome prepareChartPrint(Report &report, SqlConnection &db, const SessionState 
          {QStringLiteral("k_km"), QStringLiteral("科目名称"), 0},
          {QStringLiteral("zhlx"), QStringLiteral("科目类型"), 22, QString(), Qt::AlignHCenter},
          {QStringLiteral("jdfx"), QStringLiteral("借贷方向"), 22, QString(), Qt::AlignHCenter},
-         {QStringLiteral("k_ye"), QStringLiteral("年初余额"), 36, QStringLiteral("#,##0.00"), Qt::AlignRight}});
+         {QStringLiteral("k_ye"), QStringLiteral("年初余额"), 36, QStringLiteral("￥,0.00"), Qt::AlignRight}});
     return report.loadTemplate(QStringLiteral("kmzh.fr3"), fallback);
 }
 

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void departmentRules();
     void departmentRowsOfOthersCannotBeChanged();
     void longSummariesAreRefusedNotCut();
+    void splitLineKeepsItsAmount_data();
+    void splitLineKeepsItsAmount();
     void departmentsCopiedToNewIdentities();
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
@@ -335,6 +337,9 @@ void TstVouchers::refusalsLeaveEverything_data()
         << 1 << "2014-03-15" << "109" << "应借科目不正确，请重新输入！";
     QTest::newRow("receipt header empty") << 1 << "2014-03-15" << "" << "应借科目不正确，请重新输入！";
     QTest::newRow("payment header unknown") << 2 << "2014-03-15" << "999" << "应贷科目不正确，请重新输入！";
+    // Saved without the header ever being checked (typed, then F5 at once).
+    QTest::newRow("receipt header an expense account") << 1 << "2014-03-15" << "501" << "应借科目不正确，请重新输入！";
+    QTest::newRow("payment header an income account") << 2 << "2014-03-15" << "401" << "应贷科目不正确，请重新输入！";
     QTest::newRow("next month") << 1 << "2014-04-01" << "102"
                                 << "只能录入与工作日期同月的凭证，不能录入其他月份的凭证！";
     QTest::newRow("transfer in the previous year") << 3 << "2013-03-15" << ""
@@ -411,19 +416,22 @@ void TstVouchers::typedAndPickedAccounts_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("detail");
-    QTest::newRow("detail account") << "50101" << true;
-    QTest::newRow("level-1 without children") << "401" << true;
-    QTest::newRow("has sub-accounts") << "501" << false;
-    QTest::newRow("unknown") << "50199" << false;
-    QTest::newRow("prefix of a code") << "5010" << false;
-    QTest::newRow("only in another year") << "60101" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("detail account") << "50101" << true << "办公费";
+    QTest::newRow("the account the line had") << "50102" << true << "差旅费";
+    QTest::newRow("level-1 without children") << "401" << true << "会费收入";
+    QTest::newRow("has sub-accounts") << "501" << false << "";
+    QTest::newRow("unknown") << "50199" << false << "";
+    QTest::newRow("prefix of a code") << "5010" << false << "";
+    QTest::newRow("only in another year") << "60101" << false << "";
+    QTest::newRow("empty") << "" << false << "";
 }
 
 void TstVouchers::typedAndPickedAccounts()
 {
     QFETCH(QString, code);
     QFETCH(bool, detail);
+    QFETCH(QString, name);
     test::TestBooks books;
     makeChart(books);
     books.makeAccount("60101", "明年科目", "5", 3, "1", "2015");
@@ -432,10 +440,12 @@ void TstVouchers::typedAndPickedAccounts()
 
     const qint64 typed = entry.addRow(VoucherKind::Transfer);
     QVERIFY(entry.pickLineAccount(typed, "50102").ok);
-    QCOMPARE(entry.setLineAccount(typed, code).ok, detail);
+    const Outcome o = entry.setLineAccount(typed, code);
+    QCOMPARE(o.ok, detail);
+    QCOMPARE(o.message.isEmpty(), detail); // a refusal says why
     QCOMPARE(entry.line(typed)->code, detail ? code : QString());
-    // Typing never fills a name, and a name left from another account goes with it.
-    QCOMPARE(entry.line(typed)->name, detail && code == QLatin1String("50102") ? QStringLiteral("差旅费") : QString());
+    // A typed detail account shows its name at once; a refused code leaves no name behind.
+    QCOMPARE(entry.line(typed)->name, name);
 
     const qint64 picked = entry.addRow(VoucherKind::Transfer);
     QCOMPARE(entry.pickLineAccount(picked, code).ok, detail);
@@ -600,6 +610,76 @@ void TstVouchers::longSummariesAreRefusedNotCut()
     QCOMPARE(entry.setSummary(id, QString(65, QChar(u'摘'))).message, QStringLiteral("摘要不能超过64个字！"));
     QCOMPARE(entry.setSummary(id, "两行\n摘要").message, QStringLiteral("摘要不能含有换行或控制字符！"));
     QCOMPARE(entry.line(id)->summary, emoji); // the refusals left it as it was
+}
+
+void TstVouchers::splitLineKeepsItsAmount_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");      // of the change itself
+    QTest::addColumn<QString>("saveRefusal");  // of the save after it
+    const QString amount = VoucherEntry::msgSplitLineAmount();
+    const QString outOfStep = VoucherEntry::msgSplitOutOfStep(1);
+    QTest::newRow("payment amount changed") << 2 << "amount" << amount << "";
+    QTest::newRow("transfer debit changed") << 3 << "amount" << amount << "";
+    QTest::newRow("transfer moved to the credit side") << 3 << "credit" << amount << "";
+    QTest::newRow("same amount again") << 2 << "same" << "" << "";
+    QTest::newRow("department added, window left") << 2 << "add" << "" << outOfStep;
+    QTest::newRow("department deleted, window left") << 3 << "delete" << "" << outOfStep;
+    QTest::newRow("department changed and confirmed") << 2 << "confirm" << "" << "";
+}
+
+void TstVouchers::splitLineKeepsItsAmount()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    QFETCH(QString, saveRefusal);
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','',''),('02','财务科','','')");
+    VoucherEntry entry(books.db(), books.session());
+    const VoucherKind k = VoucherKind(kind);
+    keyLines(entry, k, {{"50101", "慰问", "0", "0"}});
+    const qint64 id = entry.lines(k).first().id;
+    QVERIFY(entry.addDepartmentAmount(id, "01", money("50"), 1).ok);
+    QVERIFY(entry.addDepartmentAmount(id, "02", money("30"), 1).ok);
+    QVERIFY(entry.confirmDepartments(id, 1).ok);
+    if (k == VoucherKind::Transfer) // the other side of the voucher
+        keyLines(entry, k, {{"10201", "付出", "0", "80"}});
+
+    Outcome o = Outcome::success();
+    const DepartmentSplit split = *entry.openDepartments(id);
+    if (change == QLatin1String("amount"))
+        o = entry.setAmount(id, money("100"));
+    else if (change == QLatin1String("credit"))
+        o = entry.setAmount(id, money("80"), AmountSide::Credit);
+    else if (change == QLatin1String("same"))
+        o = entry.setAmount(id, money("80"));
+    else if (change == QLatin1String("add"))
+        QVERIFY(entry.addDepartmentAmount(id, "02", money("20"), 1).ok);
+    else if (change == QLatin1String("delete"))
+        QVERIFY(entry.deleteDepartmentAmount(split.rows.first().id));
+    else if (change == QLatin1String("confirm")) {
+        QVERIFY(entry.modifyDepartmentAmount(split.rows.first().id, "02", money("70")).ok);
+        QVERIFY(entry.confirmDepartments(id, 1).ok);
+    }
+    QCOMPARE(o.message, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(entry.line(id)->amount, money("80")); // unchanged
+
+    const SaveResult r = entry.save(k, header("2014-03-15"));
+    QCOMPARE(r.outcome.message, saveRefusal);
+    if (!saveRefusal.isEmpty()) {
+        QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
+        return;
+    }
+    // What is stored: the line's amount and a split that adds up to it.
+    const qint64 stored = r.storedIds.first();
+    const qint64 line = books.db().lookupValue("select k_jf+k_df from zw_pz where k_id=?", {stored}).toLongLong();
+    const qint64 splitSum = books.db().lookupValue("select sum(k_je) from zw_pzdept where k_id=?", {stored}).toLongLong();
+    QCOMPARE(splitSum, line);
+    QCOMPARE(line, money(change == QLatin1String("confirm") ? "120" : "80").units());
 }
 
 void TstVouchers::departmentsCopiedToNewIdentities()

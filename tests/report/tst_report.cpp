@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "common/RowTable.h"
 #include "Expression.h"
+#include "PrintJobs.h"
 #include "Report.h"
 
 #include "TestBooks.h"
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void paginationRepeatsHeadersAndEndsWithSummary();
     void stretchedRowGrowsAllItsCells();
     void chartTemplateToPdf();
+    void chartListShowsOpeningBalancesAsMoney();
     void malformedTemplateIsRefused_data();
     void malformedTemplateIsRefused();
     void missingTemplateFallsBack();
@@ -328,6 +330,21 @@ void TestReport::chartTemplateToPdf()
     QVERIFY(text.contains(QStringLiteral("记录数：120")));
     // pdftotext drops the spaces between Chinese and digits.
     QVERIFY(QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("第%1页共%1页").arg(pages)));
+}
+
+void TestReport::chartListShowsOpeningBalancesAsMoney()
+{
+    test::TestBooks books;
+    books.makeAccount(QStringLiteral("102"), QStringLiteral("银行存款"), QStringLiteral("1"), 2);
+    books.makeAccount(QStringLiteral("401"), QStringLiteral("会费收入"), QStringLiteral("5"), 3, QStringLiteral("2"));
+    books.db().execSql(QStringLiteral("update zw_kmzh set k_ye=? where k_kmdh='102'"), {money("5000").units()});
+    books.db().execSql(QStringLiteral("update zw_kmzh set k_ye=? where k_kmdh='401'"), {money("-12.5").units()});
+    Report r;
+    QVERIFY(prepareChartPrint(r, books.db(), books.session()).ok);
+    QVERIFY(!r.usedFallback());
+    const QString text = r.pages().first().plainText();
+    for (const char *amount : {"￥5,000.00", "-￥12.50"})
+        QVERIFY2(text.contains(QString::fromUtf8(amount)), qPrintable(text));
 }
 
 void TestReport::malformedTemplateIsRefused_data()

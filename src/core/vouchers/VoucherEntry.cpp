@@ -90,6 +90,14 @@ QString VoucherEntry::msgOutsideMonth()
 QString VoucherEntry::msgUnbalanced() { return QStringLiteral("借贷不平，请重新输入！"); }
 QString VoucherEntry::msgZeroDepartmentAmount() { return QStringLiteral("发生额不能为0！"); }
 QString VoucherEntry::msgNoDepartments() { return QStringLiteral("尚未设置部门，请先在部门设置中增加部门！"); }
+QString VoucherEntry::msgSplitLineAmount()
+{
+    return QStringLiteral("该行金额已按部门分配，请在部门窗口中修改各部门的发生额！");
+}
+QString VoucherEntry::msgSplitOutOfStep(int line)
+{
+    return QStringLiteral("第%1行的部门发生额合计与金额不符，请在部门窗口中重新确定！").arg(line);
+}
 
 VoucherEntry::VoucherEntry(SqlConnection &db, const SessionState &session) : m_db(db), m_session(session) {}
 
@@ -231,11 +239,13 @@ Outcome VoucherEntry::setLineAccount(qint64 id, const QString &typedCode)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     const bool ok = getKmdhStr(code);
     const QString stored = ok ? code : QString();
-    // Typing never fills the name; a name left from the account the line had before goes,
-    // so a line never shows one account's code beside another's name.
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_km=case when coalesce(k_kmdh,'')=? then k_km else '' end, "
-                                "k_kmdh=? where id=? and k_zz=?"),
-                 {stored, stored, id, m_session.operatorName});
+    // A detail account typed shows its name at once, as a picked one does; a refused code
+    // leaves the line without account and name.
+    const QString name = ok ? m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=?"),
+                                               {code, m_session.workYear})
+                            : QString();
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_km=?,k_kmdh=? where id=? and k_zz=?"),
+                 {name, stored, id, m_session.operatorName});
     if (!ok)
         return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
     return Outcome::success();
@@ -270,8 +280,13 @@ Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
 {
     if (!withinLimit(debit) || !withinLimit(credit))
         return Outcome::refuse(amountTooLarge());
-    if (!ownsLine(id))
+    const std::optional<WorkLine> l = line(id);
+    if (!l)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    // The amount of a line split over departments is the sum of its split: only the split
+    // changes it.
+    if (l->departments && (l->amount != debit || l->amount2 != credit))
+        return Outcome::refuse(msgSplitLineAmount());
     m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=? where id=? and k_zz=?"),
                  {debit.units(), credit.units(), id, m_session.operatorName});
     return Outcome::success();
@@ -493,12 +508,8 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     QString headerAccount;
     if (kind != VoucherKind::Transfer) {
         headerAccount = sanitizeText(header.headerAccount.trimmed());
-        const bool found =
-            !headerAccount.isEmpty() &&
-            m_db.lookupVariant(QStringLiteral("select k_id from zw_kmzh where k_kmdh=? and k_nian=? limit 1"),
-                               {headerAccount, m_session.workYear})
-                .isValid();
-        if (!found)
+        // The same check as when the header account is typed: cash or bank, of the working year.
+        if (!setSkDfkm(headerAccount))
             return refuse(kind == VoucherKind::Receipt ? msgReceiptHeader() : msgPaymentHeader());
     }
     if (!dates::isValidText(date) || dates::yearMonth(date) != m_session.workMonth())
@@ -545,6 +556,19 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
         if (!getKmdhStr(l.code)) {
             tx.commit(); // the blank-line removal stays, as after any refusal past it
             return refuse(QStringLiteral("第%1行的科目“%2”不存在或不是明细科目，请重新选择！").arg(i + 1).arg(l.code));
+        }
+    }
+
+    // A split changed after it was confirmed (a department amount added or deleted, the
+    // department window then left) no longer adds up to its line.
+    for (int i = 0; i < voucherLines.size(); ++i) {
+        const WorkLine &l = voucherLines.at(i);
+        if (!l.departments)
+            continue;
+        const std::optional<DepartmentSplit> split = openDepartments(l.id);
+        if (!split || split->total != (l.amount.isZero() ? l.amount2 : l.amount)) {
+            tx.commit();
+            return refuse(msgSplitOutOfStep(i + 1));
         }
     }
 

@@ -146,16 +146,17 @@ public:
 
     // True when the code is an account of the working year without sub-accounts.
     bool getKmdhStr(const QString &code) const;
-    // An account code typed into a line: checked by getKmdhStr and stored; when the check
-    // fails the line's code is emptied and the refusal says why (the window shows no box,
-    // the command line prints it). Typing does not fill the account name.
+    // An account code typed into a line: checked by getKmdhStr and stored with the account's
+    // name; when the check fails the line's code and name are emptied and the refusal says
+    // why (the window shows it in a box, the command line prints it).
     Outcome setLineAccount(qint64 id, const QString &typedCode);
     // An account chosen in the picker: refused without change when it has sub-accounts
     // (the panel stays open); otherwise the line gets its code and name.
     Outcome pickLineAccount(qint64 id, const QString &code);
 
     // Amount of a receipt or payment line, or the debit or credit of a transfer line
-    // (the other side becomes 0). Refuses amounts beyond maxLineAmount().
+    // (the other side becomes 0). Refuses amounts beyond maxLineAmount(), and any change of
+    // a line split over departments (msgSplitLineAmount): its split is changed instead.
     Outcome setAmount(qint64 id, Money amount, AmountSide side = AmountSide::Debit);
     // Both amounts of a transfer line as typed into the grid (a line with both is dropped at saving).
     Outcome setTransferAmounts(qint64 id, Money debit, Money credit);
@@ -208,7 +209,8 @@ public:
 
     // ---- saving -----------------------------------------------------------------------------
 
-    // Saves the tab's voucher: checks, blank-line removal, numbers of the month taken now,
+    // Saves the tab's voucher: checks (the header account as setSkDfkm checks it; every split
+    // line adding up to its amount), blank-line removal, numbers of the month taken now,
     // one zw_pz row per line with the counter account, department amounts copied to the new
     // rows; then the working table starts afresh (initValue).
     SaveResult save(VoucherKind kind, const VoucherHeader &header);
@@ -224,6 +226,8 @@ public:
     static QString msgUnbalanced();         // 借贷不平，请重新输入！
     static QString msgZeroDepartmentAmount(); // 发生额不能为0！
     static QString msgNoDepartments();
+    static QString msgSplitLineAmount();      // an amount change on a line split over departments
+    static QString msgSplitOutOfStep(int line); // a split that no longer adds up to its line
 
 private:
     bool ownsLine(qint64 id) const;

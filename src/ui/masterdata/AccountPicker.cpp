@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "masterdata/ChartOfAccounts.h"
 #include "session/SessionState.h"
+#include "widgets/Contrast.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -51,9 +53,6 @@ AccountPickerPanel::AccountPickerPanel(const AppContext &ctx, QWidget *parent)
         link->setAutoDefault(false);
         link->setFocusPolicy(Qt::NoFocus);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton{color:#1a56b0;text-decoration:underline;border:none;"
-                                           "padding:0 2px;background:transparent;}"
-                                           "QPushButton:hover{color:#d04010;}"));
         const QString digit = QString::number(n);
         connect(link, &QPushButton::clicked, this, [this, digit] { filterCategory(digit); });
         kinds->addWidget(link);
@@ -132,6 +131,25 @@ bool AccountPickerPanel::choose()
     }
     Q_EMIT accountChosen(code);
     return true;
+}
+
+void AccountPickerPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    applyLinkColors();
+}
+
+void AccountPickerPanel::applyLinkColors()
+{
+    const QColor paper = palette().color(backgroundRole());
+    const QString style = QStringLiteral("QPushButton{color:%1;text-decoration:underline;border:none;"
+                                         "padding:0 2px;background:transparent;}"
+                                         "QPushButton:hover{color:%2;}")
+                              .arg(readableOn(QColor(0x1a, 0x56, 0xb0), {paper}).name(),
+                                   readableOn(QColor(0xd0, 0x40, 0x10), {paper}).name());
+    for (QPushButton *link : findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^lnkKmlx"))))
+        if (link->styleSheet() != style)
+            link->setStyleSheet(style);
 }
 
 bool AccountPickerPanel::eventFilter(QObject *watched, QEvent *event)

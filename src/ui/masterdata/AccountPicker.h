@@ -50,8 +50,11 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The category links in the link colour, made readable on whatever the panel sits on.
+    void applyLinkColors();
     void search(const QString &text);
 
     AppContext m_ctx;

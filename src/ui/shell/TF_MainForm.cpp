@@ -497,7 +497,13 @@ void TF_MainForm::changeOperator()
 
 void TF_MainForm::lockScreen() { lockWindow()->exec(); }
 
-void TF_MainForm::openReadme() { openInBrowser(QUrl::fromLocalFile(readmePath())); }
+void TF_MainForm::openReadme()
+{
+    if (openInBrowser(QUrl::fromLocalFile(readmePath())))
+        return;
+    // No desktop browser: the guide in the program's own help window.
+    helpWindow()->exec();
+}
 
 TF_Login *TF_MainForm::loginWindow()
 {

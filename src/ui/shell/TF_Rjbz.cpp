@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,7 +31,24 @@ QString currentHelpUrl(const SessionState &session)
 
 QString readmePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/readme.htm"); }
 
-void openInBrowser(const QUrl &url) { QDesktopServices::openUrl(url); }
+namespace {
+
+std::function<bool(const QUrl &)> &browserOpener()
+{
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
+}
+
+} // namespace
+
+bool openInBrowser(const QUrl &url)
+{
+    if (browserOpener())
+        return browserOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setBrowserOpener(std::function<bool(const QUrl &)> opener) { browserOpener() = std::move(opener); }
 
 TF_About::TF_About(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_link(new QLabel(this))
@@ -77,6 +95,9 @@ TF_Rjbz::TF_Rjbz(const AppContext &ctx, QWidget *parent)
     m_web1->setObjectName(QStringLiteral("Web1"));
     m_web2->setObjectName(QStringLiteral("Web2"));
     m_web1->setOpenExternalLinks(true);
+    // The guide is written for white paper; it stays readable whatever the skin.
+    m_web1->setStyleSheet(QStringLiteral("QTextBrowser{background:#ffffff;color:#222222;}"));
+    m_web1->document()->setDefaultStyleSheet(QStringLiteral("a{color:#1d4e89;}"));
     m_web2->setOpenExternalLinks(true);
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->addTab(m_web1, QStringLiteral("在线帮助"));

@@ -3,6 +3,7 @@
 #include "session/AppContext.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QTabWidget;
@@ -12,8 +13,11 @@ namespace qv::ui {
 
 // readme.htm beside the program.
 QString readmePath();
-// Opens a web address or file with the desktop's browser.
-void openInBrowser(const QUrl &url);
+// Opens a web address or file with the desktop's browser; false when there is none to
+// open it.
+bool openInBrowser(const QUrl &url);
+// Tests put their own opener in place of the desktop's (nothing to put the desktop's back).
+void setBrowserOpener(std::function<bool(const QUrl &)> opener);
 
 // The about box: a picture (a click closes it) and the link to the project's address.
 class TF_About : public QDialog {

@@ -10,6 +10,7 @@
 #include "shell/FunctionRegistry.h"
 #include "vouchers/TF_Pzlr_Dept.h"
 #include "vouchers/TF_Pzlr_Je.h"
+#include "widgets/Contrast.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
@@ -79,16 +80,18 @@ TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         Tab &t = m_tab[i];
         t.kind = VoucherKind(i + 1);
+        t.ink = colors[i];
         t.color = colors[i];
         m_tabs->addTab(buildTab(t), captions[i]);
-        m_tabs->tabBar()->setTabTextColor(i, colors[i]);
     }
+    applyKindColors();
 
     m_picker->setOnlyDetailAccounts(true);
     m_picker->grid()->setObjectName(QStringLiteral("cxGridKmzhView"));
     m_picker->setAutoFillBackground(true);
     m_picker->setFrameShape(QFrame::Box);
-    m_picker->setStyleSheet(QStringLiteral("#RzPanel_Kmzh{background:#fbfbf6;border:1px solid #7a7a7a;}"));
+    m_picker->setStyleSheet(QStringLiteral("#RzPanel_Kmzh{background:palette(base);border:1px solid palette(mid);}"
+                                           "#RzPanel_Kmzh QLabel{color:palette(text);}"));
     m_picker->hide();
     connect(m_picker, &AccountPickerPanel::accountChosen, this,
             [this](const QString &code) { guarded([&] { current().view->accountChosen(code); }); });
@@ -144,7 +147,6 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
                                                                                                     : QStringLiteral("zz");
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("cxTab%1").arg(i + 1));
-    page->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(t.color.name()));
     t.page = page;
 
     static const char *titles[3] = {"收  款  凭  证", "付  款  凭  证", "转  帐  凭  证"};
@@ -155,9 +157,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     f.setBold(true);
     title->setFont(f);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("QLabel{color:%1;border-style:none none double none;border-width:0 0 4px 0;"
-                                        "border-color:%1;padding:0 24px 1px 24px;}")
-                             .arg(t.color.name()));
+    t.title = title;
     auto *titleRow = new QHBoxLayout;
     titleRow->addStretch();
     titleRow->addWidget(title);
@@ -238,9 +238,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     t.view = new VoucherLineView(t.model, page);
     t.view->setObjectName(QStringLiteral("cxGrid%1View").arg(i + 1));
     t.view->setPicker(m_picker);
-    t.view->setLineColor(t.color);
     t.footer = new LineFooter(t.view, page);
-    t.footer->setColor(t.color);
 
     auto *people = new QHBoxLayout;
     people->addWidget(new QLabel(QStringLiteral("财务负责人："), page));
@@ -293,6 +291,27 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     return page;
 }
 
+void TF_Pzlr::applyKindColors()
+{
+    // Each kind keeps its own ink (red, green, black), lightened or darkened as far as the
+    // skin's paper needs for the labels, the grid's lines and the footer to stay readable.
+    const QPalette skin = QApplication::palette();
+    const QColor paper = skin.color(QPalette::Base);
+    const QColor band = skin.color(QPalette::AlternateBase);
+    for (int i = 0; i < 3; ++i) {
+        Tab &t = m_tab[i];
+        t.color = readableOn(t.ink, {paper, band});
+        const QString ink = t.color.name();
+        m_tabs->tabBar()->setTabTextColor(i, readableOn(t.ink, {skin.color(QPalette::Button)}));
+        t.page->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(ink));
+        t.title->setStyleSheet(QStringLiteral("QLabel{color:%1;border-style:none none double none;border-width:0 0 4px 0;"
+                                              "border-color:%1;padding:0 24px 1px 24px;}")
+                                   .arg(ink));
+        t.view->setLineColor(t.color);
+        t.footer->setColor(t.color);
+    }
+}
+
 TF_Pzlr::Tab &TF_Pzlr::tab(VoucherKind kind) { return m_tab[indexOf(kind)]; }
 const TF_Pzlr::Tab &TF_Pzlr::tab(VoucherKind kind) const { return m_tab[indexOf(kind)]; }
 VoucherLineView *TF_Pzlr::view(VoucherKind kind) const { return tab(kind).view; }
@@ -319,6 +338,7 @@ void TF_Pzlr::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    applyKindColors(); // the skin may have changed since the window was last open
     m_activating = true;
     const QDate work = QDate::fromString(m_ctx.session().workDate, QStringLiteral("yyyy-MM-dd"));
     for (Tab &t : m_tab) {
@@ -492,6 +512,9 @@ void TF_Pzlr::btnSaveClick()
         return;
     }
     if (!t.page->isEnabled())
+        return;
+    // A header account typed and not yet checked (F5 straight from its box) is checked now.
+    if (t.header && t.header->text() != t.headerChecked && !checkHeader(t))
         return;
     t.view->commitOpenEditor();
     m_lastLsh.clear();

@@ -76,7 +76,9 @@ private:
     struct Tab {
         VoucherKind kind = VoucherKind::Receipt;
         QWidget *page = nullptr;
-        QColor color;
+        QColor ink;   // the kind's own colour
+        QColor color; // the ink as it reads on the skin
+        QLabel *title = nullptr;
         QLineEdit *header = nullptr;
         QLabel *headerName = nullptr;
         QString headerChecked;
@@ -94,6 +96,7 @@ private:
     };
 
     QWidget *buildTab(Tab &tab);
+    void applyKindColors();
     Tab &tab(VoucherKind kind);
     const Tab &tab(VoucherKind kind) const;
     Tab &current() { return tab(m_kind); }

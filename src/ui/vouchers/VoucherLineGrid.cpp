@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "masterdata/AccountPicker.h"
 #include "session/SessionState.h"
+#include "widgets/Contrast.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/MoneyEdit.h"
@@ -143,7 +144,9 @@ QVariant VoucherLineModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     } else if (role == Qt::ForegroundRole && f == LineField::Name) {
-        return QColor(70, 70, 70);
+        // A softer grey than the other cells, as dark or light as the skin's paper allows.
+        const QPalette skin = QApplication::palette();
+        return readableOn(QColor(70, 70, 70), {skin.color(QPalette::Base), skin.color(QPalette::AlternateBase)});
     }
     return {};
 }
@@ -197,8 +200,9 @@ bool VoucherLineModel::setData(const QModelIndex &index, const QVariant &value, 
             const QString typed = value.toString().trimmed();
             if (typed == l.code)
                 return true;
-            // A code that is not a detail account empties the cell without a box.
-            e.setLineAccount(l.id, typed);
+            // A detail account shows its name at once; any other code empties the cell and
+            // the refusal says why.
+            outcome = e.setLineAccount(l.id, typed);
             break;
         }
         case LineField::Amount:
@@ -462,7 +466,7 @@ void VoucherLineView::setLineColor(const QColor &color)
 {
     setStyleSheet(QStringLiteral("QTableView{gridline-color:%1;selection-background-color:#cfe3ff;"
                                  "selection-color:black;}"
-                                 "QHeaderView::section{color:%1;background:#f7f5ee;border:none;"
+                                 "QHeaderView::section{color:%1;background:palette(alternate-base);border:none;"
                                  "border-right:1px solid %1;border-bottom:1px solid %1;padding:4px;}")
                       .arg(color.name()));
 }
@@ -604,10 +608,21 @@ void VoucherLineView::onEditorKey(QWidget *editor, int key, Qt::KeyboardModifier
 
 void VoucherLineView::onEnter(QWidget *editor)
 {
+    const bool codeCell = editor == m_codeEditor;
+    auto *box = qobject_cast<QLineEdit *>(editor);
+    const QString typed = codeCell && box ? box->text().trimmed() : QString();
     commitData(editor);
     if (editor == m_codeEditor)
         m_codeEditor = nullptr;
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // A refused account code: the cell is typed again instead of walking on.
+    const QModelIndex index = currentIndex();
+    if (codeCell && !typed.isEmpty() && index.isValid() && m_model->lineAt(index.row()).code.isEmpty()) {
+        edit(index);
+        return;
+    }
+    if (codeCell)
+        hidePicker(); // the typed code is taken; the list has nothing more to offer
     moveNext();
 }
 
@@ -700,7 +715,7 @@ QString LineFooter::textUnder(LineField field) const
 void LineFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(247, 245, 238));
+    p.fillRect(rect(), palette().color(QPalette::AlternateBase));
     p.setPen(m_color);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     QHeaderView *header = m_view->horizontalHeader();

@@ -15,6 +15,7 @@
 #include "shell/TF_Login.h"
 #include "shell/TF_MainForm.h"
 #include "shell/TF_PwdModi.h"
+#include "shell/TF_Rjbz.h"
 #include "shell/TF_Skin.h"
 #include "shell/TF_Xtsd.h"
 #include "widgets/Messages.h"
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -473,6 +475,45 @@ private Q_SLOTS:
         child<QToolButton>(&form, "btn_Tcxt")->click();
         QVERIFY(!form.isVisible());
         QCOMPARE(ended.size(), 1);
+    }
+
+    void f1OpensTheGuide_data()
+    {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("in the desktop's browser") << true;
+        QTest::newRow("without a browser, in the help window") << false;
+    }
+    void f1OpensTheGuide()
+    {
+        QFETCH(bool, browser);
+        TestBooks books;
+        TF_MainForm form(books.dm(), false);
+        form.activate();
+        QList<QUrl> asked;
+        setBrowserOpener([&](const QUrl &url) {
+            asked << url;
+            return browser;
+        });
+        QString shownGuide;
+        QString modal;
+        whenModal([&] {
+            QWidget *w = QApplication::activeModalWidget();
+            modal = w ? w->objectName() : QString();
+            if (auto *help = qobject_cast<TF_Rjbz *>(w)) {
+                shownGuide = child<QTextBrowser>(help, "Web1")->toPlainText();
+                help->reject();
+            }
+        });
+        QTest::keyClick(&form, Qt::Key_F1);
+        setBrowserOpener(nullptr);
+        QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(readmePath())});
+        if (browser) {
+            QTest::qWait(10); // the check finds no window open
+            QCOMPARE(modal, QString());
+            return;
+        }
+        QCOMPARE(modal, QStringLiteral("TF_Rjbz"));
+        QVERIFY2(shownGuide.contains(QStringLiteral("使用说明")), qPrintable(shownGuide.left(200)));
     }
 
     void lockNeedsThePassword()

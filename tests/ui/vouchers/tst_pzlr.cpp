@@ -200,9 +200,9 @@ private Q_SLOTS:
         QCOMPARE(w.lineModel(VoucherKind::Receipt)->rowCount(), 3);
         QCOMPARE(w.footer(VoucherKind::Receipt)->textUnder(LineField::Summary), QString("行数：3"));
         QCOMPARE(w.footer(VoucherKind::Receipt)->textUnder(LineField::Amount), QString("￥1,101.25"));
-        // Typed codes do not fill the name; amounts show as currency.
+        // A typed detail account shows its name at once; amounts show as currency.
         auto *model = w.lineModel(VoucherKind::Receipt);
-        QCOMPARE(model->index(0, model->columnOf(LineField::Name)).data().toString(), QString());
+        QCOMPARE(model->index(0, model->columnOf(LineField::Name)).data().toString(), QString("会费收入"));
         QCOMPARE(model->index(1, model->columnOf(LineField::Amount)).data().toString(), QString("-￥99.25"));
 
         key(Qt::Key_F5);
@@ -294,6 +294,44 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&w, "k_dfkmfk")->text(), label);
         QCOMPARE(header->text(), message.isEmpty() ? typed : QString());
         QCOMPARE(focusedName(), message.isEmpty() ? QString("tdatefk") : QString("tdfkmfk"));
+    }
+
+    void headerAccountCheckedOnSave_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("receipt, expense account") << int(VoucherKind::Receipt) << "501" << "科目不正确！";
+        QTest::newRow("payment, income account") << int(VoucherKind::Payment) << "401" << "科目不正确！";
+        QTest::newRow("receipt, cash") << int(VoucherKind::Receipt) << "101" << "";
+    }
+    void headerAccountCheckedOnSave()
+    {
+        // The header account typed and F5 pressed at once, without Enter or leaving the box.
+        QFETCH(int, kind);
+        QFETCH(QString, header);
+        QFETCH(QString, message);
+        const VoucherKind k = VoucherKind(kind);
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        w.setCurrentKind(k);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keyLine("会费", k == VoucherKind::Receipt ? "401" : "501", {"10"});
+        auto *box = child<QLineEdit>(&w, k == VoucherKind::Receipt ? "tdfkm" : "tdfkmfk");
+        box->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        keys(header);
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, message.isEmpty() ? QStringList() : QStringList{message});
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), message.isEmpty() ? 1 : 0);
+        if (!message.isEmpty()) { // the box is emptied for the account to be typed again
+            QCOMPARE(box->text(), QString());
+            QCOMPARE(focusedName(), box->objectName());
+        }
+        if (!rows.isEmpty())
+            QCOMPARE(rows[0].counter, header);
     }
 
     void unbalancedTransferRefusedThenMendedInTheAmountWindow()
@@ -388,7 +426,8 @@ private Q_SLOTS:
         key(Qt::Key_Return);
 
         // Typing drops the picker down and filters it; Enter without walking the list takes
-        // the typed code, which is refused (403 has sub-accounts) and leaves the cell empty.
+        // the typed code, which is refused (403 has sub-accounts): the cell is left empty
+        // and the refusal says why.
         keys("403");
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->searchBox()->text(), QString("403"));
@@ -396,6 +435,9 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QCOMPARE(model->index(0, code).data().toString(), QString());
         QVERIFY(!picker->isVisible());
+        QCOMPARE(m_shown, QStringList{"科目代号“403”不存在或不是明细科目！"});
+        QCOMPARE(focusedName(), QString("edtKmdh")); // to be typed again
+        m_shown.clear();
 
         // Walking the list: 403 itself is not taken and the picker stays; 40302 is.
         w.view(VoucherKind::Receipt)->editCell(0, LineField::Code);
@@ -502,6 +544,15 @@ private Q_SLOTS:
         backFromModal(w);
         QCOMPARE(model->lineAt(0).departmentCell, QString("是"));
         QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &w);
+
+        // The split amount is changed through the split, not in the amount cell.
+        w.view(VoucherKind::Payment)->editCell(0, LineField::Amount);
+        key(Qt::Key_A, Qt::ControlModifier);
+        keys("200");
+        key(Qt::Key_Return);
+        QCOMPARE(m_shown, QStringList{VoucherEntry::msgSplitLineAmount()});
+        QCOMPARE(model->lineAt(0).amount, money("120"));
+        m_shown.clear();
 
         key(Qt::Key_F5);
         QCOMPARE(m_shown, QStringList());
