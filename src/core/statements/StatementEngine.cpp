@@ -238,7 +238,9 @@ Money percentOf(Money part, Money whole)
     const __int128 absDen = den < 0 ? -den : den;
     if (absRem2 >= absDen)
         q += ((num < 0) != (den < 0)) ? -1 : 1;
-    return Money::fromUnits(static_cast<qint64>(q));
+    // A tiny approved budget could give a percentage beyond any amount: keep it in range.
+    const __int128 limit = Money::kMaxUnits;
+    return Money::fromUnits(static_cast<qint64>(q > limit ? limit : (q < -limit ? -limit : q)));
 }
 
 // Budget and final accounts: final amounts as year amounts, subtotals of level-1 accounts,
