@@ -3,7 +3,6 @@
 // general ledgers, day, month and year-to-date rows for every account). Target: 100 ms each.
 
 #include "BenchSupport.h"
-
 #include "db/DataModule.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -62,7 +61,9 @@ int main(int argc, char **argv)
     bench::loginAdmin(dm, session);
     SqlConnection &db = dm.account();
     fillLedgers(db, session.workYear);
-    const qint64 ledgerRows = db.lookupValue(QStringLiteral("select (select count(*) from zw_zz)+(select count(*) from zw_mxz)")).toLongLong();
+    const qint64 ledgerRows =
+        db.lookupValue(QStringLiteral("select (select count(*) from zw_zz)+(select count(*) from zw_mxz)"))
+            .toLongLong();
 
     StatementPeriod period;
     period.year = session.workYear;

@@ -84,8 +84,8 @@ int runImport(CliContext &ctx, QStringList args)
 
 int runGenerate(CliContext &ctx, QStringList args)
 {
-    const StatementDescription &d =
-        kindArgument(args, QStringLiteral("用法：quorvane-cli statement generate %1 [--year 年度] [--month 月]").arg(kKinds));
+    const StatementDescription &d = kindArgument(
+        args, QStringLiteral("用法：quorvane-cli statement generate %1 [--year 年度] [--month 月]").arg(kKinds));
     SqlConnection &db = books(ctx, d);
     const StatementPeriod p = periodOption(ctx, args);
     requireNoMoreArguments(args);
@@ -96,8 +96,8 @@ int runGenerate(CliContext &ctx, QStringList args)
 
 int runShow(CliContext &ctx, QStringList args)
 {
-    const StatementDescription &d =
-        kindArgument(args, QStringLiteral("用法：quorvane-cli statement show %1 [--year 年度] [--month 月]").arg(kKinds));
+    const StatementDescription &d = kindArgument(
+        args, QStringLiteral("用法：quorvane-cli statement show %1 [--year 年度] [--month 月]").arg(kKinds));
     SqlConnection &db = books(ctx, d);
     const StatementPeriod p = periodOption(ctx, args);
     requireNoMoreArguments(args);
@@ -117,7 +117,8 @@ int runShow(CliContext &ctx, QStringList args)
 int runExport(CliContext &ctx, QStringList args)
 {
     const QString usage =
-        QStringLiteral("用法：quorvane-cli statement export %1 [--year 年度] [--month 月] --xlsx 输出文件.xlsx").arg(kKinds);
+        QStringLiteral("用法：quorvane-cli statement export %1 [--year 年度] [--month 月] --xlsx 输出文件.xlsx")
+            .arg(kKinds);
     const StatementDescription &d = kindArgument(args, usage);
     const QString out = takeOption(args, QStringLiteral("--xlsx"));
     SqlConnection &db = books(ctx, d);
@@ -129,9 +130,9 @@ int runExport(CliContext &ctx, QStringList args)
     sheet::WriteTable table;
     table.sheetName = d.title;
     for (const StatementDescription::GridColumn &g : d.grid)
-        table.columns << sheet::WriteColumn{g.caption,
-                                            d.isMoney(g.column) ? sheet::ColumnFormat::Money : sheet::ColumnFormat::Text,
-                                            d.isMoney(g.column) ? 14 : 24};
+        table.columns << sheet::WriteColumn{
+            g.caption, d.isMoney(g.column) ? sheet::ColumnFormat::Money : sheet::ColumnFormat::Text,
+            d.isMoney(g.column) ? 14 : 24};
     const QList<StatementRow> rows = monthRowsOrRefuse(db, d, p);
     for (const StatementRow &row : rows) {
         QVariantList cells;
@@ -157,7 +158,8 @@ int runExport(CliContext &ctx, QStringList args)
 int runPrint(CliContext &ctx, QStringList args)
 {
     const QString usage =
-        QStringLiteral("用法：quorvane-cli print statement %1 [--year 年度] [--month 月] --pdf 输出文件.pdf").arg(kKinds);
+        QStringLiteral("用法：quorvane-cli print statement %1 [--year 年度] [--month 月] --pdf 输出文件.pdf")
+            .arg(kKinds);
     const StatementDescription &d = kindArgument(args, usage);
     const QString pdf = takeOption(args, QStringLiteral("--pdf"));
     SqlConnection &db = books(ctx, d);

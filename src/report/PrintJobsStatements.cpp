@@ -1,7 +1,6 @@
 #include "PrintJobsStatements.h"
 
 #include "Report.h"
-
 #include "session/SessionState.h"
 
 namespace qv::report {

@@ -107,12 +107,14 @@ void TstCliStatements::initTestCase()
     const qint64 yuan = 10000;
     for (const auto &[code, amount] : {std::pair{"101", 8000}, {"102", 2000}, {"301", 9000}, {"331", 1000}}) {
         sql("update zw_kmzh set k_ye=? where k_kmdh=?", {amount * yuan, code});
-        sql("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) values (?,?,?,'上年结转',0,0,?,'1','1')",
+        sql("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) values "
+            "(?,?,?,'上年结转',0,0,?,'1','1')",
             {kYear, kYear + "-01-01", code, amount * yuan});
     }
     for (const auto &[code, month, balance] : {std::tuple{"102", 450, 2450}, {"401", 600, 600}, {"501", 150, 150}}) {
         for (const char *flag : {"3", "4"})
-            sql("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) values (?,?,?,'',0,0,?,'1',?)",
+            sql("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) values "
+                "(?,?,?,'',0,0,?,'1',?)",
                 {kYear, kYear + "-03-31", code, (QByteArray(flag) == "3" ? month : balance) * yuan, flag});
     }
     sql("insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) "
@@ -131,7 +133,8 @@ void TstCliStatements::generateShowExportAndPrint()
     const Run balance = cli(m_home, {"statement", "show", "balance"});
     QCOMPARE(balance.code, 0);
     const QStringList totals = lineWith(balance.out, "资产总计");
-    QCOMPARE(totals, QStringList({"", "资产总计", "10000.00", "10450.00", "", "负债和净资产总计", "10000.00", "10450.00"}));
+    QCOMPARE(totals,
+             QStringList({"", "资产总计", "10000.00", "10450.00", "", "负债和净资产总计", "10000.00", "10450.00"}));
     QCOMPARE(lineWith(balance.out, "331").value(7), QStringLiteral("1450.00"));
     // Zero amounts show blank, as in the grid.
     QCOMPARE(lineWith(balance.out, "121").mid(2, 2), QStringList({"", ""}));
@@ -203,7 +206,8 @@ void TstCliStatements::refusals_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("unknown statement") << QStringList{"statement", "show", "cashflow"} << 2 << "balance|income";
-    QTest::newRow("bad month") << QStringList{"statement", "generate", "balance", "--month", "13"} << 2 << "月份“13”无效";
+    QTest::newRow("bad month") << QStringList{"statement", "generate", "balance", "--month", "13"} << 2
+                               << "月份“13”无效";
     QTest::newRow("year without chart") << QStringList{"statement", "generate", "balance", "--year", "2009"} << 1
                                         << "2009年度没有科目帐户，不能生成报表！";
     QTest::newRow("export of a month not generated")

@@ -2,7 +2,6 @@
 // shipped templates on a small book.
 
 #include "TestBooks.h"
-
 #include "statements/StandardTemplates.h"
 #include "statements/StatementEngine.h"
 
@@ -17,7 +16,10 @@ namespace {
 
 const QString kYear = QStringLiteral("2014");
 
-QVariantList cells(std::initializer_list<QVariant> values) { return QVariantList(values); }
+QVariantList cells(std::initializer_list<QVariant> values)
+{
+    return QVariantList(values);
+}
 
 // A template sheet with a header of the statement's width.
 ImportTable sheetOf(StatementKind kind, const QList<QVariantList> &rows)
@@ -78,8 +80,7 @@ public:
     }
 };
 
-template <typename Row, typename Convert>
-QList<Row> typed(const QList<StatementRow> &rows, Convert convert)
+template <typename Row, typename Convert> QList<Row> typed(const QList<StatementRow> &rows, Convert convert)
 {
     QList<Row> out;
     for (const StatementRow &r : rows)
@@ -155,10 +156,22 @@ void TstStatements::balancingAccount_data()
     QTest::addColumn<QString>("netAssetsTo322");
     QTest::addColumn<QString>("balancing");
 
-    QTest::newRow("surplus") << "1000" << "300" << "500" << "200";
-    QTest::newRow("deficit") << "1000" << "300" << "900" << "-200";
-    QTest::newRow("fen") << "1000.01" << "300.02" << "500.03" << "199.96";
-    QTest::newRow("empty books") << "0" << "0" << "0" << "0";
+    QTest::newRow("surplus") << "1000"
+                             << "300"
+                             << "500"
+                             << "200";
+    QTest::newRow("deficit") << "1000"
+                             << "300"
+                             << "900"
+                             << "-200";
+    QTest::newRow("fen") << "1000.01"
+                         << "300.02"
+                         << "500.03"
+                         << "199.96";
+    QTest::newRow("empty books") << "0"
+                                 << "0"
+                                 << "0"
+                                 << "0";
 }
 
 void TstStatements::balancingAccount()
@@ -177,14 +190,13 @@ void TstStatements::balancingAccount()
     b.closedMarch(QStringLiteral("301"), "0", (net - money("100")).toPlainText().toUtf8().constData());
     b.closedMarch(QStringLiteral("322"), "0", "100");
     b.closedMarch(QStringLiteral("331"), "0", "999"); // never read: 331 balances the sheet
-    b.setTemplate(StatementKind::Balance,
-                  {cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}),
-                   cells({QVariant(), QVariant(), 0.0, 0.0, "HJ02", "负债合计"}),
-                   cells({QVariant(), QVariant(), 0.0, 0.0, "K301", "固定基金"}),
-                   cells({QVariant(), QVariant(), 0.0, 0.0, "K322", "后备金"}),
-                   cells({QVariant(), QVariant(), 0.0, 0.0, "K331", "结余"}),
-                   cells({"HJ01", "资产合计", 0.0, 0.0, "HJ03", "净资产合计"}),
-                   cells({"ZJ01", "资产总计", 0.0, 0.0, "ZJ02", "负债和净资产总计"})});
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "HJ02", "负债合计"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "K301", "固定基金"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "K322", "后备金"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "K331", "结余"}),
+                                           cells({"HJ01", "资产合计", 0.0, 0.0, "HJ03", "净资产合计"}),
+                                           cells({"ZJ01", "资产总计", 0.0, 0.0, "ZJ02", "负债和净资产总计"})});
     QVERIFY(b.generate(StatementKind::Balance).ok);
     const QList<BalanceRow> r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
     QCOMPARE(r[1].claimClosing, money(liabilities.toUtf8().constData()));
@@ -216,9 +228,9 @@ void TstStatements::markersInAnUnexpectedOrderDoNotStopTheWalk()
     QCOMPARE(r[1].assetClosing, money("100"));
 
     // ZJ02 before ZJ01, subtotals missing: the walk still ends and every row is there.
-    b.setTemplate(StatementKind::Balance, {cells({QVariant(), QVariant(), 0.0, 0.0, "ZJ02", "总计"}),
-                                           cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}),
-                                           cells({"ZJ01", "资产总计"})});
+    b.setTemplate(StatementKind::Balance,
+                  {cells({QVariant(), QVariant(), 0.0, 0.0, "ZJ02", "总计"}),
+                   cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}), cells({"ZJ01", "资产总计"})});
     QVERIFY(b.generate(StatementKind::Balance).ok);
     r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
     QCOMPARE(r.size(), 3);
@@ -233,10 +245,18 @@ void TstStatements::closingAmountIsTheLatestBalanceUpToTheMonth_data()
     QTest::addColumn<QString>("bank");
 
     // Cash: brought forward 500, January closed at 600, March at 800. Bank: only brought forward.
-    QTest::newRow("January holds both rows: the year to date wins") << "01" << "600" << "300";
-    QTest::newRow("month without closing") << "02" << "600" << "300";
-    QTest::newRow("closed month") << "03" << "800" << "300";
-    QTest::newRow("later month") << "12" << "800" << "300";
+    QTest::newRow("January holds both rows: the year to date wins") << "01"
+                                                                    << "600"
+                                                                    << "300";
+    QTest::newRow("month without closing") << "02"
+                                           << "600"
+                                           << "300";
+    QTest::newRow("closed month") << "03"
+                                  << "800"
+                                  << "300";
+    QTest::newRow("later month") << "12"
+                                 << "800"
+                                 << "300";
 }
 
 void TstStatements::closingAmountIsTheLatestBalanceUpToTheMonth()
@@ -269,9 +289,9 @@ void TstStatements::incomeSubtotalsCountLevelOneOnly()
     b.closedMarch(QStringLiteral("40301"), "2", "20");
     b.closedMarch(QStringLiteral("501"), "4", "40");
     b.setTemplate(StatementKind::Income,
-                  {cells({"K401", "会费"}), cells({"K403", "补助"}), cells({"K40301", "回拨"}), cells({"HJ01", "收入合计"}),
-                   cells({"ZJ01", "结余（支出未到）"}), cells({"K501", "支出"}), cells({"HJ02", "支出合计"}),
-                   cells({"ZJ01", "收支结余"})});
+                  {cells({"K401", "会费"}), cells({"K403", "补助"}), cells({"K40301", "回拨"}),
+                   cells({"HJ01", "收入合计"}), cells({"ZJ01", "结余（支出未到）"}), cells({"K501", "支出"}),
+                   cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余"})});
     QVERIFY(b.generate(StatementKind::Income).ok);
     const QList<IncomeRow> r = typed<IncomeRow>(b.rows(StatementKind::Income), toIncomeRow);
     // A level-2 row shows its own amounts from the detail ledger but adds nothing to HJ01.
@@ -333,9 +353,9 @@ void TstStatements::budgetKeepsApprovedBudgetAndComputesCompletion()
     b.closedMarch(QStringLiteral("40301"), "2", "20");
     b.closedMarch(QStringLiteral("501"), "4", "40");
     b.setTemplate(StatementKind::Budget,
-                  {cells({"K401", "会费收入", 200.0, 0.0, 55.0, 180.0, "说明一"}), cells({"K40301", "回拨", 0.0, 0.0, 12.0}),
-                   cells({"HJ01", "收入合计", 300.0}), cells({"K501", "支出", 80.0}), cells({"HJ02", "支出合计"}),
-                   cells({"ZJ01", "收支结余", -1.0})});
+                  {cells({"K401", "会费收入", 200.0, 0.0, 55.0, 180.0, "说明一"}),
+                   cells({"K40301", "回拨", 0.0, 0.0, 12.0}), cells({"HJ01", "收入合计", 300.0}),
+                   cells({"K501", "支出", 80.0}), cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余", -1.0})});
     QVERIFY(b.generate(StatementKind::Budget).ok);
     const QList<BudgetRow> r = typed<BudgetRow>(b.rows(StatementKind::Budget), toBudgetRow);
     QCOMPARE(r[0].final, money("100"));
@@ -412,7 +432,8 @@ void TstStatements::fundsCollectionTakesUnitAndCodeAmounts()
 void TstStatements::importReadsCellsAsTheTemplateNeeds()
 {
     Books b;
-    b.setTemplate(StatementKind::Balance, {cells({" HJ01 ", 101.0, "1,234.5", QVariant(), 101.0, "  负债", 0.25, "  "})});
+    b.setTemplate(StatementKind::Balance,
+                  {cells({" HJ01 ", 101.0, "1,234.5", QVariant(), 101.0, "  负债", 0.25, "  "})});
     const QList<BalanceRow> r = typed<BalanceRow>(b.engine().templateRows(StatementKind::Balance), toBalanceRow);
     QCOMPARE(r.size(), 1);
     QCOMPARE(r[0].assetCode, QStringLiteral("HJ01"));
@@ -437,9 +458,10 @@ void TstStatements::badTemplateKeepsTheOldOne_data()
     funds.header = funds.header.mid(0, 18);
     QTest::newRow("funds sheet without the last code column") << int(StatementKind::Funds) << funds << "需要19列";
     QTest::newRow("header only") << int(StatementKind::Income) << sheetOf(StatementKind::Income, {}) << "没有模板数据";
-    QTest::newRow("amount not a number")
-        << int(StatementKind::Income)
-        << sheetOf(StatementKind::Income, {cells({"K401", "会费"}), cells({"K402", "拨缴", "十元"})}) << "第3行第3列";
+    QTest::newRow("amount not a number") << int(StatementKind::Income)
+                                         << sheetOf(StatementKind::Income,
+                                                    {cells({"K401", "会费"}), cells({"K402", "拨缴", "十元"})})
+                                         << "第3行第3列";
 }
 
 void TstStatements::badTemplateKeepsTheOldOne()
@@ -497,14 +519,15 @@ void TstStatements::shippedStatementsBalanceOnASmallBook()
     opening("331", "1000");
     b.db().execSql(QStringLiteral("update zw_kmzh set k_nian='2014'"));
     auto ledger = [&b](const char *code, const char *date, const char *flag, const char *amount) {
-        b.db().execSql(QStringLiteral("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) "
-                                      "values ('2014',?,?,'',0,0,?,'1',?)"),
-                       {QString::fromLatin1(date), QString::fromLatin1(code), money(amount).units(),
-                        QString::fromLatin1(flag)});
+        b.db().execSql(
+            QStringLiteral("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) "
+                           "values ('2014',?,?,'',0,0,?,'1',?)"),
+            {QString::fromLatin1(date), QString::fromLatin1(code), money(amount).units(), QString::fromLatin1(flag)});
     };
     for (const auto &[code, amount] : {std::pair{"101", "5000"}, {"201", "1000"}, {"301", "3000"}, {"331", "1000"}})
         ledger(code, "2014-01-01", "1", amount);
-    for (const auto &[code, month, balance] : {std::tuple{"101", "500", "5500"}, {"401", "800", "800"}, {"501", "300", "300"}}) {
+    for (const auto &[code, month, balance] :
+         {std::tuple{"101", "500", "5500"}, {"401", "800", "800"}, {"501", "300", "300"}}) {
         ledger(code, "2014-03-31", "3", month);
         ledger(code, "2014-03-31", "4", balance);
     }
@@ -515,7 +538,8 @@ void TstStatements::shippedStatementsBalanceOnASmallBook()
         QVERIFY2(ok.ok, qPrintable(ok.message));
     }
 
-    const QList<BalanceRow> sheet = typed<BalanceRow>(engine.monthRows(StatementKind::Balance, "2014-03"), toBalanceRow);
+    const QList<BalanceRow> sheet =
+        typed<BalanceRow>(engine.monthRows(StatementKind::Balance, "2014-03"), toBalanceRow);
     const BalanceRow totals = sheet.last();
     QCOMPARE(totals.assetItem, QStringLiteral("资产总计"));
     QCOMPARE(totals.assetOpening, money("5000"));

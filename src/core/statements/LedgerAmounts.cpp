@@ -6,7 +6,10 @@ namespace qv {
 
 namespace {
 
-Money amountOf(const QVariant &v) { return Money::fromUnits(v.toLongLong()); }
+Money amountOf(const QVariant &v)
+{
+    return Money::fromUnits(v.toLongLong());
+}
 
 } // namespace
 
@@ -26,20 +29,20 @@ Money LedgerAmounts::balanceUpTo(const QString &code, bool generalLedger)
     static const QString mxz = QStringLiteral(
         "select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and (k_flag='4' or k_flag='1') "
         "order by k_rq desc, k_flag desc, id desc limit 1");
-    return amountOf(m_db.lookupVariant(generalLedger ? zz : mxz,
-                                       {code, m_year, m_yearMonth + QLatin1Char('~'), m_year}));
+    return amountOf(
+        m_db.lookupVariant(generalLedger ? zz : mxz, {code, m_year, m_yearMonth + QLatin1Char('~'), m_year}));
 }
 
 Money LedgerAmounts::monthAmount(const QString &code)
 {
-    static const QString zz = QStringLiteral(
-        "select k_ye from zw_zz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
-        "order by k_rq desc, id desc limit 1");
-    static const QString mxz = QStringLiteral(
-        "select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
-        "order by k_rq desc, id desc limit 1");
-    return amountOf(m_db.lookupVariant(isLevel1(code) ? zz : mxz,
-                                       {code, m_yearMonth, m_yearMonth + QLatin1Char('~'), m_year}));
+    static const QString zz =
+        QStringLiteral("select k_ye from zw_zz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
+                       "order by k_rq desc, id desc limit 1");
+    static const QString mxz =
+        QStringLiteral("select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
+                       "order by k_rq desc, id desc limit 1");
+    return amountOf(
+        m_db.lookupVariant(isLevel1(code) ? zz : mxz, {code, m_yearMonth, m_yearMonth + QLatin1Char('~'), m_year}));
 }
 
 } // namespace qv

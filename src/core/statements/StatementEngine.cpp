@@ -6,6 +6,7 @@
 #include "statements/StandardTemplates.h"
 
 #include <QSqlQuery>
+
 #include <functional>
 
 namespace qv {
@@ -78,7 +79,10 @@ private:
     QList<QStringList> m_original;
 };
 
-bool isAccountMarker(const QString &code) { return code.startsWith(QLatin1Char('K')); }
+bool isAccountMarker(const QString &code)
+{
+    return code.startsWith(QLatin1Char('K'));
+}
 
 // Balance sheet. Left side: all asset rows add up into HJ01 and ZJ01. Right side: sections closed
 // by HJ02 (liabilities) and HJ03 (net assets); account 331 is the balancing account whose closing
@@ -466,11 +470,21 @@ Outcome StatementEngine::generate(StatementKind kind, const StatementPeriod &per
     LedgerAmounts ledger(m_db, period.year, yearMonth, period.levels);
     Walk walk(d, rows);
     switch (kind) {
-    case StatementKind::Balance: walkBalance(walk, ledger); break;
-    case StatementKind::Income: walkIncome(walk, ledger, period.levels); break;
-    case StatementKind::Budget: walkBudget(walk, ledger, period.levels); break;
-    case StatementKind::Receivables: walkReceivables(walk, ledger); break;
-    case StatementKind::Funds: walkFunds(walk, ledger); break;
+    case StatementKind::Balance:
+        walkBalance(walk, ledger);
+        break;
+    case StatementKind::Income:
+        walkIncome(walk, ledger, period.levels);
+        break;
+    case StatementKind::Budget:
+        walkBudget(walk, ledger, period.levels);
+        break;
+    case StatementKind::Receivables:
+        walkReceivables(walk, ledger);
+        break;
+    case StatementKind::Funds:
+        walkFunds(walk, ledger);
+        break;
     }
 
     m_db.execSql(QStringLiteral("delete from ") + d.dataTable + QStringLiteral(" where zc_nianyue=?"), {yearMonth});

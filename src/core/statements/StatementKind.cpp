@@ -1,6 +1,5 @@
 #include "statements/StatementKind.h"
 
-
 namespace qv {
 
 namespace {
@@ -8,8 +7,14 @@ namespace {
 using Column = StatementDescription::Column;
 using GridColumn = StatementDescription::GridColumn;
 
-Column text(const char *name, int sheetColumn) { return {QLatin1String(name), false, sheetColumn}; }
-Column money(const char *name, int sheetColumn) { return {QLatin1String(name), true, sheetColumn}; }
+Column text(const char *name, int sheetColumn)
+{
+    return {QLatin1String(name), false, sheetColumn};
+}
+Column money(const char *name, int sheetColumn)
+{
+    return {QLatin1String(name), true, sheetColumn};
+}
 GridColumn grid(const char *column, const char *caption)
 {
     return {QLatin1String(column), QString::fromUtf8(caption)};
@@ -25,10 +30,10 @@ QList<StatementDescription> build()
     balance.title = QStringLiteral("资产负债表");
     balance.modelTable = QStringLiteral("zw_zcfzbmodel");
     balance.dataTable = QStringLiteral("zw_zcfzbdata");
-    balance.columns = {text("zc_bh01", 0),  text("zc_zcbl", 1),    money("zc_ncs01", 2), money("zc_qms01", 3),
-                       text("zc_bh02", 4),  text("zc_fzyjzc", 5), money("zc_ncs02", 6), money("zc_qms02", 7)};
-    balance.grid = {grid("zc_bh01", "编号"), grid("zc_zcbl", "资产部类"),     grid("zc_ncs01", "年初数"),
-                    grid("zc_qms01", "期末数"), grid("zc_bh02", "编号"), grid("zc_fzyjzc", "负债与净资产"),
+    balance.columns = {text("zc_bh01", 0), text("zc_zcbl", 1),   money("zc_ncs01", 2), money("zc_qms01", 3),
+                       text("zc_bh02", 4), text("zc_fzyjzc", 5), money("zc_ncs02", 6), money("zc_qms02", 7)};
+    balance.grid = {grid("zc_bh01", "编号"),    grid("zc_zcbl", "资产部类"), grid("zc_ncs01", "年初数"),
+                    grid("zc_qms01", "期末数"), grid("zc_bh02", "编号"),     grid("zc_fzyjzc", "负债与净资产"),
                     grid("zc_ncs02", "年初数"), grid("zc_qms02", "期末数")};
     balance.sheetColumns = 8;
     balance.templateFile = QStringLiteral("资产负债表模板.xlsx");
@@ -63,10 +68,10 @@ QList<StatementDescription> build()
     budget.title = QStringLiteral("预决算表");
     budget.modelTable = QStringLiteral("zw_yjsbmodel");
     budget.dataTable = QStringLiteral("zw_yjsbdata");
-    budget.columns = {text("zc_bh", 0),   text("zc_xm", 1),   money("zc_hdys", 2), money("zc_jss", 3),
+    budget.columns = {text("zc_bh", 0),    text("zc_xm", 1),   money("zc_hdys", 2), money("zc_jss", 3),
                       money("zc_wcys", 4), money("zc_yss", 5), text("zc_sm", 6)};
-    budget.grid = {grid("zc_bh", "编号"),        grid("zc_xm", "科目名称"), grid("zc_hdys", "核定预算数"),
-                   grid("zc_jss", "决算数"),     grid("zc_wcys", "完成预算%"), grid("zc_yss", "预算数"),
+    budget.grid = {grid("zc_bh", "编号"),    grid("zc_xm", "科目名称"),    grid("zc_hdys", "核定预算数"),
+                   grid("zc_jss", "决算数"), grid("zc_wcys", "完成预算%"), grid("zc_yss", "预算数"),
                    grid("zc_sm", "说明")};
     budget.sheetColumns = 7;
     budget.templateFile = QStringLiteral("经费收支预决算表.xlsx");

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+
 #include <optional>
 
 namespace qv {
@@ -15,7 +16,7 @@ enum class StatementKind { Balance, Income, Budget, Receivables, Funds };
 // of each statement lives in the engine; everything else the engine reads from here.
 struct StatementDescription {
     struct Column {
-        QString name;    // stored column, e.g. "zc_bh01"
+        QString name; // stored column, e.g. "zc_bh01"
         bool money = false;
         int sheetColumn = -1; // 0-based column of the template sheet; -1: not read (stored as 0)
     };
@@ -31,13 +32,13 @@ struct StatementDescription {
     QString dataTable;     // "zw_zcfzbdata"
     QList<Column> columns; // the template columns in stored order (without id and zc_nianyue)
     QList<GridColumn> grid;
-    int sheetColumns = 0;    // a template sheet needs at least this many columns
-    QString templateFile;    // shipped spreadsheet template, in the template folder
-    QString reportFile;      // printed statement, in the report folder
-    QString reportListFile;  // printed template list; empty when the statement has none
-    QString titleSuffix;     // printed title: unit name + year + "年" + month + this
-    int rightPosition = 0;   // position in u_tjbb
-    QString rightFunction;   // the refusal text of the main window
+    int sheetColumns = 0;   // a template sheet needs at least this many columns
+    QString templateFile;   // shipped spreadsheet template, in the template folder
+    QString reportFile;     // printed statement, in the report folder
+    QString reportListFile; // printed template list; empty when the statement has none
+    QString titleSuffix;    // printed title: unit name + year + "年" + month + this
+    int rightPosition = 0;  // position in u_tjbb
+    QString rightFunction;  // the refusal text of the main window
 
     int columnIndex(const QString &name) const;
     bool isMoney(const QString &name) const { return columns.value(columnIndex(name)).money; }

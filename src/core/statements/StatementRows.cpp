@@ -4,8 +4,15 @@ namespace qv {
 
 BalanceRow toBalanceRow(const StatementRow &r)
 {
-    return {r.id, r.text.value(0), r.text.value(1), r.amount.value(2), r.amount.value(3),
-            r.text.value(4), r.text.value(5), r.amount.value(6), r.amount.value(7)};
+    return {r.id,
+            r.text.value(0),
+            r.text.value(1),
+            r.amount.value(2),
+            r.amount.value(3),
+            r.text.value(4),
+            r.text.value(5),
+            r.amount.value(6),
+            r.amount.value(7)};
 }
 
 IncomeRow toIncomeRow(const StatementRow &r)
@@ -15,14 +22,27 @@ IncomeRow toIncomeRow(const StatementRow &r)
 
 BudgetRow toBudgetRow(const StatementRow &r)
 {
-    return {r.id,           r.text.value(0),   r.text.value(1),   r.amount.value(2), r.amount.value(3),
-            r.amount.value(4), r.amount.value(5), r.text.value(6)};
+    return {r.id,
+            r.text.value(0),
+            r.text.value(1),
+            r.amount.value(2),
+            r.amount.value(3),
+            r.amount.value(4),
+            r.amount.value(5),
+            r.text.value(6)};
 }
 
 ReceivablesRow toReceivablesRow(const StatementRow &r)
 {
-    return {r.id,           r.text.value(0), r.text.value(1), r.text.value(2), r.amount.value(3),
-            r.text.value(4), r.text.value(5), r.text.value(6), r.amount.value(7)};
+    return {r.id,
+            r.text.value(0),
+            r.text.value(1),
+            r.text.value(2),
+            r.amount.value(3),
+            r.text.value(4),
+            r.text.value(5),
+            r.text.value(6),
+            r.amount.value(7)};
 }
 
 FundsRow toFundsRow(const StatementRow &r)

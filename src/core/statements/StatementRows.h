@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <array>
 
 namespace qv {
@@ -29,15 +30,15 @@ struct BalanceRow {
 
 struct IncomeRow {
     qint64 id = 0;
-    QString code, item;         // zc_bh, zc_xm
-    Money month, yearToDate;    // zc_bys, zc_bnlj
+    QString code, item;      // zc_bh, zc_xm
+    Money month, yearToDate; // zc_bys, zc_bnlj
 };
 
 struct BudgetRow {
     qint64 id = 0;
-    QString code, item;                          // zc_bh, zc_xm
-    Money approved, final, completion, budget;  // zc_hdys, zc_jss, zc_wcys (percent), zc_yss
-    QString remark;                              // zc_sm
+    QString code, item;                        // zc_bh, zc_xm
+    Money approved, final, completion, budget; // zc_hdys, zc_jss, zc_wcys (percent), zc_yss
+    QString remark;                            // zc_sm
 };
 
 struct ReceivablesRow {
@@ -50,10 +51,10 @@ struct ReceivablesRow {
 
 struct FundsRow {
     qint64 id = 0;
-    QString unit;                      // zc_dw
-    std::array<QString, 7> codes;      // zc_bh01 .. zc_bh07
-    std::array<Money, 5> ratios;       // zc_bl01 .. zc_bl05
-    std::array<Money, 7> amounts;      // zc_je01 .. zc_je07
+    QString unit;                 // zc_dw
+    std::array<QString, 7> codes; // zc_bh01 .. zc_bh07
+    std::array<Money, 5> ratios;  // zc_bl01 .. zc_bl05
+    std::array<Money, 7> amounts; // zc_je01 .. zc_je07
 };
 
 BalanceRow toBalanceRow(const StatementRow &row);

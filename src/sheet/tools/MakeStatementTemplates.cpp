@@ -36,9 +36,9 @@ int main(int argc, char **argv)
             for (const auto &column : d.columns)
                 text = text || (column.sheetColumn == c && !column.money);
             const bool wide = text && c > 0 && !source.header.at(c).contains(QStringLiteral("编号"));
-            table.columns << qv::sheet::WriteColumn{source.header.at(c),
-                                                    text ? qv::sheet::ColumnFormat::Text : qv::sheet::ColumnFormat::Money,
-                                                    wide ? 26 : (text ? 8 : 14)};
+            table.columns << qv::sheet::WriteColumn{
+                source.header.at(c), text ? qv::sheet::ColumnFormat::Text : qv::sheet::ColumnFormat::Money,
+                wide ? 26 : (text ? 8 : 14)};
         }
         for (const QVariantList &row : source.rows) {
             QVariantList cells = row;
