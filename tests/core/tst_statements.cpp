@@ -2,6 +2,7 @@
 // shipped templates on a small book.
 
 #include "TestBooks.h"
+#include "db/DbError.h"
 #include "statements/StandardTemplates.h"
 #include "statements/StatementEngine.h"
 
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void badTemplateKeepsTheOldOne_data();
     void badTemplateKeepsTheOldOne();
     void generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart();
+    void anEngineErrorLeavesMonthAndTemplateAsTheyWere();
     void shippedStatementsBalanceOnASmallBook();
 };
 
@@ -501,6 +503,34 @@ void TstStatements::generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrCha
     const Outcome noTemplate = b.generate(StatementKind::Income);
     QVERIFY(!noTemplate.ok);
     QCOMPARE(noTemplate.message, QStringLiteral("报表模板不存在，请先导入模板！"));
+}
+
+// A failure half-way (here a trigger refusing one row) undoes the whole generation or import.
+void TstStatements::anEngineErrorLeavesMonthAndTemplateAsTheyWere()
+{
+    Books b;
+    b.account(QStringLiteral("101"));
+    b.ledger(QStringLiteral("101"), QStringLiteral("2014-01-01"), "1", "5");
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金"}), cells({"ZJ01", "资产总计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    auto refuseBadRows = [&b](const char *table) {
+        b.db().execSql(QStringLiteral("create trigger refuse_%1 before insert on %1 when new.zc_zcbl='坏行' "
+                                      "begin select raise(abort,'refused'); end")
+                           .arg(QLatin1String(table)));
+    };
+    refuseBadRows("zw_zcfzbdata");
+    b.db().execSql(QStringLiteral("insert into zw_zcfzbmodel (zc_bh01,zc_zcbl) values ('K101','坏行')"));
+    QVERIFY_THROWS_EXCEPTION(DbError, b.generate(StatementKind::Balance));
+    const QList<BalanceRow> kept = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[1].assetClosing, money("5"));
+
+    refuseBadRows("zw_zcfzbmodel");
+    const int before = b.engine().templateRows(StatementKind::Balance).size();
+    const ImportTable bad = sheetOf(StatementKind::Balance, {cells({"K102", "银行"}), cells({"K101", "坏行"})});
+    QVERIFY_THROWS_EXCEPTION(DbError, b.engine().importTemplate(StatementKind::Balance, bad));
+    QCOMPARE(b.engine().templateRows(StatementKind::Balance).size(), before);
+    QCOMPARE(b.db().transactionDepth(), 0);
 }
 
 // The shipped templates on a small book of the standard chart, closed for March: cash 5000 at
