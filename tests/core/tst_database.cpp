@@ -154,7 +154,10 @@ void TstDatabase::createAllTablesSeeds()
     QCOMPARE(db.lookupValue("select zt_dbname from zw_ztxx"), QStringLiteral("cwgl"));
     QCOMPARE(db.lookupValue("select zt_kmjc1 || zt_kmjc2 || zt_kmjc6 from zw_ztxx"), QStringLiteral("322"));
     QCOMPARE(column(db, "select up_date from zw_update"), QStringList{QDate::currentDate().toString("yyyy-MM-dd")});
-    const QStringList seeded{"zw_skin", "zw_ztxx", "zw_jsfs", "zw_user", "zw_xtcs", "zw_update"};
+    // The default set also starts with the statement templates of the standard chart.
+    const QStringList seeded{"zw_skin",       "zw_ztxx",       "zw_jsfs",       "zw_user",
+                             "zw_xtcs",       "zw_update",     "zw_zcfzbmodel", "zw_srzcbmodel",
+                             "zw_yjsbmodel",  "zw_wlkxmxbmodel", "zw_jfsjqkbmodel"};
     for (const QString &table : schema::allTableNames())
         if (!seeded.contains(table))
             QVERIFY2(count(db, table) == 0, qPrintable(table));

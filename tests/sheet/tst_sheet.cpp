@@ -1,6 +1,8 @@
+#include "SheetImport.h"
 #include "SheetReader.h"
 #include "SheetWriter.h"
 #include "common/Money.h"
+#include "statements/StandardTemplates.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void foreignXmlWorkbookRead_data();
     void foreignXmlWorkbookRead();
     void shippedImportTemplateCarriesTheChart();
+    void shippedStatementTemplatesAreTheBuiltInOnes();
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
     void hostileWorkbooksAreRefusedEarly_data();
@@ -366,6 +369,25 @@ void TstSheet::shippedImportTemplateCarriesTheChart()
     QCOMPARE(spending.value(s.column(QStringLiteral("k_kmlx"))).asText(), QStringLiteral("5"));
     QCOMPARE(spending.value(s.column(QStringLiteral("k_jdfx"))).asText(), QStringLiteral("1"));
     QCOMPARE(moneyOf(spending.value(s.column(QStringLiteral("k_ye")))), Money());
+}
+
+// New account sets start with the built-in statement templates; the spreadsheets shipped for the
+// users to edit must hold the same rows.
+void TstSheet::shippedStatementTemplatesAreTheBuiltInOnes()
+{
+    for (StatementKind kind : allStatementKinds()) {
+        const StatementDescription &d = statementDescription(kind);
+        ImportTable shipped;
+        const Outcome read = readImportTable(QStringLiteral(QV_TEMPLATE_DIR "/") + d.templateFile, shipped);
+        QVERIFY2(read.ok, qPrintable(read.message));
+        const ImportTable builtIn = standardStatementTemplate(kind);
+        QCOMPARE(shipped.header, builtIn.header);
+        QVERIFY(shipped.header.size() >= d.sheetColumns);
+        QCOMPARE(shipped.rows.size(), builtIn.rows.size());
+        for (int r = 0; r < shipped.rows.size(); ++r)
+            for (int c = 0; c < shipped.header.size(); ++c)
+                QCOMPARE(shipped.rows.at(r).value(c).toString(), builtIn.rows.at(r).value(c).toString());
+    }
 }
 
 void TstSheet::unreadableFilesAreRefused_data()

@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "masterdata/UnionChart.h"
+#include "statements/StatementEngine.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -75,6 +76,8 @@ void ensure(const QString &home)
             schema::createAllTables(conn, dates::today());
             // A new user can enter vouchers at once: the default set starts with the standard chart.
             unionchart::load(conn, CodeLevels(), dates::year(dates::today()));
+            // ...and the statement templates made for that chart, so statements work on day one.
+            StatementEngine(conn).loadStandardTemplates();
         });
 }
 

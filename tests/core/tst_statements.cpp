@@ -1,0 +1,604 @@
+// The statement engine: template import, the generation walk of each statement, and the
+// shipped templates on a small book.
+
+#include "TestBooks.h"
+#include "db/DbError.h"
+#include "statements/StandardTemplates.h"
+#include "statements/StatementEngine.h"
+
+#include <QTest>
+
+using namespace qv;
+using qv::test::money;
+
+Q_DECLARE_METATYPE(qv::ImportTable)
+
+namespace {
+
+const QString kYear = QStringLiteral("2014");
+
+QVariantList cells(std::initializer_list<QVariant> values)
+{
+    return QVariantList(values);
+}
+
+// A template sheet with a header of the statement's width.
+ImportTable sheetOf(StatementKind kind, const QList<QVariantList> &rows)
+{
+    ImportTable t;
+    for (int i = 0; i < statementDescription(kind).sheetColumns; ++i)
+        t.header << QStringLiteral("c%1").arg(i + 1);
+    t.rows = rows;
+    return t;
+}
+
+class Books : public test::TestBooks {
+public:
+    Books() : TestBooks(QStringLiteral("2014-03-15")) {}
+
+    void account(const QString &code, const char *opening = "0", const QString &year = kYear)
+    {
+        if (db().lookupValue(QStringLiteral("select count(*) from zw_kmzh where k_kmdh=? and k_nian=?"), {code, year})
+                .toInt() == 0)
+            makeAccount(code, QStringLiteral("科目") + code, QStringLiteral("1"), 3, QStringLiteral("1"), year);
+        db().execSql(QStringLiteral("update zw_kmzh set k_ye=? where k_kmdh=? and k_nian=?"),
+                     {money(opening).units(), code, year});
+    }
+    // A ledger row written directly: general ledger for level-1 codes, detail ledger otherwise.
+    void ledger(const QString &code, const QString &date, const char *flag, const char *balance)
+    {
+        const QString table = code.size() == 3 ? QStringLiteral("zw_zz") : QStringLiteral("zw_mxz");
+        db().execSql(QStringLiteral("insert into ") + table +
+                         QStringLiteral(" (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) "
+                                        "values (?,?,?,'',0,0,?,'1',?)"),
+                     {date.left(4), date, code, money(balance).units(), QString::fromLatin1(flag)});
+    }
+    // Closing balance after March (year-to-date row) and March's movement (month-total row).
+    void closedMarch(const QString &code, const char *movement, const char *balance)
+    {
+        ledger(code, QStringLiteral("2014-03-31"), "3", movement);
+        ledger(code, QStringLiteral("2014-03-31"), "4", balance);
+    }
+
+    StatementEngine engine() { return StatementEngine(db()); }
+    void setTemplate(StatementKind kind, const QList<QVariantList> &rows)
+    {
+        const Outcome ok = engine().importTemplate(kind, sheetOf(kind, rows));
+        QVERIFY2(ok.ok, qPrintable(ok.message));
+    }
+    Outcome generate(StatementKind kind, const QString &month = QStringLiteral("03"), const QString &year = kYear)
+    {
+        StatementPeriod p;
+        p.year = year;
+        p.month = month;
+        p.levels = session().codeLevels();
+        p.unitShortName = QStringLiteral("机关工会");
+        return engine().generate(kind, p);
+    }
+    QList<StatementRow> rows(StatementKind kind, const QString &month = QStringLiteral("2014-03"))
+    {
+        return engine().monthRows(kind, month);
+    }
+};
+
+template <typename Row, typename Convert> QList<Row> typed(const QList<StatementRow> &rows, Convert convert)
+{
+    QList<Row> out;
+    for (const StatementRow &r : rows)
+        out << convert(r);
+    return out;
+}
+
+} // namespace
+
+class TstStatements : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void balanceRowsAndRunningSums();
+    void balancingAccount_data();
+    void balancingAccount();
+    void markersInAnUnexpectedOrderDoNotStopTheWalk();
+    void closingAmountIsTheLatestBalanceUpToTheMonth_data();
+    void closingAmountIsTheLatestBalanceUpToTheMonth();
+    void incomeSubtotalsCountLevelOneOnly();
+    void surplusBroughtForward_data();
+    void surplusBroughtForward();
+    void budgetKeepsApprovedBudgetAndComputesCompletion();
+    void receivablesComputeRowsWithAnAccountOnTheRight();
+    void fundsCollectionTakesUnitAndCodeAmounts();
+    void importReadsCellsAsTheTemplateNeeds();
+    void badTemplateKeepsTheOldOne_data();
+    void badTemplateKeepsTheOldOne();
+    void generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart();
+    void anEngineErrorLeavesMonthAndTemplateAsTheyWere();
+    void shippedStatementsBalanceOnASmallBook();
+};
+
+void TstStatements::balanceRowsAndRunningSums()
+{
+    Books b;
+    const char *codes[][3] = {{"101", "10", "100"}, {"102", "20", "200"}, {"121", "30", "300"}, {"131", "40", "400"}};
+    for (const auto &c : codes) {
+        b.account(QString::fromLatin1(c[0]), c[1]);
+        b.closedMarch(QString::fromLatin1(c[0]), "1", c[2]);
+    }
+    b.setTemplate(StatementKind::Balance,
+                  {cells({"K101", "现金"}), cells({"K102", "银行"}), cells({"K121", "借出款"}),
+                   cells({"HJ01", "小计", 1.0, 2.0}), cells({"K131", "应收"}), cells({"合计", "文字行", 7.0, 8.0}),
+                   cells({QVariant(), "空编号", 5.0, 6.0}), cells({"K999", "没有的科目", 3.0, 4.0}),
+                   cells({"K101", "现金再列一次"}), cells({"ZJ01", "资产总计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    const QList<BalanceRow> r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(r.size(), 10);
+    QCOMPARE(r[0].assetCode, QStringLiteral("101"));
+    QCOMPARE(r[0].assetOpening, money("10"));
+    QCOMPARE(r[0].assetClosing, money("100"));
+    // HJ01 after three asset rows: their sum; ZJ01: every asset row, those before HJ01 included,
+    // an account listed twice counted twice.
+    QCOMPARE(r[3].assetCode, QString());
+    QCOMPARE(r[3].assetOpening, money("60"));
+    QCOMPARE(r[3].assetClosing, money("600"));
+    QCOMPARE(r[9].assetOpening, money("110"));
+    QCOMPARE(r[9].assetClosing, money("1100"));
+    // Rows without an account marker keep the template's amounts.
+    QCOMPARE(r[5].assetCode, QStringLiteral("合计"));
+    QCOMPARE(r[5].assetClosing, money("8"));
+    QCOMPARE(r[6].assetOpening, money("5"));
+    // An account missing from the chart and the ledgers gives 0.
+    QCOMPARE(r[7].assetCode, QStringLiteral("999"));
+    QCOMPARE(r[7].assetOpening, Money());
+    QCOMPARE(r[7].assetClosing, Money());
+}
+
+void TstStatements::balancingAccount_data()
+{
+    QTest::addColumn<QString>("assets");
+    QTest::addColumn<QString>("liabilities");
+    QTest::addColumn<QString>("netAssetsTo322");
+    QTest::addColumn<QString>("balancing");
+
+    QTest::newRow("surplus") << "1000"
+                             << "300"
+                             << "500"
+                             << "200";
+    QTest::newRow("deficit") << "1000"
+                             << "300"
+                             << "900"
+                             << "-200";
+    QTest::newRow("fen") << "1000.01"
+                         << "300.02"
+                         << "500.03"
+                         << "199.96";
+    QTest::newRow("empty books") << "0"
+                                 << "0"
+                                 << "0"
+                                 << "0";
+}
+
+void TstStatements::balancingAccount()
+{
+    QFETCH(QString, assets);
+    QFETCH(QString, liabilities);
+    QFETCH(QString, netAssetsTo322);
+    QFETCH(QString, balancing);
+    const Money net = money(netAssetsTo322.toUtf8().constData());
+    Books b;
+    for (const char *code : {"101", "201", "301", "322", "331"})
+        b.account(QString::fromLatin1(code), "0");
+    b.account(QStringLiteral("331"), "50");
+    b.closedMarch(QStringLiteral("101"), "0", assets.toUtf8().constData());
+    b.closedMarch(QStringLiteral("201"), "0", liabilities.toUtf8().constData());
+    b.closedMarch(QStringLiteral("301"), "0", (net - money("100")).toPlainText().toUtf8().constData());
+    b.closedMarch(QStringLiteral("322"), "0", "100");
+    b.closedMarch(QStringLiteral("331"), "0", "999"); // never read: 331 balances the sheet
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "HJ02", "负债合计"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "K301", "固定基金"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "K322", "后备金"}),
+                                           cells({QVariant(), QVariant(), 0.0, 0.0, "K331", "结余"}),
+                                           cells({"HJ01", "资产合计", 0.0, 0.0, "HJ03", "净资产合计"}),
+                                           cells({"ZJ01", "资产总计", 0.0, 0.0, "ZJ02", "负债和净资产总计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    const QList<BalanceRow> r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(r[1].claimClosing, money(liabilities.toUtf8().constData()));
+    QCOMPARE(r[4].claimCode, QStringLiteral("331"));
+    QCOMPARE(r[4].claimOpening, money("50"));
+    QCOMPARE(r[4].claimClosing, money(balancing.toUtf8().constData()));
+    QCOMPARE(r[5].claimCode, QString()); // HJ03 loses its marker because ZJ02 follows
+    QCOMPARE(r[5].claimClosing, net + money(balancing.toUtf8().constData()));
+    QCOMPARE(r[5].claimOpening, money("50"));
+    QCOMPARE(r[6].assetClosing, money(assets.toUtf8().constData()));
+    QCOMPARE(r[6].claimClosing, r[6].assetClosing);
+    QCOMPARE(r[6].claimOpening, money("50"));
+}
+
+void TstStatements::markersInAnUnexpectedOrderDoNotStopTheWalk()
+{
+    Books b;
+    b.account(QStringLiteral("101"), "10");
+    b.account(QStringLiteral("201"), "4");
+    b.closedMarch(QStringLiteral("101"), "0", "100");
+    b.closedMarch(QStringLiteral("201"), "0", "40");
+    // No ZJ02 at all: HJ03 keeps its marker and shows its section.
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}),
+                                           cells({"ZJ01", "资产总计", 0.0, 0.0, "HJ03", "小计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    QList<BalanceRow> r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(r[1].claimCode, QStringLiteral("HJ03"));
+    QCOMPARE(r[1].claimClosing, money("40"));
+    QCOMPARE(r[1].assetClosing, money("100"));
+
+    // ZJ02 before ZJ01, subtotals missing: the walk still ends and every row is there.
+    b.setTemplate(StatementKind::Balance,
+                  {cells({QVariant(), QVariant(), 0.0, 0.0, "ZJ02", "总计"}),
+                   cells({"K101", "现金", 0.0, 0.0, "K201", "应付"}), cells({"ZJ01", "资产总计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(r.size(), 3);
+    QCOMPARE(r[0].claimCode, QString());
+    QCOMPARE(r[2].assetClosing, money("100"));
+}
+
+void TstStatements::closingAmountIsTheLatestBalanceUpToTheMonth_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<QString>("bank");
+
+    // Cash: brought forward 500, January closed at 600, March at 800. Bank: only brought forward.
+    QTest::newRow("January holds both rows: the year to date wins") << "01"
+                                                                    << "600"
+                                                                    << "300";
+    QTest::newRow("month without closing") << "02"
+                                           << "600"
+                                           << "300";
+    QTest::newRow("closed month") << "03"
+                                  << "800"
+                                  << "300";
+    QTest::newRow("later month") << "12"
+                                 << "800"
+                                 << "300";
+}
+
+void TstStatements::closingAmountIsTheLatestBalanceUpToTheMonth()
+{
+    QFETCH(QString, month);
+    QFETCH(QString, cash);
+    QFETCH(QString, bank);
+    Books b;
+    b.account(QStringLiteral("101"));
+    b.account(QStringLiteral("102"));
+    b.ledger(QStringLiteral("101"), QStringLiteral("2014-01-01"), "1", "500");
+    b.ledger(QStringLiteral("101"), QStringLiteral("2014-01-31"), "4", "600");
+    b.ledger(QStringLiteral("101"), QStringLiteral("2014-03-31"), "4", "800");
+    b.ledger(QStringLiteral("101"), QStringLiteral("2013-12-31"), "4", "999"); // another year
+    b.ledger(QStringLiteral("102"), QStringLiteral("2014-01-01"), "1", "300");
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金"}), cells({"K102", "银行"})});
+    QVERIFY(b.generate(StatementKind::Balance, month).ok);
+    const QList<BalanceRow> r = typed<BalanceRow>(b.rows(StatementKind::Balance, kYear + "-" + month), toBalanceRow);
+    QCOMPARE(r[0].assetClosing, money(cash.toUtf8().constData()));
+    QCOMPARE(r[1].assetClosing, money(bank.toUtf8().constData()));
+}
+
+void TstStatements::incomeSubtotalsCountLevelOneOnly()
+{
+    Books b;
+    for (const char *c : {"401", "403", "40301", "501"})
+        b.account(QString::fromLatin1(c));
+    b.closedMarch(QStringLiteral("401"), "10", "100");
+    b.closedMarch(QStringLiteral("403"), "5", "50");
+    b.closedMarch(QStringLiteral("40301"), "2", "20");
+    b.closedMarch(QStringLiteral("501"), "4", "40");
+    b.setTemplate(StatementKind::Income,
+                  {cells({"K401", "会费"}), cells({"K403", "补助"}), cells({"K40301", "回拨"}),
+                   cells({"HJ01", "收入合计"}), cells({"ZJ01", "结余（支出未到）"}), cells({"K501", "支出"}),
+                   cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余"})});
+    QVERIFY(b.generate(StatementKind::Income).ok);
+    const QList<IncomeRow> r = typed<IncomeRow>(b.rows(StatementKind::Income), toIncomeRow);
+    // A level-2 row shows its own amounts from the detail ledger but adds nothing to HJ01.
+    QCOMPARE(r[2].code, QStringLiteral("40301"));
+    QCOMPARE(r[2].month, money("2"));
+    QCOMPARE(r[2].yearToDate, money("20"));
+    QCOMPARE(r[3].month, money("15"));
+    QCOMPARE(r[3].yearToDate, money("150"));
+    // ZJ01 before HJ02 takes the expenditure as 0.
+    QCOMPARE(r[4].yearToDate, money("150"));
+    QCOMPARE(r[6].yearToDate, money("40"));
+    QCOMPARE(r[7].code, QString());
+    QCOMPARE(r[7].month, money("11"));
+    QCOMPARE(r[7].yearToDate, money("110"));
+}
+
+void TstStatements::surplusBroughtForward_data()
+{
+    QTest::addColumn<QList<QVariantList>>("tail");
+    QTest::addColumn<QString>("total");
+
+    // Income 100 less expenditure 40 for the year; 331 opened at 70.
+    QTest::newRow("SN01 reads the opening of 331")
+        << QList<QVariantList>{cells({"SN01", "上年结余", 9.0, 0.0}), cells({"ZJ02", "累计结余"})} << "130";
+    QTest::newRow("line titled 上年结余 without SN01")
+        << QList<QVariantList>{cells({QVariant(), "加：上年结余", 0.0, 30.0}), cells({"ZJ02", "累计结余"})} << "90";
+    QTest::newRow("neither") << QList<QVariantList>{cells({"ZJ02", "累计结余"})} << "60";
+}
+
+void TstStatements::surplusBroughtForward()
+{
+    QFETCH(QList<QVariantList>, tail);
+    QFETCH(QString, total);
+    Books b;
+    b.account(QStringLiteral("401"));
+    b.account(QStringLiteral("501"));
+    b.account(QStringLiteral("331"), "70");
+    b.closedMarch(QStringLiteral("401"), "10", "100");
+    b.closedMarch(QStringLiteral("501"), "4", "40");
+    QList<QVariantList> rows{cells({"K401", "收入"}), cells({"HJ01", "收入合计"}), cells({"K501", "支出"}),
+                             cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余"})};
+    b.setTemplate(StatementKind::Income, rows + tail);
+    QVERIFY(b.generate(StatementKind::Income).ok);
+    const QList<IncomeRow> r = typed<IncomeRow>(b.rows(StatementKind::Income), toIncomeRow);
+    QCOMPARE(r.last().code, QString());
+    QCOMPARE(r.last().yearToDate, money(total.toUtf8().constData()));
+    if (tail.first().first() == QVariant("SN01")) {
+        QCOMPARE(r[5].yearToDate, money("70"));
+        QCOMPARE(r[5].month, money("9")); // the month column keeps the template's amount
+    }
+}
+
+void TstStatements::budgetKeepsApprovedBudgetAndComputesCompletion()
+{
+    Books b;
+    for (const char *c : {"401", "40301", "501"})
+        b.account(QString::fromLatin1(c));
+    b.closedMarch(QStringLiteral("401"), "10", "100");
+    b.closedMarch(QStringLiteral("40301"), "2", "20");
+    b.closedMarch(QStringLiteral("501"), "4", "40");
+    b.setTemplate(StatementKind::Budget,
+                  {cells({"K401", "会费收入", 200.0, 0.0, 55.0, 180.0, "说明一"}),
+                   cells({"K40301", "回拨", 0.0, 0.0, 12.0}), cells({"HJ01", "收入合计", 300.0}),
+                   cells({"K501", "支出", 80.0}), cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余", -1.0})});
+    QVERIFY(b.generate(StatementKind::Budget).ok);
+    const QList<BudgetRow> r = typed<BudgetRow>(b.rows(StatementKind::Budget), toBudgetRow);
+    QCOMPARE(r[0].final, money("100"));
+    QCOMPARE(r[0].approved, money("200"));
+    QCOMPARE(r[0].budget, money("180"));
+    QCOMPARE(r[0].completion, money("50"));
+    QCOMPARE(r[0].remark, QStringLiteral("说明一"));
+    QCOMPARE(r[1].final, money("20"));
+    QCOMPARE(r[1].completion, Money()); // no approved budget, no percentage
+    QCOMPARE(r[2].final, money("100")); // level 1 only
+    QCOMPARE(r[2].completion, money("33.3333"));
+    QCOMPARE(r[4].final, money("40"));
+    QCOMPARE(r[5].code, QString());
+    QCOMPARE(r[5].final, money("60"));
+    QCOMPARE(r[5].completion, money("-6000"));
+}
+
+void TstStatements::receivablesComputeRowsWithAnAccountOnTheRight()
+{
+    Books b;
+    for (const char *c : {"131", "132", "221", "225"})
+        b.account(QString::fromLatin1(c));
+    b.closedMarch(QStringLiteral("131"), "0", "13");
+    b.closedMarch(QStringLiteral("132"), "0", "14");
+    b.closedMarch(QStringLiteral("221"), "0", "22");
+    b.closedMarch(QStringLiteral("225"), "0", "25");
+    b.setTemplate(StatementKind::Receivables,
+                  {cells({"K131", "应收上级", "会费", 1.0, "K221", "应付上级", "经费", 2.0}),
+                   cells({"K132", "应收下级", QVariant(), 7.0, QVariant(), QVariant(), QVariant(), 8.0}),
+                   cells({QVariant(), QVariant(), QVariant(), 3.0, "K225", "其他应付"})});
+    QVERIFY(b.generate(StatementKind::Receivables).ok);
+    const QList<ReceivablesRow> r = typed<ReceivablesRow>(b.rows(StatementKind::Receivables), toReceivablesRow);
+    QCOMPARE(r[0].assetCode, QStringLiteral("131"));
+    QCOMPARE(r[0].assetAmount, money("13"));
+    QCOMPARE(r[0].claimCode, QStringLiteral("221"));
+    QCOMPARE(r[0].claimAmount, money("22"));
+    QCOMPARE(r[0].assetDetail, QStringLiteral("会费"));
+    // "K" on the left only: not computed at all.
+    QCOMPARE(r[1].assetCode, QStringLiteral("K132"));
+    QCOMPARE(r[1].assetAmount, money("7"));
+    QCOMPARE(r[1].claimAmount, money("8"));
+    QCOMPARE(r[2].assetAmount, Money());
+    QCOMPARE(r[2].claimAmount, money("25"));
+}
+
+void TstStatements::fundsCollectionTakesUnitAndCodeAmounts()
+{
+    Books b;
+    for (const char *c : {"131", "132", "402"})
+        b.account(QString::fromLatin1(c));
+    b.closedMarch(QStringLiteral("131"), "0", "13");
+    b.closedMarch(QStringLiteral("132"), "0", "14");
+    b.closedMarch(QStringLiteral("402"), "0", "42");
+    // Ratios and amounts in the sheet are not read; any first character is dropped.
+    b.setTemplate(StatementKind::Funds, {cells({"某单位", "K131", 0.5, 9.0, "X132", 0.0, 0.0, "K402"}),
+                                         cells({"第二行", QVariant(), QVariant(), QVariant(), "K402"})});
+    QVERIFY(b.generate(StatementKind::Funds).ok);
+    const QList<FundsRow> r = typed<FundsRow>(b.rows(StatementKind::Funds), toFundsRow);
+    QCOMPARE(r.size(), 2);
+    for (const FundsRow &row : r) {
+        QCOMPARE(row.unit, QStringLiteral("机关工会"));
+        for (const Money &ratio : row.ratios)
+            QCOMPARE(ratio, Money());
+    }
+    QCOMPARE(r[0].codes[0], QStringLiteral("K131"));
+    QCOMPARE(r[0].amounts[0], money("13"));
+    QCOMPARE(r[0].amounts[1], money("14"));
+    QCOMPARE(r[0].amounts[2], money("42"));
+    QCOMPARE(r[0].amounts[3], Money());
+    QCOMPARE(r[1].amounts[0], Money());
+    QCOMPARE(r[1].amounts[1], money("42"));
+}
+
+void TstStatements::importReadsCellsAsTheTemplateNeeds()
+{
+    Books b;
+    b.setTemplate(StatementKind::Balance,
+                  {cells({" HJ01 ", 101.0, "1,234.5", QVariant(), 101.0, "  负债", 0.25, "  "})});
+    const QList<BalanceRow> r = typed<BalanceRow>(b.engine().templateRows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0].assetCode, QStringLiteral("HJ01"));
+    QCOMPARE(r[0].assetItem, QStringLiteral("101"));
+    QCOMPARE(r[0].assetOpening, money("1234.5"));
+    QCOMPARE(r[0].assetClosing, Money());
+    QCOMPARE(r[0].claimCode, QStringLiteral("101"));
+    QCOMPARE(r[0].claimItem, QStringLiteral("  负债")); // leading spaces of texts are the layout
+    QCOMPARE(r[0].claimOpening, money("0.25"));
+}
+
+void TstStatements::badTemplateKeepsTheOldOne_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<ImportTable>("sheet");
+    QTest::addColumn<QString>("message");
+
+    ImportTable narrow = sheetOf(StatementKind::Balance, {cells({"K101", "现金"})});
+    narrow.header = narrow.header.mid(0, 3);
+    QTest::newRow("too few columns") << int(StatementKind::Balance) << narrow << "只有3列";
+    ImportTable funds = sheetOf(StatementKind::Funds, {cells({"单位", "K131"})});
+    funds.header = funds.header.mid(0, 18);
+    QTest::newRow("funds sheet without the last code column") << int(StatementKind::Funds) << funds << "需要19列";
+    QTest::newRow("header only") << int(StatementKind::Income) << sheetOf(StatementKind::Income, {}) << "没有模板数据";
+    QTest::newRow("amount not a number") << int(StatementKind::Income)
+                                         << sheetOf(StatementKind::Income,
+                                                    {cells({"K401", "会费"}), cells({"K402", "拨缴", "十元"})})
+                                         << "第3行第3列";
+}
+
+void TstStatements::badTemplateKeepsTheOldOne()
+{
+    QFETCH(int, kind);
+    QFETCH(ImportTable, sheet);
+    QFETCH(QString, message);
+    Books b; // starts with the shipped templates
+    const StatementKind k = StatementKind(kind);
+    const int before = b.engine().templateRows(k).size();
+    QVERIFY(before > 0);
+    const Outcome refused = b.engine().importTemplate(k, sheet);
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.message.contains(message), qPrintable(refused.message));
+    QVERIFY(refused.message.contains(QStringLiteral("原有模板未改动")));
+    QCOMPARE(b.engine().templateRows(k).size(), before);
+}
+
+void TstStatements::generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart()
+{
+    Books b;
+    b.account(QStringLiteral("101"));
+    b.ledger(QStringLiteral("101"), QStringLiteral("2014-01-01"), "1", "5");
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金"}), cells({"ZJ01", "资产总计"})});
+    QCOMPARE(b.generate(StatementKind::Balance, QStringLiteral("02")).message, QStringLiteral("报表生成结束！"));
+    QVERIFY(b.generate(StatementKind::Balance, QStringLiteral("03")).ok);
+    QVERIFY(b.generate(StatementKind::Balance, QStringLiteral("03")).ok);
+    QCOMPARE(b.rows(StatementKind::Balance, QStringLiteral("2014-03")).size(), 2);
+    QCOMPARE(b.rows(StatementKind::Balance, QStringLiteral("2014-02")).size(), 2);
+
+    const Outcome noChart = b.generate(StatementKind::Balance, QStringLiteral("03"), QStringLiteral("2015"));
+    QVERIFY(!noChart.ok);
+    QCOMPARE(noChart.message, QStringLiteral("2015年度没有科目帐户，不能生成报表！"));
+    QVERIFY(b.rows(StatementKind::Balance, QStringLiteral("2015-03")).isEmpty());
+
+    b.db().execSql(QStringLiteral("delete from zw_srzcbmodel"));
+    const Outcome noTemplate = b.generate(StatementKind::Income);
+    QVERIFY(!noTemplate.ok);
+    QCOMPARE(noTemplate.message, QStringLiteral("报表模板不存在，请先导入模板！"));
+}
+
+// A failure half-way (here a trigger refusing one row) undoes the whole generation or import.
+void TstStatements::anEngineErrorLeavesMonthAndTemplateAsTheyWere()
+{
+    Books b;
+    b.account(QStringLiteral("101"));
+    b.ledger(QStringLiteral("101"), QStringLiteral("2014-01-01"), "1", "5");
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金"}), cells({"ZJ01", "资产总计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    auto refuseBadRows = [&b](const char *table) {
+        b.db().execSql(QStringLiteral("create trigger refuse_%1 before insert on %1 when new.zc_zcbl='坏行' "
+                                      "begin select raise(abort,'refused'); end")
+                           .arg(QLatin1String(table)));
+    };
+    refuseBadRows("zw_zcfzbdata");
+    b.db().execSql(QStringLiteral("insert into zw_zcfzbmodel (zc_bh01,zc_zcbl) values ('K101','坏行')"));
+    QVERIFY_THROWS_EXCEPTION(DbError, b.generate(StatementKind::Balance));
+    const QList<BalanceRow> kept = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[1].assetClosing, money("5"));
+
+    refuseBadRows("zw_zcfzbmodel");
+    const int before = b.engine().templateRows(StatementKind::Balance).size();
+    const ImportTable bad = sheetOf(StatementKind::Balance, {cells({"K102", "银行"}), cells({"K101", "坏行"})});
+    QVERIFY_THROWS_EXCEPTION(DbError, b.engine().importTemplate(StatementKind::Balance, bad));
+    QCOMPARE(b.engine().templateRows(StatementKind::Balance).size(), before);
+    QCOMPARE(b.db().transactionDepth(), 0);
+}
+
+// The shipped templates on a small book of the standard chart, closed for March: cash 5000 at
+// the start of the year, income 800 and expenditure 300 in March, both paid in cash.
+void TstStatements::shippedStatementsBalanceOnASmallBook()
+{
+    test::TestBooks b(QStringLiteral("2014-03-15"), true);
+    StatementEngine engine(b.db());
+    auto opening = [&b](const char *code, const char *amount) {
+        b.db().execSql(QStringLiteral("update zw_kmzh set k_ye=? where k_kmdh=?"),
+                       {money(amount).units(), QString::fromLatin1(code)});
+    };
+    opening("101", "5000");
+    opening("201", "1000");
+    opening("301", "3000");
+    opening("331", "1000");
+    b.db().execSql(QStringLiteral("update zw_kmzh set k_nian='2014'"));
+    auto ledger = [&b](const char *code, const char *date, const char *flag, const char *amount) {
+        b.db().execSql(
+            QStringLiteral("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) "
+                           "values ('2014',?,?,'',0,0,?,'1',?)"),
+            {QString::fromLatin1(date), QString::fromLatin1(code), money(amount).units(), QString::fromLatin1(flag)});
+    };
+    for (const auto &[code, amount] : {std::pair{"101", "5000"}, {"201", "1000"}, {"301", "3000"}, {"331", "1000"}})
+        ledger(code, "2014-01-01", "1", amount);
+    for (const auto &[code, month, balance] :
+         {std::tuple{"101", "500", "5500"}, {"401", "800", "800"}, {"501", "300", "300"}}) {
+        ledger(code, "2014-03-31", "3", month);
+        ledger(code, "2014-03-31", "4", balance);
+    }
+
+    StatementPeriod p{QStringLiteral("2014"), QStringLiteral("03"), CodeLevels(), QStringLiteral("工会")};
+    for (StatementKind kind : allStatementKinds()) {
+        const Outcome ok = engine.generate(kind, p);
+        QVERIFY2(ok.ok, qPrintable(ok.message));
+    }
+
+    const QList<BalanceRow> sheet =
+        typed<BalanceRow>(engine.monthRows(StatementKind::Balance, "2014-03"), toBalanceRow);
+    const BalanceRow totals = sheet.last();
+    QCOMPARE(totals.assetItem, QStringLiteral("资产总计"));
+    QCOMPARE(totals.assetOpening, money("5000"));
+    QCOMPARE(totals.assetClosing, money("5500"));
+    QCOMPARE(totals.claimOpening, totals.assetOpening);
+    QCOMPARE(totals.claimClosing, totals.assetClosing);
+    for (const BalanceRow &row : sheet)
+        if (row.claimCode == QLatin1String("331"))
+            QCOMPARE(row.claimClosing, money("1500"));
+
+    const QList<IncomeRow> income = typed<IncomeRow>(engine.monthRows(StatementKind::Income, "2014-03"), toIncomeRow);
+    auto line = [&income](const QString &item) {
+        for (const IncomeRow &r : income)
+            if (r.item.contains(item))
+                return r;
+        return IncomeRow();
+    };
+    QCOMPARE(line(QStringLiteral("收支结余")).month, money("500"));
+    QCOMPARE(line(QStringLiteral("收支结余")).yearToDate, money("500"));
+    QCOMPARE(line(QStringLiteral("上年结余")).yearToDate, money("1000"));
+    QCOMPARE(line(QStringLiteral("累计结余")).yearToDate, money("1500"));
+
+    const QList<BudgetRow> budget = typed<BudgetRow>(engine.monthRows(StatementKind::Budget, "2014-03"), toBudgetRow);
+    QCOMPARE(budget.last().final, money("500"));
+
+    const QList<FundsRow> funds = typed<FundsRow>(engine.monthRows(StatementKind::Funds, "2014-03"), toFundsRow);
+    QCOMPARE(funds.size(), 1);
+    QCOMPARE(funds[0].unit, QStringLiteral("工会"));
+}
+
+QTEST_GUILESS_MAIN(TstStatements)
+#include "tst_statements.moc"
