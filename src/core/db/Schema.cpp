@@ -98,6 +98,7 @@ const IndexSpec kIndexes[] = {
     {"zw_kmzh", "ix_kmzh_code", "k_kmdh"},
     {"zw_mxz", "ix_mxz_account_date", "k_kmdh,k_rq"},
     {"zw_mxz", "ix_mxz_year_account", "k_nian,k_kmdh"},
+    {"zw_mxz", "ix_mxz_kind_account_date", "k_flag,k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_account_date", "k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_year_account", "k_nian,k_kmdh"},
     {"zw_pztmp", "ix_pztmp_owner", "k_zz"},

@@ -12,7 +12,11 @@ class SqlConnection;
 // when the guard leaves its scope (an exception, an early return) is rolled back.
 class Transaction {
 public:
-    explicit Transaction(SqlConnection &connection);
+    // Immediate: the outermost guard takes the write lock at once (BEGIN IMMEDIATE), so a long
+    // operation never fails half-way for want of it. Inside a running transaction it is a savepoint.
+    enum class Lock { Deferred, Immediate };
+
+    explicit Transaction(SqlConnection &connection, Lock lock = Lock::Deferred);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -23,6 +27,7 @@ private:
     SqlConnection &m_connection;
     QString m_savepoint;
     bool m_done = false;
+    bool m_began = false;
 };
 
 } // namespace qv
