@@ -23,7 +23,7 @@ QString directionText(const QString &column)
 QString netInDirection(const QString &direction, const QString &debit, const QString &credit,
                        const QString &otherwise = QStringLiteral("0"))
 {
-    return QStringLiteral("CASE %1 WHEN '1' THEN %2 - %3 WHEN '2' THEN %3 - %2 ELSE %4 END")
+    return QStringLiteral("CASE %1 WHEN '1' THEN (%2) - (%3) WHEN '2' THEN (%3) - (%2) ELSE %4 END")
         .arg(direction, debit, credit, otherwise);
 }
 
@@ -32,7 +32,7 @@ QString netInDirection(const QString &direction, const QString &debit, const QSt
 QString balanceInDirection(const QString &direction, const QString &opening, const QString &debit,
                            const QString &credit, const QString &otherwise)
 {
-    return QStringLiteral("CASE %1 WHEN '1' THEN %2 + %3 - %4 WHEN '2' THEN %2 + %4 - %3 ELSE %5 END")
+    return QStringLiteral("CASE %1 WHEN '1' THEN %2 + (%3) - (%4) WHEN '2' THEN %2 + (%4) - (%3) ELSE %5 END")
         .arg(direction, opening, debit, credit, otherwise);
 }
 
@@ -86,8 +86,9 @@ void rebuildOpeningRows(SqlConnection &db, const BooksPeriod &period)
 }
 
 // One detail row per voucher line whose account is in the year's chart, and for receipt and
-// payment vouchers one more for the counter account with debit and credit swapped; a voucher's
-// rows stay together, in date and serial order.
+// payment vouchers one more for the counter account with debit and credit swapped (part 1); a
+// voucher's rows stay together, in date and serial order. The vouchers of the month lead the
+// join, so their date index gives the order.
 void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     const int l1 = period.levels.boundary(1);
@@ -101,21 +102,19 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
                        "WHEN p.k_pzzl='2' AND %2 THEN '现付-' || %1 WHEN p.k_pzzl='2' AND %3 THEN '银付-' || %1 "
                        "END")
             .arg(serial, under.arg(QStringLiteral("cash")), under.arg(QStringLiteral("bank")));
-    const QString from = QStringLiteral(
-        " from zw_pz p join zw_kmzh b on b.k_kmdh=p.k_kmdh and b.k_nian=? "
-        "cross join (select ? as cash, ? as bank, ? as l1) k where p.k_rq >= ? and p.k_rq <= ?");
+    const QString pick = QStringLiteral("CASE x.part WHEN 0 THEN p.%1 ELSE p.%2 END");
     const QString sql =
         kMxzColumns +
-        QStringLiteral(
-            "select k_nian,k_rq,k_kmdh,k_pzzh,k_zy,k_zpl,k_zph,k_bb,k_hl,k_jf,k_wbjf,k_df,k_wbdf,0,0,k_dfkm,k_jdfx,'0' "
-            "from (select p.k_nian,p.k_rq,p.k_kmdh,%1 as k_pzzh,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,"
-            "p.k_jf,p.k_wbjf,p.k_df,p.k_wbdf,p.k_dfkm,%2 as k_jdfx,p.k_lsh as lsh,p.k_id as line,0 as part %3 "
-            "union all select p.k_nian,p.k_rq,p.k_dfkm,%1,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,"
-            "p.k_df,p.k_wbdf,p.k_jf,p.k_wbjf,p.k_kmdh,%2,p.k_lsh,p.k_id,1 %3 "
-            "and p.k_pzzl in ('1','2') and p.k_dfkm <> '') d order by k_rq,lsh,line,part")
-            .arg(numberText, directionText(QStringLiteral("b.k_jdfx")), from);
-    const QVariantList fromParams{period.year, cash, bank, l1, m.first, m.last};
-    db.execSql(sql, fromParams + fromParams);
+        QStringLiteral("select p.k_nian,p.k_rq,%1,%2,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,%3,%4,%5,%6,0,0,%7,%8,'0' "
+                       "from zw_pz p cross join (select 0 as part union all select 1 as part) x "
+                       "cross join zw_kmzh b cross join (select ? as cash, ? as bank, ? as l1) k "
+                       "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
+                       "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
+                       "order by p.k_rq,p.k_lsh,p.k_id,x.part")
+            .arg(pick.arg("k_kmdh", "k_dfkm"), numberText, pick.arg("k_jf", "k_df"), pick.arg("k_wbjf", "k_wbdf"),
+                 pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"),
+                 directionText(QStringLiteral("b.k_jdfx")));
+    db.execSql(sql, {cash, bank, l1, period.year, m.first, m.last});
 }
 
 // Day totals of cash and bank accounts with the running balance after each day: it continues
@@ -161,22 +160,25 @@ void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Mont
                             netInDirection("b.k_jdfx", "sum(m.k_wbjf)", "sum(m.k_wbdf)"),
                             directionText(QStringLiteral("b.k_jdfx"))),
                {m.last, period.year, m.first, m.last});
-    // The year's month totals up to this month add up to the year-to-date sums.
+    // The year to date is the account's latest year-to-date row of an earlier month of the year
+    // (the earlier months are closed) plus this month's total.
+    const QString sum = QStringLiteral("t.%1 + coalesce(p.%1,0)");
     db.execSql(kMxzColumns +
-                   QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计','','','',0,sum(t.k_jf),"
-                                  "sum(t.k_wbjf),sum(t.k_df),sum(t.k_wbdf),%1,%2,'',%3,'4' from zw_mxz t "
-                                  "join zw_kmzh b on b.k_kmdh=t.k_kmdh and b.k_nian=? "
+                   QStringLiteral("select t.k_nian,?,t.k_kmdh,'','本年累计','','','',0,%1,%2,%3,%4,%5,%6,'',%7,'4' "
+                                  "from zw_mxz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and b.k_nian=? "
+                                  "left join zw_mxz p on p.id=(select s.id from zw_mxz s where s.k_kmdh=t.k_kmdh and "
+                                  "s.k_flag='4' and s.k_rq >= ? and s.k_rq < ? order by s.k_rq desc,s.id desc limit 1) "
                                   "left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
-                                  "where k_flag='1' and k_nian=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
-                                  "where t.k_flag='3' and t.k_rq >= ? and t.k_rq <= ? and t.k_kmdh in "
-                                  "(select c.k_kmdh from zw_mxz c where c.k_flag='3' and c.k_rq=?) "
-                                  "group by t.k_kmdh,b.k_jdfx,o.ye,o.wbye order by t.k_kmdh")
-                       .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", "sum(t.k_jf)", "sum(t.k_df)",
+                                  "where k_flag='1' and k_rq=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
+                                  "where t.k_flag='3' and t.k_rq=? order by t.k_kmdh")
+                       .arg(sum.arg("k_jf"), sum.arg("k_wbjf"), sum.arg("k_df"), sum.arg("k_wbdf"))
+                       .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", sum.arg("k_jf"), sum.arg("k_df"),
                                                "coalesce(o.ye,0)"),
-                            balanceInDirection("b.k_jdfx", "coalesce(o.wbye,0)", "sum(t.k_wbjf)", "sum(t.k_wbdf)",
+                            balanceInDirection("b.k_jdfx", "coalesce(o.wbye,0)", sum.arg("k_wbjf"), sum.arg("k_wbdf"),
                                                "coalesce(o.wbye,0)"),
                             directionText(QStringLiteral("b.k_jdfx"))),
-               {m.last, period.year, period.year, period.year + QStringLiteral("-01-01"), m.last, m.last});
+               {m.last, period.year, period.year + QStringLiteral("-01-01"), m.first,
+                period.year + QStringLiteral("-01-01"), m.last});
 }
 
 // General-ledger month totals and year to date of every level-1 account over the detail rows
@@ -184,14 +186,15 @@ void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Mont
 void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     const int l1 = period.levels.boundary(1);
-    db.execSql(kZzColumns + QStringLiteral("select max(m.k_nian),?,b.k_kmdh,'','本月合计',sum(m.k_jf),sum(m.k_df),"
-                                           "%1,%2,'3' from zw_mxz m join zw_kmzh b on "
-                                           "b.k_kmdh=substr(m.k_kmdh,1,?) and b.k_nian=? and length(b.k_kmdh)=? "
-                                           "where m.k_flag='0' and m.k_rq >= ? and m.k_rq <= ? "
+    db.execSql(kZzColumns + QStringLiteral("select max(m.nian),?,b.k_kmdh,'','本月合计',sum(m.jf),sum(m.df),"
+                                           "%1,%2,'3' from (select k_kmdh,max(k_nian) as nian,sum(k_jf) as jf,"
+                                           "sum(k_df) as df from zw_mxz where k_flag='0' and k_rq >= ? and k_rq <= ? "
+                                           "group by k_kmdh) m join zw_kmzh b on b.k_kmdh=substr(m.k_kmdh,1,?) "
+                                           "and b.k_nian=? and length(b.k_kmdh)=? "
                                            "group by b.k_kmdh,b.k_jdfx order by b.k_kmdh")
-                                .arg(netInDirection("b.k_jdfx", "sum(m.k_jf)", "sum(m.k_df)"),
+                                .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"),
                                      directionText(QStringLiteral("b.k_jdfx"))),
-               {m.last, l1, period.year, l1, m.first, m.last});
+               {m.last, m.first, m.last, l1, period.year, l1});
     db.execSql(kZzColumns + QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计',sum(t.k_jf),sum(t.k_df),"
                                            "%1,%2,'4' from zw_zz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and "
                                            "b.k_nian=? left join (select k_kmdh,sum(k_ye) as ye from zw_zz "
@@ -249,7 +252,9 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     // Year-to-date sums and running balances build on the months before: they must be closed,
     // and no later month may be closed on top of this one.
     const QString earlier =
-        db.lookupValue(QStringLiteral("select min(k_rq) from zw_pz where k_rq < ? and k_gzfh='2'"), {m.first}).left(7);
+        db.lookupValue(QStringLiteral("select k_rq from zw_pz where k_gzfh='2' and k_rq < ? order by k_rq limit 1"),
+                       {m.first})
+            .left(7);
     if (!earlier.isEmpty())
         return Outcome::refuse(QStringLiteral("%1 还有没结帐的凭证，请先结帐 %1！").arg(earlier));
     const QString later = laterClosedMonth(db, m);
@@ -261,7 +266,8 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
 
     report(progress, QStringLiteral("正在筛选数据...."));
     if (period.month().mid(5, 2) == QLatin1String("01") ||
-        !exists(db, QStringLiteral("select 1 from zw_mxz where k_flag='1' and k_nian=? limit 1"), {period.year}))
+        !exists(db, QStringLiteral("select 1 from zw_mxz where k_flag='1' and k_rq=? and k_nian=? limit 1"),
+                {period.year + QStringLiteral("-01-01"), period.year}))
         rebuildOpeningRows(db, period);
     insertPostingRows(db, period, m);
 
@@ -331,14 +337,14 @@ Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const Prog
             "select a.k_kmdh,a.k_km,a.k_mx,a.k_kmlx,a.k_zhzl,a.k_jzlx,a.k_jdfx,a.k_tdxq,a.k_bb,0,0,0,0,0,0,0,"
             "%2,%3,a.k_rb,a.k_yb,?,a.k_mxzdh,a.k_zzdh,a.k_mjf,a.k_gbf,a.k_bm,a.k_jm,a.k_pkmdh,a.k_kmqc "
             "from zw_kmzh a left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
-            "where k_flag='1' and k_nian=? group by k_kmdh) o on o.k_kmdh=a.k_kmdh "
+            "where k_flag='1' and k_rq=? group by k_kmdh) o on o.k_kmdh=a.k_kmdh "
             "left join movement r on r.code=a.k_kmdh where a.k_nian=? order by a.k_kmdh")
             .arg(ancestors.join(QLatin1Char(' ')),
                  balanceInDirection("a.k_jdfx", opening, "coalesce(r.jf,0)", "coalesce(r.df,0)", opening),
                  balanceInDirection("a.k_jdfx", openingForeign, "coalesce(r.wbjf,0)", "coalesce(r.wbdf,0)",
                                     openingForeign));
     db.execSql(sql, QVariantList{period.year + QStringLiteral("-01-01"), period.year + QStringLiteral("-12-31")} +
-                        params + QVariantList{next, period.year, period.year});
+                        params + QVariantList{next, period.year + QStringLiteral("-01-01"), period.year});
 
     for (const char *table : {"zw_pztmp", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx"})
         schema::createTable(db, QString::fromLatin1(table));

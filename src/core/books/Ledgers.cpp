@@ -79,6 +79,38 @@ QList<LedgerAccount> readAccounts(SqlConnection &db, const QString &sql, const Q
 const QString kCashOrBank = QStringLiteral("b.k_zhzl in (1,2)");
 const QString kNotCashOrBank = QStringLiteral("b.k_zhzl not in (1,2)");
 
+// The rows of zw_mxz in the period, of one account or of every account of the year's chart
+// whose book kind passes the filter, in the given order.
+QList<LedgerRow> detailRows(SqlConnection &db, const LedgerPeriod &period, const QString &account,
+                            const QString &kindFilter, const QString &order)
+{
+    const Range r = rangeOf(period);
+    if (account.isEmpty())
+        return readRows(db,
+                        QStringLiteral("select ") + kDetailColumns +
+                            QStringLiteral(" from zw_mxz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? where ") +
+                            kindFilter + QStringLiteral(" and a.k_rq >= ? and a.k_rq <= ? order by a.k_kmdh,") + order,
+                        {period.year, r.first, r.last});
+    // One account: its name and kind are read once, not joined to every row.
+    QSqlQuery b = db.openSelect(QStringLiteral("select b.k_km from zw_kmzh b where b.k_nian=? and b.k_kmdh=? and ") +
+                                    kindFilter,
+                                {period.year, account});
+    if (!b.next())
+        return {};
+    const QString name = b.value(0).toString();
+    QString columns = kDetailColumns;
+    columns.replace(QStringLiteral("b.k_km"), QStringLiteral("''"));
+    QList<LedgerRow> rows = readRows(db,
+                                     QStringLiteral("select ") + columns +
+                                         QStringLiteral(" from zw_mxz a where a.k_kmdh=? and a.k_rq >= ? and "
+                                                        "a.k_rq <= ? order by ") +
+                                         order,
+                                     {account, r.first, r.last});
+    for (LedgerRow &row : rows)
+        row.accountName = name;
+    return rows;
+}
+
 } // namespace
 
 QList<LedgerRow> generalLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
@@ -107,17 +139,7 @@ QList<LedgerAccount> generalLedgerAccounts(SqlConnection &db, const LedgerPeriod
 
 QList<LedgerRow> detailLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
 {
-    const Range r = rangeOf(period);
-    QVariantList params{period.year};
-    QString sql = QStringLiteral("select ") + kDetailColumns +
-                  QStringLiteral(" from zw_mxz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? where ") +
-                  kNotCashOrBank;
-    if (!account.isEmpty()) {
-        sql += QStringLiteral(" and a.k_kmdh=?");
-        params << account;
-    }
-    sql += QStringLiteral(" and a.k_rq >= ? and a.k_rq <= ? order by a.k_kmdh,a.k_rq,a.id");
-    return readRows(db, sql, params << r.first << r.last);
+    return detailRows(db, period, account, kNotCashOrBank, QStringLiteral("a.k_rq,a.id"));
 }
 
 QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
@@ -133,17 +155,7 @@ QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod 
 
 QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account)
 {
-    const Range r = rangeOf(period);
-    QVariantList params{period.year};
-    QString sql = QStringLiteral("select ") + kDetailColumns +
-                  QStringLiteral(" from zw_mxz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? where ") +
-                  kCashOrBank;
-    if (!account.isEmpty()) {
-        sql += QStringLiteral(" and a.k_kmdh=?");
-        params << account;
-    }
-    sql += QStringLiteral(" and a.k_rq >= ? and a.k_rq <= ? order by a.k_kmdh,a.k_rq,a.k_flag,a.id");
-    return readRows(db, sql, params << r.first << r.last);
+    return detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.k_flag,a.id"));
 }
 
 QList<LedgerAccount> journalAccounts(SqlConnection &db, const QString &year)
