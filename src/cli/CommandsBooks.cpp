@@ -15,6 +15,10 @@
 #ifdef HAVE_QV_SHEET
 #include "SheetWriter.h"
 #endif
+#ifdef HAVE_QV_REPORT
+#include "PrintJobsBooks.h"
+#include "Report.h"
+#endif
 
 namespace qv {
 
@@ -195,6 +199,81 @@ int runDailySheet(CliContext &ctx, QStringList args)
     return 0;
 }
 
+// "code-name" of the queried account from its rows (the code alone when it has none), empty
+// for all accounts.
+QString accountLabel(const QString &account, const QList<LedgerRow> &rows)
+{
+    if (account.isEmpty())
+        return QString();
+    return rows.isEmpty() ? account : account + QLatin1Char('-') + rows.first().accountName;
+}
+
+enum class Book { General, Detail, Journal };
+
+int printBook(CliContext &ctx, QStringList args, Book book)
+{
+    const QString pdf = takeOption(args, QStringLiteral("--pdf"));
+    if (pdf.isEmpty())
+        throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
+    if (book == Book::General)
+        ctx.requireRight(kBooks, 8, QStringLiteral("查询总帐！"));
+    else if (book == Book::Detail)
+        ctx.requireRight(kBooks, 7, QStringLiteral("查询明细帐！"));
+    else
+        ctx.requireRight(kBooks, 6, QStringLiteral("查询日记帐！"));
+    const Query q = takeQuery(ctx, args);
+    if (book == Book::Journal && q.account.isEmpty())
+        throw UsageError(QStringLiteral("缺少 --account 科目代号。"));
+#ifdef HAVE_QV_REPORT
+    const QList<LedgerRow> rows = book == Book::General  ? ledgers::generalLedger(books(ctx), q.period, q.account)
+                                  : book == Book::Detail ? ledgers::detailLedger(books(ctx), q.period, q.account)
+                                                         : ledgers::journal(books(ctx), q.period, q.account);
+    if (rows.isEmpty())
+        throw Refusal(QStringLiteral("没有可打印的帐簿记录（该期间没有结帐的数据）。"));
+    report::Report report;
+    const QString label = accountLabel(q.account, rows);
+    const QString unit = ctx.session().unitName;
+    ctx.check(book == Book::General  ? report::prepareGeneralLedgerPrint(report, rows, q.period, label, unit)
+              : book == Book::Detail ? report::prepareDetailLedgerPrint(report, rows, q.period, label, unit)
+                                     : report::prepareJournalPrint(report, rows, q.period, label, unit));
+    ctx.check(report.savePdf(pdf));
+    ctx.setHeader({"pdf", "pages"});
+    ctx.row({pdf, QString::number(report.pageCount())});
+    return 0;
+#else
+    throw Refusal(QStringLiteral("本程序未带报表支持。"));
+#endif
+}
+
+int runPrintGeneral(CliContext &ctx, QStringList args) { return printBook(ctx, args, Book::General); }
+int runPrintDetail(CliContext &ctx, QStringList args) { return printBook(ctx, args, Book::Detail); }
+int runPrintJournal(CliContext &ctx, QStringList args) { return printBook(ctx, args, Book::Journal); }
+
+int runPrintDailySheet(CliContext &ctx, QStringList args)
+{
+    const QString pdf = takeOption(args, QStringLiteral("--pdf"));
+    const QString day = takeOption(args, QStringLiteral("--date"), QString());
+    requireNoMoreArguments(args);
+    if (pdf.isEmpty())
+        throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
+    ctx.requireRight(kBooks, 5, QStringLiteral("日结单管理！"));
+    const QString d = day.isEmpty() ? ctx.session().workDate : day;
+    if (!dates::isValidText(d))
+        throw UsageError(QStringLiteral("日期“%1”无效，应为 yyyy-MM-dd。").arg(d));
+#ifdef HAVE_QV_REPORT
+    const QList<DailySheetLine> lines =
+        dailysheet::compute(books(ctx), ctx.session().codeLevels(), d, ctx.session().operatorName);
+    report::Report report;
+    ctx.check(report::prepareDailySheetPrint(report, lines, d, ctx.session().unitName));
+    ctx.check(report.savePdf(pdf));
+    ctx.setHeader({"pdf", "pages"});
+    ctx.row({pdf, QString::number(report.pageCount())});
+    return 0;
+#else
+    throw Refusal(QStringLiteral("本程序未带报表支持。"));
+#endif
+}
+
 const QString kQueryUsage = QStringLiteral("[--year yyyy] [--month MM] [--account 科目代号] [--xlsx 输出文件]");
 
 const CliRegistration kClose({QStringLiteral("close"), QString(),
@@ -215,6 +294,17 @@ const CliRegistration kJournal({QStringLiteral("journal"),
                                 QStringLiteral("日记帐：一个现金或银行科目"), runJournal});
 const CliRegistration kDailySheet({QStringLiteral("daily-sheet"), QStringLiteral("[--date yyyy-MM-dd] [--xlsx 输出文件]"),
                                    QStringLiteral("日结单：当日现金和银行的收付与结存"), runDailySheet});
+
+const CliRegistration kPrintGeneral({QStringLiteral("print general-ledger"), kQueryUsage.left(kQueryUsage.indexOf(QStringLiteral(" [--xlsx"))) + QStringLiteral(" --pdf 输出文件"),
+                                    QStringLiteral("把总帐打印到 PDF"), runPrintGeneral});
+const CliRegistration kPrintDetail({QStringLiteral("print detail-ledger"), kQueryUsage.left(kQueryUsage.indexOf(QStringLiteral(" [--xlsx"))) + QStringLiteral(" --pdf 输出文件"),
+                                   QStringLiteral("把明细帐打印到 PDF"), runPrintDetail});
+const CliRegistration kPrintJournal({QStringLiteral("print journal"),
+                                    QStringLiteral("--account 科目代号 [--year yyyy] [--month MM] --pdf 输出文件"),
+                                    QStringLiteral("把日记帐打印到 PDF"), runPrintJournal});
+const CliRegistration kPrintDailySheet({QStringLiteral("print daily-sheet"),
+                                       QStringLiteral("[--date yyyy-MM-dd] --pdf 输出文件"),
+                                       QStringLiteral("把日结单（货币现金收支日报表）打印到 PDF"), runPrintDailySheet});
 
 } // namespace
 } // namespace qv

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,6 +138,31 @@ void TstCliBooks::closeQueryTakeBackAndNewYear()
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.startsWith(file + "\t"));
         QVERIFY(QFileInfo(file).size() > 0);
+    }
+
+    // Printing to PDF: ledger paper with the account and period in the title and page totals.
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        const QList<std::pair<QStringList, QStringList>> prints{
+            {{"print", "journal", "--account", "101", "--month", "03"},
+             {"日记帐：101-库存现金", "帐目年月：" + kYear + "年03月", "现付-2", "本页发生额"}},
+            {{"print", "general-ledger", "--month", "03", "--account", "401"}, {"总帐：401-会费收入", "本年累计"}},
+            {{"print", "detail-ledger", "--year", kYear}, {"所有科目明细帐", "帐目年月：" + kYear + "年", "银收-3"}},
+            {{"print", "daily-sheet", "--date", kYear + "-03-05"},
+             {"货币现金收支日报表", "生成日期：" + kYear + "-03-05", "现金收付款凭证共2张"}}};
+        for (const auto &[command, texts] : prints) {
+            const QString pdf = m_dir.filePath(command.at(1) + ".pdf");
+            r = cli(m_home, command + QStringList{"--pdf", pdf});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY(r.out.startsWith(pdf + "\t"));
+            QProcess p;
+            p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+            QVERIFY(p.waitForFinished(30000));
+            const QString text = QString::fromUtf8(p.readAllStandardOutput());
+            for (const QString &t : texts)
+                QVERIFY2(text.contains(t), qPrintable(t + "\n" + text));
+        }
+        r = cli(m_home, {"print", "general-ledger", "--month", "04", "--pdf", m_dir.filePath("empty.pdf")});
+        QCOMPARE(r.code, 1);
     }
 
     // Take the month back, close it again, then the new year.
