@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
 
     const QString home = bench::freshHome();
     DataModule dm(home);
-    SessionState &session = SessionState::current();
+    SessionState session;
     bench::loginAdmin(dm, session);
     SqlConnection &db = dm.account();
     const QString year = session.workYear;

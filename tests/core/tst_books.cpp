@@ -122,6 +122,7 @@ private Q_SLOTS:
     void closingRows_data();
     void closingRows();
     void postingRowsOnlyForChartAccounts();
+    void withoutCashAccount();
     void openingRowsBuiltInJanuaryOrWhenMissing();
     void reclosingRebuildsFromAllLines();
     void engineErrorLeavesMonthUnchanged();
@@ -287,6 +288,23 @@ void TstBooks::postingRowsOnlyForChartAccounts()
                        "and k_jf=30000"), 1);
     // Every line of the month is marked posted, the one left out included.
     QCOMPARE(count(db, "select count(*) from zw_pz where k_rq < '2014-02-01' and (k_gzfh<>'1' or k_byjz<>'1')"), 0);
+}
+
+void TstBooks::withoutCashAccount()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    addSmallVouchers(books.db());
+    SqlConnection &db = books.db();
+    db.execSql("update zw_kmzh set k_zhzl=3 where k_kmdh='101'");
+    closeOk(books, "2014-01-15");
+    // Receipts and payments against the former cash account get no number text and it no day
+    // totals; the bank keeps both.
+    QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='0' and k_kmdh in ('101','401','501') "
+                       "and k_pzzh is null and k_rq='2014-01-05'"), 4);
+    QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='2' and k_kmdh='101'"), 0);
+    QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='0' and k_pzzh='银收-3'"), 2);
+    QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='2' and k_kmdh='102'"), 2);
 }
 
 void TstBooks::openingRowsBuiltInJanuaryOrWhenMissing()
