@@ -87,6 +87,7 @@ struct IndexSpec {
     const char *table;
     const char *name;
     const char *columns;
+    const char *where = nullptr; // a partial index: only the rows meeting the condition
 };
 
 const IndexSpec kIndexes[] = {
@@ -94,10 +95,13 @@ const IndexSpec kIndexes[] = {
     {"zw_pz", "ix_pz_month_kind", "substr(k_rq,1,7),k_pzzl,k_kjh"},
     {"zw_pz", "ix_pz_date_lsh", "k_rq,k_lsh"},
     {"zw_pz", "ix_pz_account_date", "k_kmdh,k_rq"},
+    // Closing looks for an earlier month with lines not yet posted.
+    {"zw_pz", "ix_pz_unposted_date", "k_rq", "k_gzfh='2'"},
     {"zw_kmzh", "ix_kmzh_year_code", "k_nian,k_kmdh"},
     {"zw_kmzh", "ix_kmzh_code", "k_kmdh"},
     {"zw_mxz", "ix_mxz_account_date", "k_kmdh,k_rq"},
     {"zw_mxz", "ix_mxz_year_account", "k_nian,k_kmdh"},
+    {"zw_mxz", "ix_mxz_date_kind", "k_rq,k_flag,k_kmdh"},
     {"zw_zz", "ix_zz_account_date", "k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_year_account", "k_nian,k_kmdh"},
     {"zw_pztmp", "ix_pztmp_owner", "k_zz"},
@@ -233,8 +237,9 @@ void createTable(SqlConnection &db, const QString &name)
     db.execSql(createStatement(name));
     for (const IndexSpec &ix : kIndexes)
         if (name == QLatin1String(ix.table))
-            db.execSql(QStringLiteral("create index %1 on %2 (%3)")
-                           .arg(QLatin1String(ix.name), name, QLatin1String(ix.columns)));
+            db.execSql(QStringLiteral("create index %1 on %2 (%3)%4")
+                           .arg(QLatin1String(ix.name), name, QLatin1String(ix.columns),
+                                ix.where ? QStringLiteral(" where ") + QLatin1String(ix.where) : QString()));
     insertSeeds(db, name);
     tx.commit();
 }

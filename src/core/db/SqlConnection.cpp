@@ -86,6 +86,9 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     // a power cut.
     execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
     execSql(QStringLiteral("PRAGMA synchronous=FULL"));
+    // A cache that holds a large operation's changes (closing a month writes tens of thousands
+    // of ledger rows): a smaller one spills them to the file, and every spill syncs the journal.
+    execSql(QStringLiteral("PRAGMA cache_size=-65536"));
 }
 
 void SqlConnection::close()

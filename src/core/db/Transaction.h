@@ -12,8 +12,8 @@ class SqlConnection;
 // when the guard leaves its scope (an exception, an early return) is rolled back.
 class Transaction {
 public:
-    // Immediate takes the database's write lock at the start of the outermost guard, so a
-    // second program writing the same file waits (or fails) before anything is read.
+    // Immediate: the outermost guard takes the write lock at once (BEGIN IMMEDIATE), so a long
+    // operation never fails half-way for want of it. Inside a running transaction it is a savepoint.
     enum class Lock { Deferred, Immediate };
 
     explicit Transaction(SqlConnection &connection, Lock lock = Lock::Deferred);

@@ -1,0 +1,356 @@
+#include "books/Closing.h"
+
+#include "db/Schema.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+#include "masterdata/AccountTree.h"
+
+#include <QDate>
+#include <QVariantList>
+
+namespace qv::closing {
+
+namespace {
+
+// The account's direction code as the ledgers write it: '借', '贷', or any other code unchanged.
+QString directionText(const QString &column)
+{
+    return QStringLiteral("CASE %1 WHEN '1' THEN '借' WHEN '2' THEN '贷' ELSE %1 END").arg(column);
+}
+
+// A movement in the account's own direction: debit minus credit for 借, credit minus debit for 贷,
+// nothing for any other direction code.
+QString netInDirection(const QString &direction, const QString &debit, const QString &credit,
+                       const QString &otherwise = QStringLiteral("0"))
+{
+    return QStringLiteral("CASE %1 WHEN '1' THEN (%2) - (%3) WHEN '2' THEN (%3) - (%2) ELSE %4 END")
+        .arg(direction, debit, credit, otherwise);
+}
+
+// A balance in the account's own direction: the opening balance plus the movement; for any
+// other direction code the value given as otherwise.
+QString balanceInDirection(const QString &direction, const QString &opening, const QString &debit,
+                           const QString &credit, const QString &otherwise)
+{
+    return QStringLiteral("CASE %1 WHEN '1' THEN %2 + (%3) - (%4) WHEN '2' THEN %2 + (%4) - (%3) ELSE %5 END")
+        .arg(direction, opening, debit, credit, otherwise);
+}
+
+const QString kMxzColumns = QStringLiteral(
+    "insert into zw_mxz (k_nian,k_rq,k_kmdh,k_pzzh,k_zy,k_zpl,k_zph,k_bb,k_hl,k_jf,k_wbjf,k_df,k_wbdf,"
+    "k_ye,k_wbye,k_dfkm,k_jdfx,k_flag) ");
+const QString kZzColumns =
+    QStringLiteral("insert into zw_zz (k_nian,k_rq,k_kmdh,k_pzzh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) ");
+
+struct Month {
+    QString first; // "yyyy-MM-01"
+    QString last;  // the month's last day
+};
+
+Month monthOf(const BooksPeriod &period)
+{
+    return {period.month() + QStringLiteral("-01"), lastDayOfMonth(period.month())};
+}
+
+bool exists(SqlConnection &db, const QString &sql, const QVariantList &params)
+{
+    return db.lookupVariant(sql, params).isValid();
+}
+
+// The latest month after the working month that holds posted vouchers, empty when none.
+QString laterClosedMonth(SqlConnection &db, const Month &m)
+{
+    return db.lookupValue(QStringLiteral("select max(k_rq) from zw_pz where k_rq > ? and k_gzfh='1'"), {m.last})
+        .left(7);
+}
+
+Outcome refuseTakeLaterBackFirst(const QString &later)
+{
+    return Outcome::refuse(QStringLiteral("%1 已经结帐，请先反结帐 %1！").arg(later));
+}
+
+void rebuildOpeningRows(SqlConnection &db, const BooksPeriod &period)
+{
+    const QString jan1 = period.year + QStringLiteral("-01-01");
+    db.execSql(QStringLiteral("delete from zw_mxz where k_nian=? and k_flag='1'"), {period.year});
+    db.execSql(kMxzColumns +
+                   QStringLiteral("select k_nian,?,k_kmdh,'','上年结转','','','',0,0,0,0,0,k_ye,k_wbye,'',%1,'1' "
+                                  "from zw_kmzh where k_nian=? order by k_kmdh")
+                       .arg(directionText(QStringLiteral("k_jdfx"))),
+               {jan1, period.year});
+    db.execSql(QStringLiteral("delete from zw_zz where k_nian=? and k_flag='1'"), {period.year});
+    db.execSql(kZzColumns + QStringLiteral("select k_nian,?,k_kmdh,'','上年结转',0,0,k_ye,%1,'1' from zw_kmzh "
+                                           "where k_nian=? and length(k_kmdh)=? order by k_kmdh")
+                                .arg(directionText(QStringLiteral("k_jdfx"))),
+               {jan1, period.year, period.levels.boundary(1)});
+}
+
+// One detail row per voucher line whose account is in the year's chart, and for receipt and
+// payment vouchers one more for the counter account with debit and credit swapped (part 1); a
+// voucher's rows stay together, in date and serial order. The vouchers of the month lead the
+// join, so their date index gives the order.
+void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month &m)
+{
+    const int l1 = period.levels.boundary(1);
+    const QString cash = accounttree::firstCashCode(db, period.levels, period.year);
+    const QString bank = accounttree::firstBankCode(db, period.levels, period.year);
+    const QString serial = QStringLiteral("CAST(p.k_lsh AS TEXT)");
+    const QString under = QStringLiteral("(k.%1 <> '' AND substr(p.k_dfkm,1,k.l1) = k.%1)");
+    const QString numberText =
+        QStringLiteral("CASE WHEN p.k_pzzl='3' THEN '转-' || %1 "
+                       "WHEN p.k_pzzl='1' AND %2 THEN '现收-' || %1 WHEN p.k_pzzl='1' AND %3 THEN '银收-' || %1 "
+                       "WHEN p.k_pzzl='2' AND %2 THEN '现付-' || %1 WHEN p.k_pzzl='2' AND %3 THEN '银付-' || %1 "
+                       "END")
+            .arg(serial, under.arg(QStringLiteral("cash")), under.arg(QStringLiteral("bank")));
+    const QString pick = QStringLiteral("CASE x.part WHEN 0 THEN p.%1 ELSE p.%2 END");
+    const QString sql =
+        kMxzColumns +
+        QStringLiteral("select p.k_nian,p.k_rq,%1,%2,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,%3,%4,%5,%6,0,0,%7,%8,'0' "
+                       "from zw_pz p cross join (select 0 as part union all select 1 as part) x "
+                       "cross join zw_kmzh b cross join (select ? as cash, ? as bank, ? as l1) k "
+                       "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
+                       "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
+                       "order by p.k_rq,p.k_lsh,p.k_id,x.part")
+            .arg(pick.arg("k_kmdh", "k_dfkm"), numberText, pick.arg("k_jf", "k_df"), pick.arg("k_wbjf", "k_wbdf"),
+                 pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"),
+                 directionText(QStringLiteral("b.k_jdfx")));
+    db.execSql(sql, {cash, bank, l1, period.year, m.first, m.last});
+}
+
+// Day totals of cash and bank accounts with the running balance after each day: it continues
+// from the account's latest day total before the month (in an earlier year too), else from its
+// latest opening row up to the month, else from 0.
+void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
+{
+    const QString startOf = QStringLiteral(
+        "coalesce((select s.%1 from zw_mxz s where s.k_flag='2' and s.k_kmdh=b.k_kmdh and s.k_rq < ? "
+        "order by s.k_rq desc, s.id desc limit 1), "
+        "(select s.%1 from zw_mxz s where s.k_flag='1' and s.k_kmdh=b.k_kmdh and s.k_rq <= ? "
+        "order by s.k_rq desc, s.id desc limit 1), 0)");
+    const QString running = QStringLiteral("st.%1 + sum(%2) over (partition by d.k_kmdh order by d.k_rq "
+                                           "rows between unbounded preceding and current row)");
+    const QString sql =
+        kMxzColumns +
+        QStringLiteral(
+            "select d.nian,d.k_rq,d.k_kmdh,'','本日合计','','','',0,d.jf,d.wbjf,d.df,d.wbdf,%1,%2,'',%3,'2' "
+            "from (select m.k_kmdh,m.k_rq,max(m.k_nian) as nian,sum(m.k_jf) as jf,sum(m.k_wbjf) as wbjf,"
+            "sum(m.k_df) as df,sum(m.k_wbdf) as wbdf,b.k_jdfx as dir from zw_mxz m join zw_kmzh b on "
+            "b.k_kmdh=m.k_kmdh and b.k_nian=? where m.k_flag='0' and m.k_rq >= ? and m.k_rq <= ? "
+            "and b.k_zhzl in (1,2) group by m.k_kmdh,m.k_rq,b.k_jdfx) d "
+            "join (select b.k_kmdh,%4 as ye,%5 as wbye from zw_kmzh b where b.k_nian=? and b.k_zhzl in (1,2)) st "
+            "on st.k_kmdh=d.k_kmdh order by d.k_kmdh,d.k_rq")
+            .arg(running.arg(QStringLiteral("ye"), netInDirection("d.dir", "d.jf", "d.df")),
+                 running.arg(QStringLiteral("wbye"), netInDirection("d.dir", "d.wbjf", "d.wbdf")),
+                 directionText(QStringLiteral("d.dir")), startOf.arg(QStringLiteral("k_ye")),
+                 startOf.arg(QStringLiteral("k_wbye")));
+    db.execSql(sql, {period.year, m.first, m.last, m.first, m.last, m.first, m.last, period.year});
+}
+
+// Month totals ('3', the net movement as balance) and year to date ('4', the balance at the end
+// of the month) of every account with detail rows in the month.
+void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
+{
+    db.execSql(kMxzColumns +
+                   QStringLiteral("select max(m.k_nian),?,m.k_kmdh,'','本月合计','','','',0,sum(m.k_jf),"
+                                  "sum(m.k_wbjf),sum(m.k_df),sum(m.k_wbdf),%1,%2,'',%3,'3' from zw_mxz m "
+                                  "join zw_kmzh b on b.k_kmdh=m.k_kmdh and b.k_nian=? "
+                                  "where m.k_flag='0' and m.k_rq >= ? and m.k_rq <= ? "
+                                  "group by m.k_kmdh,b.k_jdfx order by m.k_kmdh")
+                       .arg(netInDirection("b.k_jdfx", "sum(m.k_jf)", "sum(m.k_df)"),
+                            netInDirection("b.k_jdfx", "sum(m.k_wbjf)", "sum(m.k_wbdf)"),
+                            directionText(QStringLiteral("b.k_jdfx"))),
+               {m.last, period.year, m.first, m.last});
+    // The year to date is the account's latest year-to-date row of an earlier month of the year
+    // (the earlier months are closed) plus this month's total.
+    const QString sum = QStringLiteral("t.%1 + coalesce(p.%1,0)");
+    db.execSql(kMxzColumns +
+                   QStringLiteral("select t.k_nian,?,t.k_kmdh,'','本年累计','','','',0,%1,%2,%3,%4,%5,%6,'',%7,'4' "
+                                  "from zw_mxz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and b.k_nian=? "
+                                  "left join zw_mxz p on p.id=(select s.id from zw_mxz s where s.k_kmdh=t.k_kmdh and "
+                                  "s.k_flag='4' and s.k_rq >= ? and s.k_rq < ? order by s.k_rq desc,s.id desc limit 1) "
+                                  "left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
+                                  "where k_flag='1' and k_rq=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
+                                  "where t.k_flag='3' and t.k_rq=? order by t.k_kmdh")
+                       .arg(sum.arg("k_jf"), sum.arg("k_wbjf"), sum.arg("k_df"), sum.arg("k_wbdf"))
+                       .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", sum.arg("k_jf"), sum.arg("k_df"),
+                                               "coalesce(o.ye,0)"),
+                            balanceInDirection("b.k_jdfx", "coalesce(o.wbye,0)", sum.arg("k_wbjf"), sum.arg("k_wbdf"),
+                                               "coalesce(o.wbye,0)"),
+                            directionText(QStringLiteral("b.k_jdfx"))),
+               {m.last, period.year, period.year + QStringLiteral("-01-01"), m.first,
+                period.year + QStringLiteral("-01-01"), m.last});
+}
+
+// General-ledger month totals and year to date of every level-1 account over the detail rows
+// of all accounts under it.
+void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
+{
+    const int l1 = period.levels.boundary(1);
+    db.execSql(kZzColumns + QStringLiteral("select max(m.nian),?,b.k_kmdh,'','本月合计',sum(m.jf),sum(m.df),"
+                                           "%1,%2,'3' from (select k_kmdh,max(k_nian) as nian,sum(k_jf) as jf,"
+                                           "sum(k_df) as df from zw_mxz where k_flag='0' and k_rq >= ? and k_rq <= ? "
+                                           "group by k_kmdh) m join zw_kmzh b on b.k_kmdh=substr(m.k_kmdh,1,?) "
+                                           "and b.k_nian=? and length(b.k_kmdh)=? "
+                                           "group by b.k_kmdh,b.k_jdfx order by b.k_kmdh")
+                                .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"),
+                                     directionText(QStringLiteral("b.k_jdfx"))),
+               {m.last, m.first, m.last, l1, period.year, l1});
+    db.execSql(kZzColumns + QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计',sum(t.k_jf),sum(t.k_df),"
+                                           "%1,%2,'4' from zw_zz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and "
+                                           "b.k_nian=? left join (select k_kmdh,sum(k_ye) as ye from zw_zz "
+                                           "where k_flag='1' and k_nian=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
+                                           "where t.k_flag='3' and t.k_rq >= ? and t.k_rq <= ? and t.k_kmdh in "
+                                           "(select c.k_kmdh from zw_zz c where c.k_flag='3' and c.k_rq=?) "
+                                           "group by t.k_kmdh,b.k_jdfx,o.ye order by t.k_kmdh")
+                                .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", "sum(t.k_jf)", "sum(t.k_df)",
+                                                        "0"),
+                                     directionText(QStringLiteral("b.k_jdfx"))),
+               {m.last, period.year, period.year, period.year + QStringLiteral("-01-01"), m.last, m.last});
+}
+
+void report(const ProgressFn &progress, const QString &text)
+{
+    if (progress)
+        progress(text);
+}
+
+Outcome takeBack(SqlConnection &db, const BooksPeriod &period, const QString &doneMessage)
+{
+    const Month m = monthOf(period);
+    const QString later = laterClosedMonth(db, m);
+    if (!later.isEmpty())
+        return refuseTakeLaterBackFirst(later);
+    Transaction tx(db, Transaction::Lock::Immediate);
+    db.execSql(QStringLiteral("update zw_pz set k_gzfh='2',k_byjz='2' where k_rq >= ? and k_rq <= ?"),
+               {m.first, m.last});
+    db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
+    db.execSql(QStringLiteral("delete from zw_zz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
+    tx.commit();
+    return Outcome::success(doneMessage);
+}
+
+} // namespace
+
+QString lastDayOfMonth(const QString &yearMonth)
+{
+    const QDate first = QDate::fromString(yearMonth + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    return first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress)
+{
+    const Month m = monthOf(period);
+    // The write lock is taken before the checks, so nothing can change between them and the work.
+    Transaction tx(db, Transaction::Lock::Immediate);
+    const QString inMonth = QStringLiteral(" from zw_pz where k_rq >= ? and k_rq <= ?");
+    if (!exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" limit 1"), {m.first, m.last}))
+        return Outcome::refuse(QStringLiteral("本月没有发生凭证，不需结帐！"));
+    if (exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" and k_fhf='2' limit 1"), {m.first, m.last}))
+        return Outcome::refuse(QStringLiteral("还有没有审核的凭证，不能结帐！"));
+    if (!exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" and k_gzfh='2' limit 1"), {m.first, m.last}))
+        return Outcome::refuse(QStringLiteral("本月凭证已结帐！"));
+    // Year-to-date sums and running balances build on the months before: they must be closed,
+    // and no later month may be closed on top of this one.
+    const QString earlier =
+        db.lookupValue(QStringLiteral("select k_rq from zw_pz where k_gzfh='2' and k_rq < ? order by k_rq limit 1"),
+                       {m.first})
+            .left(7);
+    if (!earlier.isEmpty())
+        return Outcome::refuse(QStringLiteral("%1 还有没结帐的凭证，请先结帐 %1！").arg(earlier));
+    const QString later = laterClosedMonth(db, m);
+    if (!later.isEmpty())
+        return refuseTakeLaterBackFirst(later);
+
+    db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
+    db.execSql(QStringLiteral("delete from zw_zz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
+
+    report(progress, QStringLiteral("正在筛选数据...."));
+    if (period.month().mid(5, 2) == QLatin1String("01") ||
+        !exists(db, QStringLiteral("select 1 from zw_mxz where k_flag='1' and k_rq=? and k_nian=? limit 1"),
+                {period.year + QStringLiteral("-01-01"), period.year}))
+        rebuildOpeningRows(db, period);
+    insertPostingRows(db, period, m);
+
+    report(progress, QStringLiteral("正在汇总明细帐数据...."));
+    insertDetailTotals(db, period, m);
+    report(progress, QStringLiteral("正在计算总帐数据...."));
+    insertGeneralTotals(db, period, m);
+    report(progress, QStringLiteral("正在更新本日余额...."));
+    insertDayTotals(db, period, m);
+    report(progress, QStringLiteral("正在更新余额...."));
+
+    db.execSql(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),
+               {m.first, m.last});
+    tx.commit();
+    report(progress, QStringLiteral("本月结帐完成。"));
+    return Outcome::success(QStringLiteral("本月结帐完成！"));
+}
+
+Outcome reopenMonth(SqlConnection &db, const BooksPeriod &period)
+{
+    return takeBack(db, period, QStringLiteral("本月反结帐完成！"));
+}
+
+Outcome undoPosting(SqlConnection &db, const BooksPeriod &period)
+{
+    return takeBack(db, period, QStringLiteral("凭证状态恢复完成！"));
+}
+
+Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
+{
+    if (exists(db, QStringLiteral("select 1 from zw_pz where k_byjz='2' and k_nian=? limit 1"), {period.year}))
+        return Outcome::refuse(QStringLiteral("还有没结帐的凭证，不能生成新年度帐套！"));
+    return Outcome::success();
+}
+
+Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress)
+{
+    Transaction tx(db, Transaction::Lock::Immediate);
+    const Outcome allowed = checkNewYear(db, period);
+    if (!allowed.ok)
+        return allowed;
+    report(progress, QStringLiteral("正在生成新年度帐套...."));
+    const QString next = QString::number(period.year.toInt() + 1);
+    db.execSql(QStringLiteral("delete from zw_kmzh where k_nian=?"), {next});
+
+    // Every account's closing balance of the year: its opening balance (the ledger's opening
+    // row, else the chart's) plus the year's movement of the account and all accounts under it,
+    // in its own direction. A parent posted only through its sub-accounts keeps its balance.
+    QStringList ancestors;
+    QVariantList params;
+    for (int level = 1; level <= 5; ++level) {
+        ancestors << QStringLiteral("union all select substr(k_kmdh,1,?),jf,df,wbjf,wbdf from agg "
+                                    "where length(k_kmdh) > ?");
+        params << period.levels.boundary(level) << period.levels.boundary(level);
+    }
+    report(progress, QStringLiteral("正在更新余额...."));
+    const QString opening = QStringLiteral("coalesce(o.ye,a.k_ye,0)");
+    const QString openingForeign = QStringLiteral("coalesce(o.wbye,a.k_wbye,0)");
+    const QString sql =
+        QStringLiteral(
+            "with agg as (select k_kmdh,sum(k_jf) as jf,sum(k_df) as df,sum(k_wbjf) as wbjf,sum(k_wbdf) as wbdf "
+            "from zw_mxz where k_flag='3' and k_rq >= ? and k_rq <= ? group by k_kmdh), "
+            "movement as (select code,sum(jf) as jf,sum(df) as df,sum(wbjf) as wbjf,sum(wbdf) as wbdf from "
+            "(select k_kmdh as code,jf,df,wbjf,wbdf from agg %1) x group by code) "
+            "insert into zw_kmzh (k_kmdh,k_km,k_mx,k_kmlx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,k_jh,k_wbjh,k_jf,"
+            "k_wbjf,k_df,k_wbdf,k_ye,k_wbye,k_rb,k_yb,k_nian,k_mxzdh,k_zzdh,k_mjf,k_gbf,k_bm,k_jm,k_pkmdh,k_kmqc) "
+            "select a.k_kmdh,a.k_km,a.k_mx,a.k_kmlx,a.k_zhzl,a.k_jzlx,a.k_jdfx,a.k_tdxq,a.k_bb,0,0,0,0,0,0,0,"
+            "%2,%3,a.k_rb,a.k_yb,?,a.k_mxzdh,a.k_zzdh,a.k_mjf,a.k_gbf,a.k_bm,a.k_jm,a.k_pkmdh,a.k_kmqc "
+            "from zw_kmzh a left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
+            "where k_flag='1' and k_rq=? group by k_kmdh) o on o.k_kmdh=a.k_kmdh "
+            "left join movement r on r.code=a.k_kmdh where a.k_nian=? order by a.k_kmdh")
+            .arg(ancestors.join(QLatin1Char(' ')),
+                 balanceInDirection("a.k_jdfx", opening, "coalesce(r.jf,0)", "coalesce(r.df,0)", opening),
+                 balanceInDirection("a.k_jdfx", openingForeign, "coalesce(r.wbjf,0)", "coalesce(r.wbdf,0)",
+                                    openingForeign));
+    db.execSql(sql, QVariantList{period.year + QStringLiteral("-01-01"), period.year + QStringLiteral("-12-31")} +
+                        params + QVariantList{next, period.year + QStringLiteral("-01-01"), period.year});
+
+    for (const char *table : {"zw_pztmp", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx"})
+        schema::createTable(db, QString::fromLatin1(table));
+    tx.commit();
+    report(progress, QStringLiteral("生成新年度帐套完成。"));
+    return Outcome::success(QStringLiteral("生成新年度帐套完成！"));
+}
+
+} // namespace qv::closing

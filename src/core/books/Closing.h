@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/CodeLevels.h"
+#include "common/Outcome.h"
+
+#include <QString>
+#include <functional>
+
+namespace qv {
+
+class SqlConnection;
+
+// The values of the logged-in session that period processing works with. The working month
+// is the month of the working date; every operation below works on it.
+struct BooksPeriod {
+    QString workDate; // "yyyy-MM-dd"
+    QString year;     // the working year "yyyy"
+    CodeLevels levels;
+    QString operatorName;
+
+    QString month() const { return workDate.left(7); }
+};
+
+// Receives the progress texts of a long operation ("正在筛选数据...." and so on).
+using ProgressFn = std::function<void(const QString &)>;
+
+// Month-end closing, taking a month back and the new year. Each operation is one transaction:
+// an engine error anywhere (DbError) leaves the books exactly as they were.
+namespace closing {
+
+// Posts the working month's vouchers into the detail ledger (zw_mxz) and the general ledger
+// (zw_zz) and marks them posted. Refuses a month without vouchers, with an unreviewed line,
+// an already closed month, a month while an earlier month still has unposted lines, and a
+// month that was closed before while a later month is closed. Succeeds with "本月结帐完成！".
+Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress = {});
+
+// 反结帐: removes the working month's ledger rows and posting marks ("本月反结帐完成！").
+// Refused while a later month is closed.
+Outcome reopenMonth(SqlConnection &db, const BooksPeriod &period);
+// 恢复登帐前状态: the same, answered with "凭证状态恢复完成！".
+Outcome undoPosting(SqlConnection &db, const BooksPeriod &period);
+
+// The refusal of the new year, checked before the question is asked: a line of the working
+// year that is not closed.
+Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period);
+// Generates the next year's chart of accounts with every account's closing balance of the
+// working year as its opening balance, and recreates the voucher working tables empty.
+// Asks nothing; succeeds with "生成新年度帐套完成！".
+Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress = {});
+
+// The last day "yyyy-MM-dd" of the year-month "yyyy-MM".
+QString lastDayOfMonth(const QString &yearMonth);
+
+} // namespace closing
+} // namespace qv

@@ -1,0 +1,91 @@
+#include "books/DailySheet.h"
+
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+#include "masterdata/AccountTree.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+namespace qv::dailysheet {
+
+namespace {
+
+struct Flows {
+    Money received;
+    Money paid;
+};
+
+// Receipts and payments of the account over the dates from..to: a line that names the account
+// as counter account brings in its credit and pays out its debit; a line posted to the account
+// itself brings in its debit and pays out its credit. Only the account itself counts.
+Flows flowsOf(SqlConnection &db, const QString &code, const QString &from, const QString &to)
+{
+    QSqlQuery q = db.openSelect(
+        QStringLiteral("select coalesce(sum(case when k_dfkm=? then k_df else 0 end),0) + "
+                       "coalesce(sum(case when k_kmdh=? then k_jf else 0 end),0), "
+                       "coalesce(sum(case when k_dfkm=? then k_jf else 0 end),0) + "
+                       "coalesce(sum(case when k_kmdh=? then k_df else 0 end),0) "
+                       "from zw_pz where k_rq >= ? and k_rq <= ? and (k_kmdh=? or k_dfkm=?)"),
+        {code, code, code, code, from, to, code, code});
+    Flows f;
+    if (q.next()) {
+        f.received = Money::fromUnits(q.value(0).toLongLong());
+        f.paid = Money::fromUnits(q.value(1).toLongLong());
+    }
+    return f;
+}
+
+DailySheetLine lineFor(SqlConnection &db, const QString &code, const QString &name, const QString &day,
+                       const QString &notePrefix)
+{
+    DailySheetLine line;
+    line.date = day;
+    line.accountLabel = code + QLatin1Char('-') + name;
+    const QString year = day.left(4);
+    if (!code.isEmpty()) {
+        // The balance at the end of the previous day: the year's opening balance plus the
+        // year's receipts and payments before the day.
+        const Money opening = Money::fromUnits(
+            db.lookupVariant(QStringLiteral("select k_ye from zw_kmzh where k_nian=? and k_kmdh=?"), {year, code})
+                .toLongLong());
+        const Flows before = flowsOf(db, code, year + QStringLiteral("-01-01"),
+                                     QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).addDays(-1)
+                                         .toString(QStringLiteral("yyyy-MM-dd")));
+        const Flows today = flowsOf(db, code, day, day);
+        line.carriedIn = opening + before.received - before.paid;
+        line.received = today.received;
+        line.paid = today.paid;
+        line.voucherCount = db.lookupVariant(QStringLiteral("select count(*) from (select distinct k_lsh from zw_pz "
+                                                            "where (k_kmdh=? or k_dfkm=?) and k_rq=?) v"),
+                                             {code, code, day})
+                                .toInt();
+    }
+    line.carriedOut = line.carriedIn + line.received - line.paid;
+    line.note = notePrefix + QString::number(line.voucherCount) + QStringLiteral("张");
+    return line;
+}
+
+} // namespace
+
+QList<DailySheetLine> compute(SqlConnection &db, const CodeLevels &levels, const QString &day,
+                              const QString &operatorName)
+{
+    const QString year = day.left(4);
+    QList<DailySheetLine> lines{
+        lineFor(db, accounttree::firstCashCode(db, levels, year), accounttree::firstCashName(db, levels, year), day,
+                QStringLiteral("现金收付款凭证共")),
+        lineFor(db, accounttree::firstBankCode(db, levels, year), accounttree::firstBankName(db, levels, year), day,
+                QStringLiteral("银行收付款凭证共"))};
+    Transaction tx(db);
+    db.execSql(QStringLiteral("delete from zw_rjd where a_name=?"), {operatorName});
+    for (const DailySheetLine &l : lines)
+        db.execSql(QStringLiteral("insert into zw_rjd (k_rq,k_hjkm,k_zrjc,k_brgs,k_brgf,k_brjc,k_note,a_name) "
+                                  "values (?,?,?,?,?,?,?,?)"),
+                   {l.date, l.accountLabel, l.carriedIn.units(), l.received.units(), l.paid.units(),
+                    l.carriedOut.units(), l.note, operatorName});
+    tx.commit();
+    return lines;
+}
+
+} // namespace qv::dailysheet

@@ -1,0 +1,181 @@
+#include "books/Ledgers.h"
+
+#include "books/Closing.h"
+#include "db/SqlConnection.h"
+
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace qv::ledgers {
+
+namespace {
+
+struct Range {
+    QString first;
+    QString last;
+};
+
+Range rangeOf(const LedgerPeriod &period)
+{
+    if (period.month.isEmpty())
+        return {period.year + QStringLiteral("-01-01"), period.year + QStringLiteral("-12-31")};
+    const QString ym = period.year + QLatin1Char('-') + period.month;
+    return {ym + QStringLiteral("-01"), closing::lastDayOfMonth(ym)};
+}
+
+Money money(const QSqlQuery &q, int column)
+{
+    return Money::fromUnits(q.value(column).toLongLong());
+}
+
+// Columns read by readRows, in this order; general-ledger queries put empty texts and zeros
+// in the columns zw_zz does not have.
+const QString kDetailColumns = QStringLiteral(
+    "a.id,a.k_nian,a.k_rq,a.k_kmdh,b.k_km,a.k_pzzh,a.k_zy,a.k_zpl,a.k_zph,a.k_bb,a.k_hl,a.k_jf,a.k_wbjf,"
+    "a.k_df,a.k_wbdf,a.k_ye,a.k_wbye,a.k_dfkm,a.k_jdfx,a.k_flag");
+const QString kGeneralColumns = QStringLiteral(
+    "a.id,a.k_nian,a.k_rq,a.k_kmdh,b.k_km,a.k_pzzh,a.k_zy,'','','',0,a.k_jf,0,a.k_df,0,a.k_ye,0,'',a.k_jdfx,a.k_flag");
+
+QList<LedgerRow> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
+{
+    QList<LedgerRow> rows;
+    QSqlQuery q = db.openSelect(sql, params);
+    while (q.next()) {
+        LedgerRow r;
+        r.id = q.value(0).toLongLong();
+        r.year = q.value(1).toString();
+        r.date = q.value(2).toString();
+        r.account = q.value(3).toString();
+        r.accountName = q.value(4).toString();
+        r.voucherText = q.value(5).toString();
+        r.summary = q.value(6).toString();
+        r.settlement = q.value(7).toString();
+        r.chequeNo = q.value(8).toString();
+        r.currency = q.value(9).toString();
+        r.rate = money(q, 10);
+        r.debit = money(q, 11);
+        r.foreignDebit = money(q, 12);
+        r.credit = money(q, 13);
+        r.foreignCredit = money(q, 14);
+        r.balance = money(q, 15);
+        r.foreignBalance = money(q, 16);
+        r.counterAccount = q.value(17).toString();
+        r.direction = q.value(18).toString();
+        r.kind = q.value(19).toString();
+        rows << r;
+    }
+    return rows;
+}
+
+QList<LedgerAccount> readAccounts(SqlConnection &db, const QString &sql, const QVariantList &params)
+{
+    QList<LedgerAccount> out;
+    QSqlQuery q = db.openSelect(sql, params);
+    while (q.next())
+        out << LedgerAccount{q.value(0).toString(), q.value(0).toString() + QLatin1Char('-') + q.value(1).toString()};
+    return out;
+}
+
+const QString kCashOrBank = QStringLiteral("b.k_zhzl in (1,2)");
+const QString kNotCashOrBank = QStringLiteral("b.k_zhzl not in (1,2)");
+
+// The rows of zw_mxz in the period, of one account or of every account of the year's chart
+// whose book kind passes the filter, in the given order.
+QList<LedgerRow> detailRows(SqlConnection &db, const LedgerPeriod &period, const QString &account,
+                            const QString &kindFilter, const QString &order)
+{
+    const Range r = rangeOf(period);
+    if (account.isEmpty())
+        return readRows(db,
+                        QStringLiteral("select ") + kDetailColumns +
+                            QStringLiteral(" from zw_mxz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? where ") +
+                            kindFilter + QStringLiteral(" and a.k_rq >= ? and a.k_rq <= ? order by a.k_kmdh,") + order,
+                        {period.year, r.first, r.last});
+    // One account: its name and kind are read once, not joined to every row.
+    QSqlQuery b = db.openSelect(QStringLiteral("select b.k_km from zw_kmzh b where b.k_nian=? and b.k_kmdh=? and ") +
+                                    kindFilter,
+                                {period.year, account});
+    if (!b.next())
+        return {};
+    const QString name = b.value(0).toString();
+    QString columns = kDetailColumns;
+    columns.replace(QStringLiteral("b.k_km"), QStringLiteral("''"));
+    QList<LedgerRow> rows = readRows(db,
+                                     QStringLiteral("select ") + columns +
+                                         QStringLiteral(" from zw_mxz a where a.k_kmdh=? and a.k_rq >= ? and "
+                                                        "a.k_rq <= ? order by ") +
+                                         order,
+                                     {account, r.first, r.last});
+    for (LedgerRow &row : rows)
+        row.accountName = name;
+    return rows;
+}
+
+} // namespace
+
+QList<LedgerRow> generalLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+{
+    const Range r = rangeOf(period);
+    QVariantList params{period.year, r.first, r.last};
+    QString sql = QStringLiteral("select ") + kGeneralColumns +
+                  QStringLiteral(" from zw_zz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? "
+                                 "where a.k_rq >= ? and a.k_rq <= ?");
+    if (!account.isEmpty()) {
+        sql += QStringLiteral(" and a.k_kmdh=?");
+        params << account;
+    }
+    return readRows(db, sql + QStringLiteral(" order by a.k_kmdh,a.k_rq,a.id"), params);
+}
+
+QList<LedgerAccount> generalLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
+{
+    const Range r = rangeOf(period);
+    return readAccounts(db,
+                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and exists "
+                                       "(select 1 from zw_zz a where a.k_kmdh=b.k_kmdh and a.k_rq >= ? and "
+                                       "a.k_rq <= ?) order by b.k_kmdh"),
+                        {period.year, r.first, r.last});
+}
+
+QList<LedgerRow> detailLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+{
+    return detailRows(db, period, account, kNotCashOrBank, QStringLiteral("a.k_rq,a.id"));
+}
+
+QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
+{
+    const Range r = rangeOf(period);
+    return readAccounts(db,
+                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and ") +
+                            kNotCashOrBank +
+                            QStringLiteral(" and exists (select 1 from zw_mxz a where a.k_kmdh=b.k_kmdh and "
+                                           "a.k_rq >= ? and a.k_rq <= ?) order by b.k_kmdh"),
+                        {period.year, r.first, r.last});
+}
+
+QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+{
+    return detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.k_flag,a.id"));
+}
+
+QList<LedgerAccount> journalAccounts(SqlConnection &db, const QString &year)
+{
+    return readAccounts(db,
+                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and ") + kCashOrBank +
+                            QStringLiteral(" order by b.k_id"),
+                        {year});
+}
+
+std::optional<VoucherRef> voucherOf(const LedgerRow &row)
+{
+    const int dash = row.voucherText.indexOf(QLatin1Char('-'));
+    if (row.voucherText.isEmpty() || dash < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int serial = row.voucherText.mid(dash + 1).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return VoucherRef{row.date, serial};
+}
+
+} // namespace qv::ledgers

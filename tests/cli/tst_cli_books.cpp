@@ -1,0 +1,218 @@
+// quorvane-cli closing and books commands: closing the working month and its refusals, the
+// ledgers, the journal and the daily sheet as lines and as spreadsheets, taking the month back,
+// the new year and the rights.
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+
+// The default account set starts with the standard chart of the current year.
+const QString kYear = QString::number(QDate::currentDate().year());
+const QString kWorkDate = kYear + "-03-15";
+
+Run cli(const QString &home, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANE_HOME", home);
+    env.insert("QV_TEST_FAST_HASH", "1");
+    env.remove("QUORVANE_PASSWORD");
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/quorvane-cli", QStringList{"--date", kWorkDate} + args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void sql(const QString &home, const QString &statement)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
+        db.setDatabaseName(home + "/data/cwgl.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(statement), qPrintable(statement));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("setup");
+}
+
+// The lines of the output whose fields at the given positions hold the given values.
+QStringList linesWith(const QString &out, int column, const QString &value)
+{
+    QStringList hits;
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+        if (line.split('\t').value(column) == value)
+            hits << line;
+    return hits;
+}
+
+} // namespace
+
+class TstCliBooks : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void closeQueryTakeBackAndNewYear();
+    void refusals_data();
+    void refusals();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_home;
+};
+
+void TstCliBooks::initTestCase()
+{
+    m_home = m_dir.path() + "/books";
+    QCOMPARE(cli(m_home, {"init"}).code, 0);
+    // An operator who may enter and look at vouchers only, with admin's (empty) password.
+    sql(m_home, "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) "
+                "select 'clerk',u_pwd,'','1100000000','','','','','','0' from zw_user where u_name='admin'");
+    const QString d = kYear + "-03-05";
+    for (const QStringList &v : {QStringList{"--kind", "1", "--header", "101", "--line", "401|会费||100"},
+                                 QStringList{"--kind", "2", "--header", "101", "--line", "501|活动|30|"},
+                                 QStringList{"--kind", "1", "--line", "402|拨缴||500"}}) {
+        const Run r = cli(m_home, QStringList{"voucher", "add", "--date", d} + v);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+    }
+}
+
+void TstCliBooks::closeQueryTakeBackAndNewYear()
+{
+    Run r = cli(m_home, {"close"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("还有没有审核的凭证，不能结帐！"));
+    sql(m_home, "update zw_pz set k_fhf='1'");
+    r = cli(m_home, {"close"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("本月结帐完成！"));
+
+    // General ledger of the month: month total and year to date of the level-1 accounts.
+    r = cli(m_home, {"ledger", "general", "--month", "03", "--account", "101"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, kYear + "-03-31\t\t本月合计\t100.00\t30.00\t借\t70.00\t\t3\t101\n" + kYear +
+                        "-03-31\t\t本年累计\t100.00\t30.00\t借\t70.00\t\t4\t101\n");
+    // Detail ledger: the receipt under its number text; cash is left to the journal.
+    r = cli(m_home, {"ledger", "detail", "--month", "03"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.contains(kYear + "-03-05\t现收-1\t会费\t0.00\t100.00\t贷\t0.00\t101\t0\t401\n"));
+    QVERIFY(r.out.contains(kYear + "-03-05\t银收-3\t拨缴\t0.00\t500.00\t贷\t0.00\t102\t0\t402\n"));
+    QVERIFY(linesWith(r.out, 9, "101").isEmpty());
+    // Journal: the two cash rows, then the day total with the balance after the day.
+    r = cli(m_home, {"journal", "--account", "101", "--month", "03"});
+    QCOMPARE(r.code, 0);
+    const QStringList journal = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(journal.size(), 5);
+    QCOMPARE(journal.at(0), kYear + "-03-05\t现收-1\t会费\t100.00\t0.00\t贷\t0.00\t401\t0\t101");
+    QCOMPARE(journal.at(2), kYear + "-03-05\t\t本日合计\t100.00\t30.00\t借\t70.00\t\t2\t101");
+    r = cli(m_home, {"--json", "journal", "--account", "101", "--month", "3"});
+    QVERIFY(r.out.contains("\"k_pzzh\": \"现付-2\""));
+
+    // Daily sheet: receipts, payments and the voucher counts of cash and bank.
+    r = cli(m_home, {"daily-sheet", "--date", kYear + "-03-05"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, kYear + "-03-05\t101-库存现金\t0.00\t100.00\t30.00\t70.00\t现金收付款凭证共2张\n" + kYear +
+                        "-03-05\t102-银行存款\t0.00\t500.00\t0.00\t500.00\t银行收付款凭证共1张\n");
+    r = cli(m_home, {"daily-sheet", "--date", kYear + "-03-06"});
+    QVERIFY(r.out.startsWith(kYear + "-03-06\t101-库存现金\t70.00\t0.00\t0.00\t70.00\t"));
+
+    // Spreadsheet exports instead of lines.
+    for (const QStringList &command : {QStringList{"ledger", "general"}, QStringList{"ledger", "detail"},
+                                       QStringList{"journal", "--account", "102"}, QStringList{"daily-sheet"}}) {
+        const QString file = m_dir.filePath(command.join('_') + ".xlsx");
+        r = cli(m_home, command + QStringList{"--xlsx", file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(file + "\t"));
+        QVERIFY(QFileInfo(file).size() > 0);
+    }
+
+    // Printing to PDF: ledger paper with the account and period in the title and page totals.
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        const QList<std::pair<QStringList, QStringList>> prints{
+            {{"print", "journal", "--account", "101", "--month", "03"},
+             {"日记帐：101-库存现金", "帐目年月：" + kYear + "年03月", "现付-2", "本页发生额"}},
+            {{"print", "general-ledger", "--month", "03", "--account", "401"}, {"总帐：401-会费收入", "本年累计"}},
+            {{"print", "detail-ledger", "--year", kYear}, {"所有科目明细帐", "帐目年月：" + kYear + "年", "银收-3"}},
+            {{"print", "daily-sheet", "--date", kYear + "-03-05"},
+             {"货币现金收支日报表", "生成日期：" + kYear + "-03-05", "现金收付款凭证共2张"}}};
+        for (const auto &[command, texts] : prints) {
+            const QString pdf = m_dir.filePath(command.at(1) + ".pdf");
+            r = cli(m_home, command + QStringList{"--pdf", pdf});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY(r.out.startsWith(pdf + "\t"));
+            QProcess p;
+            p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+            QVERIFY(p.waitForFinished(30000));
+            const QString text = QString::fromUtf8(p.readAllStandardOutput());
+            for (const QString &t : texts)
+                QVERIFY2(text.contains(t), qPrintable(t + "\n" + text));
+        }
+        r = cli(m_home, {"print", "general-ledger", "--month", "04", "--pdf", m_dir.filePath("empty.pdf")});
+        QCOMPARE(r.code, 1);
+    }
+
+    // Take the month back, close it again, then the new year.
+    r = cli(m_home, {"reopen"});
+    QCOMPARE(r.out.trimmed(), QStringLiteral("本月反结帐完成！"));
+    QCOMPARE(cli(m_home, {"ledger", "general", "--month", "03"}).out, QString());
+    r = cli(m_home, {"new-year"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("还有没结帐的凭证，不能生成新年度帐套！"));
+    QCOMPARE(cli(m_home, {"close"}).code, 0);
+    r = cli(m_home, {"undo-posting"});
+    QCOMPARE(r.out.trimmed(), QStringLiteral("凭证状态恢复完成！"));
+    QCOMPARE(cli(m_home, {"close"}).code, 0);
+    r = cli(m_home, {"new-year"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("生成新年度帐套完成！"));
+    const QString next = QString::number(kYear.toInt() + 1);
+    r = cli(m_home, {"accounts", "list", "--year", next});
+    QCOMPARE(linesWith(r.out, 0, "101").value(0).split('\t').value(5), QStringLiteral("70.00"));
+    QCOMPARE(linesWith(r.out, 0, "402").value(0).split('\t').value(5), QStringLiteral("500.00"));
+}
+
+void TstCliBooks::refusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no vouchers in the month") << QStringList{"--date", kYear + "-04-15", "close"} << 1
+                                              << "本月没有发生凭证，不需结帐！";
+    QTest::newRow("no right to close") << QStringList{"--user", "clerk", "close"} << 1 << "您没有权限进行本月结帐！";
+    QTest::newRow("no right to undo") << QStringList{"--user", "clerk", "undo-posting"} << 1
+                                      << "您没有权限进行恢复登帐前状态！";
+    QTest::newRow("no right to the ledger") << QStringList{"--user", "clerk", "ledger", "general"} << 1
+                                            << "您没有权限进行查询总帐！";
+    QTest::newRow("journal of an income account") << QStringList{"journal", "--account", "401"} << 1
+                                                  << "不是" + kYear + "年度的现金或银行科目";
+    QTest::newRow("journal without account") << QStringList{"journal"} << 2 << "--account";
+    QTest::newRow("bad month") << QStringList{"ledger", "detail", "--month", "13"} << 2 << "月份“13”无效";
+    QTest::newRow("bad day") << QStringList{"daily-sheet", "--date", kYear + "-02-30"} << 2 << "无效";
+}
+
+void TstCliBooks::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const Run r = cli(m_home, args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TstCliBooks)
+#include "tst_cli_books.moc"
