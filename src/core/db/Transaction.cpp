@@ -6,10 +6,14 @@
 
 namespace qv {
 
-Transaction::Transaction(SqlConnection &connection) : m_connection(connection)
+Transaction::Transaction(SqlConnection &connection, Lock lock) : m_connection(connection)
 {
     int &depth = m_connection.transactionDepth();
     m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
+    if (lock == Lock::Immediate && depth == 0) {
+        m_connection.execSql(QStringLiteral("BEGIN IMMEDIATE"));
+        m_began = true;
+    }
     m_connection.execSql(QStringLiteral("SAVEPOINT ") + m_savepoint);
     ++depth;
 }
@@ -25,6 +29,8 @@ Transaction::~Transaction()
     QSqlQuery query(m_connection.database());
     query.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
     query.exec(QStringLiteral("RELEASE ") + m_savepoint);
+    if (m_began)
+        query.exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit()
@@ -32,6 +38,8 @@ void Transaction::commit()
     if (m_done)
         return;
     m_connection.execSql(QStringLiteral("RELEASE ") + m_savepoint);
+    if (m_began)
+        m_connection.execSql(QStringLiteral("COMMIT"));
     m_done = true;
     --m_connection.transactionDepth();
 }
