@@ -17,12 +17,40 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <algorithm>
+#include <ctime>
+#include <functional>
 
 using namespace qv;
 
 namespace {
 
 constexpr int kLinesPerVoucher = 4;
+
+// Processor time of this process in milliseconds: on a shared machine the wall-clock figure
+// also counts the time other programs held the processor.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The median wall-clock time and the median processor time of `runs` runs.
+std::pair<double, double> timed(int runs, const std::function<void()> &work)
+{
+    QList<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const double c = cpuMs();
+        work();
+        cpu << cpuMs() - c;
+        wall << double(t.nsecsElapsed()) / 1e6;
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall.at(runs / 2), cpu.at(runs / 2)};
+}
 
 // Vouchers spread over the month's days; serials follow entry order, so later serials may
 // carry earlier dates (back-dated entries), and every tenth serial is skipped (deletions).
@@ -81,48 +109,55 @@ int main(int argc, char *argv[])
     VoucherFilter search = filter;
     search.text = QStringLiteral("第12");
 
-    bench::Table table({"benchmark", "vouchers", "lines", "median ms", "target ms"});
-    auto row = [&](const QString &name, int rows, double ms, const QString &target) {
-        table.add({name, QString::number(vouchers), QString::number(rows), QString::number(ms, 'f', 1), target});
+    bench::Table table({"benchmark", "vouchers", "lines", "median ms", "cpu ms", "target ms"});
+    auto row = [&](const QString &name, int rows, std::pair<double, double> ms, const QString &target) {
+        table.add({name, QString::number(vouchers), QString::number(rows), QString::number(ms.first, 'f', 1),
+                   QString::number(ms.second, 'f', 1), target});
     };
 
     VoucherQueryResult listed;
-    const double queryMs = bench::medianMs(5, [&] { listed = voucherquery::query(db, filter); });
+    const auto queryMs = timed(5, [&] { listed = voucherquery::query(db, filter); });
     if (listed.rows.size() != lines)
         qFatal("the query listed %d lines, not %d", int(listed.rows.size()), lines);
     row(QStringLiteral("query the month (typed rows, footer sums)"), int(listed.rows.size()), queryMs,
         QStringLiteral("100"));
     int found = 0;
-    const double searchMs = bench::medianMs(5, [&] { found = int(voucherquery::query(db, search).rows.size()); });
+    const auto searchMs = timed(5, [&] { found = int(voucherquery::query(db, search).rows.size()); });
     row(QStringLiteral("query with a search text"), found, searchMs, QString());
 
     int reviewed = 0;
-    const double reviewMs = bench::medianMs(3, [&] {
+    const auto reviewMs = timed(1, [&] {
         reviewed = voucherquery::setCheck(db, session.operatorName, listed.rows, true).vouchers;
-        voucherquery::setCheck(db, session.operatorName, listed.rows, false);
-    }) / 2;
+    });
     if (reviewed != vouchers)
         qFatal("batch review changed %d vouchers, not %d", reviewed, vouchers);
-    row(QStringLiteral("batch review (and unreview) of the list"), lines, reviewMs, QStringLiteral("1000"));
+    row(QStringLiteral("batch review of the whole list"), lines, reviewMs, QStringLiteral("1000"));
+    const auto nothingMs = timed(1, [&] {
+        reviewed = voucherquery::setCheck(db, session.operatorName, listed.rows, true).vouchers;
+    });
+    if (reviewed != 0)
+        qFatal("batch review changed %d vouchers a second time", reviewed);
+    row(QStringLiteral("batch review again, nothing left to review"), lines, nothingMs, QString());
+    const auto unreviewMs = timed(1, [&] {
+        reviewed = voucherquery::setCheck(db, session.operatorName, listed.rows, false).vouchers;
+    });
+    if (reviewed != vouchers)
+        qFatal("batch unreview changed %d vouchers, not %d", reviewed, vouchers);
+    row(QStringLiteral("batch unreview of the whole list"), lines, unreviewMs, QStringLiteral("1000"));
 
     // The first run closes the gaps and sorts the back-dated vouchers; later runs find the
-    // month in order and still rewrite every voucher.
+    // month in order and change nothing.
     int changed = -1;
-    QList<double> runs;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
+    const auto firstRenumber = timed(1, [&] {
         const RenumberResult r = renumbering::renumberMonth(db, month);
-        runs << double(t.nsecsElapsed()) / 1e6;
         if (!r.outcome.ok)
             qFatal("renumbering refused: %s", qPrintable(r.outcome.message));
-        if (changed < 0)
-            changed = r.changed;
-    }
-    row(QStringLiteral("renumber the month (first run, %1 vouchers moved)").arg(changed), lines, runs.first(),
+        changed = r.changed;
+    });
+    row(QStringLiteral("renumber the month (%1 vouchers get new numbers)").arg(changed), lines, firstRenumber,
         QStringLiteral("1000"));
-    std::sort(runs.begin(), runs.end());
-    row(QStringLiteral("renumber the month (median of 3)"), lines, runs.at(1), QStringLiteral("1000"));
+    const auto againRenumber = timed(3, [&] { renumbering::renumberMonth(db, month); });
+    row(QStringLiteral("renumber the month again (in order already)"), lines, againRenumber, QStringLiteral("1000"));
     table.print();
     return 0;
 }

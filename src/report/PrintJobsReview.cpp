@@ -99,7 +99,7 @@ Outcome prepareVoucherListPrint(Report &report, const VoucherQueryResult &result
     report.setDataSet(QStringLiteral("frxDBDataset2"), std::move(data));
     report.setVariable(QStringLiteral("date1"), from);
     report.setVariable(QStringLiteral("date2"), to);
-    const QString fallback = Report::genericListXml(
+    QString fallback = Report::genericListXml(
         QStringLiteral("凭证清单"),
         {{"pzzl", QStringLiteral("种类"), 12},
          {"k_rq", QStringLiteral("生成日期"), 22},
@@ -111,6 +111,20 @@ Outcome prepareVoucherListPrint(Report &report, const VoucherQueryResult &result
          {"k_df", QStringLiteral("贷方金额"), 30, moneyFormat(), Qt::AlignRight},
          {"k_dfkm", QStringLiteral("对方科目"), 24}},
         QStringLiteral("frxDBDataset2"), true);
+    // The built-in list adds the query's dates under the title and the two totals at the end.
+    fallback.replace(QStringLiteral("打印日期：[Date] [Time]</text>\n"),
+                     QStringLiteral("打印日期：[Date] [Time]</text>\n"
+                                    "    <text x=\"0\" y=\"13\" width=\"140\" height=\"6\">查询日期：[date1] 至 "
+                                    "[date2]</text>\n"));
+    fallback.replace(
+        QStringLiteral("记录数：[COUNT(frxDBDataset2)]</text>\n"),
+        QStringLiteral("记录数：[COUNT(frxDBDataset2)]</text>\n"
+                       "    <text x=\"113\" y=\"1\" width=\"30\" height=\"6\" align=\"right\">借方总金额：</text>\n"
+                       "    <text x=\"143\" y=\"1\" width=\"40\" height=\"6\" align=\"right\" format=\"#,##0.00\">"
+                       "[SUM(frxDBDataset2.\"k_jf\")]</text>\n"
+                       "    <text x=\"188\" y=\"1\" width=\"30\" height=\"6\" align=\"right\">贷方总金额：</text>\n"
+                       "    <text x=\"218\" y=\"1\" width=\"40\" height=\"6\" align=\"right\" format=\"#,##0.00\">"
+                       "[SUM(frxDBDataset2.\"k_df\")]</text>\n"));
     return report.loadTemplate(QStringLiteral("pzqd.fr3"), fallback);
 }
 

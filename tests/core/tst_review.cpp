@@ -388,6 +388,8 @@ void TstReview::renumbering_data()
     // Moving the 3rd's serial 1 to 2 in place would merge it with the 3rd's serial 2.
     QTest::newRow("in-place update would merge two vouchers")
         << "03:1:1:3:2,03:2:2:3:3,01:3:3:3:1" << "03:2:2,03:3:3,01:1:1";
+    // And moving the 1st's serial 3 to 2 first would merge it with serial 2.
+    QTest::newRow("serials falling on one date") << "01:2:1:1:1,01:3:2:1:2" << "01:1:1,01:2:2";
     QTest::newRow("shared serial on different dates") << "01:1:1:1:1,02:1:1:2:1,03:1:1:3:2"
                                                       << "01:1:1,02:2:1,03:3:1";
     QTest::newRow("kind numbers restart per kind") << "01:1:4:1:1,02:2:9:2:1,03:3:2:3:1,04:4:7:1:1,05:5:3:2:1"
@@ -458,7 +460,7 @@ void TstReview::renumberingRollsBackOnEngineError()
     store(books.db(), {"2014-03-05", 3, 3, "1", "401", "一"});
     store(books.db(), {"2014-03-01", 7, 7, "1", "401", "二"});
     // The second voucher's move fails after the first has moved.
-    books.db().execSql("create trigger boom before update on zw_pz when new.k_lsh=-2 begin "
+    books.db().execSql("create trigger boom before update on zw_pz when new.k_lsh=2 begin "
                        "select raise(abort,'boom'); end");
     QVERIFY_THROWS_EXCEPTION(DbError, renumbering::renumberMonth(books.db(), "2014-03"));
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),

@@ -5,6 +5,7 @@
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -22,12 +23,25 @@ const QString kOne = QStringLiteral("1");
 
 // The account's name comes from the chart of the voucher's own year; a line whose account
 // has left the chart since is listed all the same (with an empty name), so that it can
-// still be found, reviewed and deleted.
-const QString kSelect = QStringLiteral(
-    "select a.k_id,a.k_rq,a.k_lsh,a.k_kjh,a.k_hang,a.k_pzzl,a.k_zy,a.k_kmdh,b.k_km,a.k_jf,a.k_df,a.k_dfkm,a.k_hl,"
+// still be found, reviewed and deleted. Names are read once per query rather than joined to
+// every line; the chart is joined only to search its names and mnemonics.
+const QString kColumns = QStringLiteral(
+    "select a.k_id,a.k_rq,a.k_lsh,a.k_kjh,a.k_hang,a.k_pzzl,a.k_zy,a.k_kmdh,a.k_nian,a.k_jf,a.k_df,a.k_dfkm,a.k_hl,"
     "a.k_wbjf,a.k_wbdf,a.k_fj,a.k_fhf,a.k_gzfh,a.k_byjz,a.k_cwfzr,a.k_jz,a.k_cn,a.k_fh,a.k_zz,a.k_bm,a.k_zpl,"
-    "a.k_zph from zw_pz a left join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=a.k_nian "
-    "where a.k_rq>=? and a.k_rq<=?");
+    "a.k_zph from zw_pz a");
+const QString kChartJoin = QStringLiteral(" left join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=a.k_nian");
+const QString kDateRange = QStringLiteral(" where a.k_rq>=? and a.k_rq<=?");
+
+// Account names by year and code for the years of the date range.
+QHash<QString, QString> accountNames(SqlConnection &db, const QString &from, const QString &to)
+{
+    QHash<QString, QString> names;
+    QSqlQuery q = db.openSelect(QStringLiteral("select k_nian,k_kmdh,k_km from zw_kmzh where k_nian>=? and k_nian<=?"),
+                                {dates::year(from), dates::year(to)});
+    while (q.next())
+        names.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), q.value(2).toString());
+    return names;
+}
 
 QString kindTextOf(const QString &code)
 {
@@ -82,7 +96,7 @@ const QString kPostedCondition = QStringLiteral("k_gzfh='1' or k_byjz='1'");
 
 VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
 {
-    QString sql = kSelect;
+    QString sql = kColumns;
     QVariantList params{filter.from, filter.to};
     // The text is looked for as sanitised (how names and codes are stored) and as typed (a
     // summary keeps the characters it was keyed with); both only ever as bound values.
@@ -101,6 +115,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         const QString pattern = containsPattern(key);
         params << pattern << pattern << pattern << pattern;
     }
+    sql += conditions.isEmpty() ? kDateRange : kChartJoin + kDateRange;
     if (!conditions.isEmpty())
         sql += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
     if (!filter.posted)
@@ -109,10 +124,15 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         sql += QStringLiteral(" and a.k_pzzl=?");
         params << QString::number(filter.kind);
     }
-    sql += QStringLiteral(" order by a.k_rq desc,a.k_lsh desc,a.k_id");
+    // The date-and-serial index gives the rows in ascending order without a sort; the list
+    // shows vouchers newest first with each voucher's lines in entry order, so the groups are
+    // turned round below rather than sorted by the engine.
+    sql += QStringLiteral(" order by a.k_rq,a.k_lsh,a.k_id");
 
     VoucherQueryResult result;
+    const QHash<QString, QString> names = accountNames(db, filter.from, filter.to);
     QSqlQuery q = db.openSelect(sql, params);
+    QList<VoucherQueryRow> ascending;
     while (q.next()) {
         VoucherQueryRow r;
         r.lineId = q.value(0).toLongLong();
@@ -124,7 +144,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         r.kindText = kindTextOf(r.kindCode);
         r.summary = q.value(6).toString();
         r.accountCode = q.value(7).toString();
-        r.accountName = q.value(8).toString();
+        r.accountName = names.value(q.value(8).toString() + QLatin1Char('|') + r.accountCode);
         r.debit = moneyAt(q, 9);
         r.credit = moneyAt(q, 10);
         r.counterAccount = q.value(11).toString();
@@ -147,7 +167,18 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         result.creditTotal = addSaturating(result.creditTotal, r.credit);
         result.foreignDebitTotal = addSaturating(result.foreignDebitTotal, r.foreignDebit);
         result.foreignCreditTotal = addSaturating(result.foreignCreditTotal, r.foreignCredit);
-        result.rows.append(std::move(r));
+        ascending.append(std::move(r));
+    }
+    result.rows.reserve(ascending.size());
+    qsizetype end = ascending.size();
+    while (end > 0) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && ascending.at(begin - 1).date == ascending.at(end - 1).date &&
+               ascending.at(begin - 1).serial == ascending.at(end - 1).serial)
+            --begin;
+        for (qsizetype i = begin; i < end; ++i)
+            result.rows.append(std::move(ascending[i]));
+        end = begin;
     }
     return result;
 }

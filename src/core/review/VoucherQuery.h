@@ -5,6 +5,7 @@
 #include "vouchers/VoucherEntry.h"
 
 #include <QDate>
+#include <QTypeInfo>
 #include <QList>
 #include <QString>
 #include <utility>
@@ -14,13 +15,14 @@ namespace qv {
 class SqlConnection;
 
 // What the voucher query lists: stored lines dated from..to, of one kind or all, whose
-// summary, account code, account name or mnemonic contains the search text; posted lines
-// only when asked for.
+// summary, account code, account name or mnemonic contains the search text (as typed or as
+// the sanitiser turns it; every character matches only itself); posted lines only when
+// asked for.
 struct VoucherFilter {
     QString from;       // "yyyy-MM-dd"
     QString to;         // "yyyy-MM-dd"
     int kind = 0;       // 0 all, 1 receipt, 2 payment, 3 transfer
-    QString text;       // as typed; trimmed and sanitised before the search
+    QString text;       // as typed; trimmed before the search
     bool posted = false; // 查看已登帐凭证: include lines already posted
 };
 
@@ -153,3 +155,6 @@ QString msgPostedNotDeletable();    // 已登帐的凭证不能删除！
 
 } // namespace voucherquery
 } // namespace qv
+
+// Rows are moved as plain memory when a list grows (every member is relocatable).
+Q_DECLARE_TYPEINFO(qv::VoucherQueryRow, Q_RELOCATABLE_TYPE);

@@ -56,16 +56,21 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
         v.newKindNumber = ++perKind[v.kind];
     }
 
-    // Serials and kind numbers of stored vouchers are positive, so the negative numbers are
-    // free: each voucher moves there without meeting another, whatever the order.
-    const QString park = QStringLiteral("update zw_pz set k_lsh=?,k_kjh=? where k_rq=? and k_lsh=?");
-    for (const Voucher &v : vouchers) {
-        if (v.newSerial != v.serial || v.newKindNumber != v.kindNumber)
-            ++r.changed;
-        db.execSql(park, {-v.newSerial, -v.newKindNumber, v.date, v.serial});
-    }
-    db.execSql(QStringLiteral("update zw_pz set k_lsh=-k_lsh,k_kjh=-k_kjh where k_rq>=? and k_rq<=? and k_lsh<0"),
-               {first, last});
+    // A voucher keeps its date, and vouchers of one date keep their order, so within a date
+    // the new serials rise with the old ones. Moving the vouchers that go down in ascending
+    // order, then those that go up in descending order, never moves a voucher onto a serial
+    // that another voucher of its date still holds.
+    const QString move = QStringLiteral("update zw_pz set k_lsh=?,k_kjh=? where k_rq=? and k_lsh=?");
+    auto moveVoucher = [&](const Voucher &v) {
+        db.execSql(move, {v.newSerial, v.newKindNumber, v.date, v.serial});
+        ++r.changed;
+    };
+    for (const Voucher &v : vouchers)
+        if (v.newSerial < v.serial || (v.newSerial == v.serial && v.newKindNumber != v.kindNumber))
+            moveVoucher(v);
+    for (auto it = vouchers.crbegin(); it != vouchers.crend(); ++it)
+        if (it->newSerial > it->serial)
+            moveVoucher(*it);
     tx.commit();
     r.vouchers = int(vouchers.size());
     r.outcome = Outcome::success(msgDone());

@@ -22,8 +22,8 @@ struct RenumberResult {
 // serial; its lines keep one common serial and kind number.
 //
 // One transaction holding the write lock from its start. No two vouchers ever share a date
-// and serial, not even between two statements: every voucher first moves to the negative of
-// its new numbers (numbers no voucher has), then all signs flip in one statement.
+// and serial, not even between two statements: vouchers are moved one at a time in an order
+// that never lands one on a serial another voucher of its date still holds.
 //
 // A month with posted or booked lines is refused: its ledger rows carry the voucher numbers
 // they were written with, and renumbering would leave them pointing at numbers that no longer
