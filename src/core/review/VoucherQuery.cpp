@@ -1,6 +1,7 @@
 #include "review/VoucherQuery.h"
 
 #include "common/Dates.h"
+#include "common/LikePattern.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -32,15 +33,23 @@ const QString kColumns = QStringLiteral(
 const QString kChartJoin = QStringLiteral(" left join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=a.k_nian");
 const QString kDateRange = QStringLiteral(" where a.k_rq>=? and a.k_rq<=?");
 
-// Account names by year and code for the years of the date range.
-QHash<QString, QString> accountNames(SqlConnection &db, const QString &from, const QString &to)
+// Account names by year, then by code, for the years of the date range.
+using AccountNames = QHash<QString, QHash<QString, QString>>;
+
+AccountNames accountNames(SqlConnection &db, const QString &from, const QString &to)
 {
-    QHash<QString, QString> names;
+    AccountNames names;
     QSqlQuery q = db.openSelect(QStringLiteral("select k_nian,k_kmdh,k_km from zw_kmzh where k_nian>=? and k_nian<=?"),
                                 {dates::year(from), dates::year(to)});
     while (q.next())
-        names.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), q.value(2).toString());
+        names[q.value(0).toString()].insert(q.value(1).toString(), q.value(2).toString());
     return names;
+}
+
+QString nameOf(const AccountNames &names, const QString &year, const QString &code)
+{
+    const auto chart = names.constFind(year);
+    return chart == names.cend() ? QString() : chart->value(code);
 }
 
 QString kindTextOf(const QString &code)
@@ -49,20 +58,6 @@ QString kindTextOf(const QString &code)
     if (code == QLatin1String("2")) return QStringLiteral("付款");
     if (code == QLatin1String("3")) return QStringLiteral("转帐");
     return QString();
-}
-
-// A LIKE pattern that finds the text anywhere, with %, _ and the escape character itself
-// matching only themselves.
-QString containsPattern(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 Money moneyAt(const QSqlQuery &q, int i) { return Money::fromUnits(q.value(i).toLongLong()); }
@@ -112,7 +107,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
             continue;
         conditions << QStringLiteral("a.k_zy like ? escape '\\' or a.k_kmdh like ? escape '\\' or "
                                      "b.k_km like ? escape '\\' or b.k_jm like ? escape '\\'");
-        const QString pattern = containsPattern(key);
+        const QString pattern = likeContains(key);
         params << pattern << pattern << pattern << pattern;
     }
     sql += conditions.isEmpty() ? kDateRange : kChartJoin + kDateRange;
@@ -130,7 +125,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     sql += QStringLiteral(" order by a.k_rq,a.k_lsh,a.k_id");
 
     VoucherQueryResult result;
-    const QHash<QString, QString> names = accountNames(db, filter.from, filter.to);
+    const AccountNames names = accountNames(db, filter.from, filter.to);
     QSqlQuery q = db.openSelect(sql, params);
     QList<VoucherQueryRow> ascending;
     while (q.next()) {
@@ -144,7 +139,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         r.kindText = kindTextOf(r.kindCode);
         r.summary = q.value(6).toString();
         r.accountCode = q.value(7).toString();
-        r.accountName = names.value(q.value(8).toString() + QLatin1Char('|') + r.accountCode);
+        r.accountName = nameOf(names, q.value(8).toString(), r.accountCode);
         r.debit = moneyAt(q, 9);
         r.credit = moneyAt(q, 10);
         r.counterAccount = q.value(11).toString();

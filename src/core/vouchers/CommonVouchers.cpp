@@ -1,6 +1,7 @@
 #include "vouchers/CommonVouchers.h"
 
 #include "common/Numbering.h"
+#include "common/LikePattern.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -19,17 +20,6 @@ QString kindTextOf(const QString &code)
 {
     const std::optional<VoucherKind> kind = voucherKindFromCode(code);
     return kind ? voucherKindName(*kind) : QString();
-}
-
-QString containsPattern(const QString &text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 bool allDigits(const QString &text)
@@ -60,7 +50,7 @@ CommonVouchers::CommonVouchers(SqlConnection &db, QString workYear, QString cash
 
 QList<CommonVoucher> CommonVouchers::list(const QString &search) const
 {
-    const QString pattern = containsPattern(sanitizeText(search.trimmed()));
+    const QString pattern = likeContains(sanitizeText(search.trimmed()));
     QList<CommonVoucher> out;
     QSqlQuery q = m_db.openSelect(QStringLiteral("select k_dh,k_mc,k_pzzl,k_dfkm from zw_cypz where k_dh like ? "
                                                  "escape '\\' or k_mc like ? escape '\\' order by id desc"),
