@@ -10,6 +10,8 @@ class SqlConnection;
 // guard on a connection begins a transaction; inner guards nest as savepoints, so helpers
 // that guard themselves can be called inside a larger operation. Anything not committed
 // when the guard leaves its scope (an exception, an early return) is rolled back.
+// An outermost guard asked for the write lock takes it at once (BEGIN IMMEDIATE), so a long
+// operation never finds the books changed under it half-way.
 class Transaction {
 public:
     // Immediate: the outermost guard takes the write lock at once (BEGIN IMMEDIATE), so a long
@@ -26,8 +28,8 @@ public:
 private:
     SqlConnection &m_connection;
     QString m_savepoint;
+    bool m_began = false; // BEGIN IMMEDIATE was run: commit and rollback end it
     bool m_done = false;
-    bool m_began = false;
 };
 
 } // namespace qv

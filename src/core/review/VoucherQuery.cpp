@@ -1,0 +1,345 @@
+#include "review/VoucherQuery.h"
+
+#include "common/Dates.h"
+#include "common/LikePattern.h"
+#include "common/TextSanitizer.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace qv {
+
+QString VoucherQueryRow::reviewedText() const { return reviewed ? QStringLiteral("已复核") : QStringLiteral("未复核"); }
+QString VoucherQueryRow::postedText() const { return posted ? QStringLiteral("已过帐") : QStringLiteral("未过帐"); }
+QString VoucherQueryRow::bookedText() const { return booked ? QStringLiteral("已登帐") : QStringLiteral("未登帐"); }
+
+namespace voucherquery {
+
+namespace {
+
+const QString kOne = QStringLiteral("1");
+
+// The account's name comes from the chart of the voucher's own year; a line whose account
+// has left the chart since is listed all the same (with an empty name), so that it can
+// still be found, reviewed and deleted. Names are read once per query rather than joined to
+// every line; the chart is joined only to search its names and mnemonics.
+const QString kColumns = QStringLiteral(
+    "select a.k_id,a.k_rq,a.k_lsh,a.k_kjh,a.k_hang,a.k_pzzl,a.k_zy,a.k_kmdh,a.k_nian,a.k_jf,a.k_df,a.k_dfkm,a.k_hl,"
+    "a.k_wbjf,a.k_wbdf,a.k_fj,a.k_fhf,a.k_gzfh,a.k_byjz,a.k_cwfzr,a.k_jz,a.k_cn,a.k_fh,a.k_zz,a.k_bm,a.k_zpl,"
+    "a.k_zph from zw_pz a");
+const QString kChartJoin = QStringLiteral(" left join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=a.k_nian");
+const QString kDateRange = QStringLiteral(" where a.k_rq>=? and a.k_rq<=?");
+
+// Account names by year, then by code, for the years of the date range.
+using AccountNames = QHash<QString, QHash<QString, QString>>;
+
+AccountNames accountNames(SqlConnection &db, const QString &from, const QString &to)
+{
+    AccountNames names;
+    QSqlQuery q = db.openSelect(QStringLiteral("select k_nian,k_kmdh,k_km from zw_kmzh where k_nian>=? and k_nian<=?"),
+                                {dates::year(from), dates::year(to)});
+    while (q.next())
+        names[q.value(0).toString()].insert(q.value(1).toString(), q.value(2).toString());
+    return names;
+}
+
+QString nameOf(const AccountNames &names, const QString &year, const QString &code)
+{
+    const auto chart = names.constFind(year);
+    return chart == names.cend() ? QString() : chart->value(code);
+}
+
+QString kindTextOf(const QString &code)
+{
+    if (code == QLatin1String("1")) return QStringLiteral("收款");
+    if (code == QLatin1String("2")) return QStringLiteral("付款");
+    if (code == QLatin1String("3")) return QStringLiteral("转帐");
+    return QString();
+}
+
+Money moneyAt(const QSqlQuery &q, int i) { return Money::fromUnits(q.value(i).toLongLong()); }
+
+Money addSaturating(Money sum, Money value)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(sum.units(), value.units(), &out))
+        return sum;
+    return Money::fromUnits(out);
+}
+
+bool voucherExists(SqlConnection &db, const QString &date, int serial)
+{
+    return db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq=? and k_lsh=? limit 1"), {date, serial})
+        .isValid();
+}
+
+bool anyLine(SqlConnection &db, const QString &condition, const QString &date, int serial)
+{
+    return db
+        .lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq=? and k_lsh=? and (") + condition +
+                           QStringLiteral(") limit 1"),
+                       {date, serial})
+        .isValid();
+}
+
+const QString kPostedCondition = QStringLiteral("k_gzfh='1' or k_byjz='1'");
+
+} // namespace
+
+VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
+{
+    QString sql = kColumns;
+    QVariantList params{filter.from, filter.to};
+    // The text is looked for as sanitised (how names and codes are stored) and as typed (a
+    // summary keeps the characters it was keyed with); both only ever as bound values.
+    const QString typed = filter.text.trimmed();
+    QStringList keys;
+    if (!typed.isEmpty())
+        keys << sanitizeText(typed);
+    if (!typed.isEmpty() && typed != keys.first())
+        keys << typed;
+    QStringList conditions;
+    for (const QString &key : keys) {
+        if (key.isEmpty())
+            continue;
+        conditions << QStringLiteral("a.k_zy like ? escape '\\' or a.k_kmdh like ? escape '\\' or "
+                                     "b.k_km like ? escape '\\' or b.k_jm like ? escape '\\'");
+        const QString pattern = likeContains(key);
+        params << pattern << pattern << pattern << pattern;
+    }
+    sql += conditions.isEmpty() ? kDateRange : kChartJoin + kDateRange;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    if (!filter.posted)
+        sql += QStringLiteral(" and a.k_gzfh='2'");
+    if (filter.kind >= 1 && filter.kind <= 3) {
+        sql += QStringLiteral(" and a.k_pzzl=?");
+        params << QString::number(filter.kind);
+    }
+    // The date-and-serial index gives the rows in ascending order without a sort; the list
+    // shows vouchers newest first with each voucher's lines in entry order, so the groups are
+    // turned round below rather than sorted by the engine.
+    sql += QStringLiteral(" order by a.k_rq,a.k_lsh,a.k_id");
+
+    VoucherQueryResult result;
+    const AccountNames names = accountNames(db, filter.from, filter.to);
+    QSqlQuery q = db.openSelect(sql, params);
+    QList<VoucherQueryRow> ascending;
+    while (q.next()) {
+        VoucherQueryRow r;
+        r.lineId = q.value(0).toLongLong();
+        r.date = q.value(1).toString();
+        r.serial = q.value(2).toInt();
+        r.kindNumber = q.value(3).toInt();
+        r.lineNo = q.value(4).toInt();
+        r.kindCode = q.value(5).toString();
+        r.kindText = kindTextOf(r.kindCode);
+        r.summary = q.value(6).toString();
+        r.accountCode = q.value(7).toString();
+        r.accountName = nameOf(names, q.value(8).toString(), r.accountCode);
+        r.debit = moneyAt(q, 9);
+        r.credit = moneyAt(q, 10);
+        r.counterAccount = q.value(11).toString();
+        r.rate = moneyAt(q, 12);
+        r.foreignDebit = moneyAt(q, 13);
+        r.foreignCredit = moneyAt(q, 14);
+        r.attachments = q.value(15).toString();
+        r.reviewed = q.value(16).toString() == kOne;
+        r.posted = q.value(17).toString() == kOne;
+        r.booked = q.value(18).toString() == kOne;
+        r.finManager = q.value(19).toString();
+        r.bookkeeper = q.value(20).toString();
+        r.cashier = q.value(21).toString();
+        r.reviewer = q.value(22).toString();
+        r.maker = q.value(23).toString();
+        r.departments = q.value(24).toString() == kOne;
+        r.chequeType = q.value(25).toString();
+        r.chequeNo = q.value(26).toString();
+        result.debitTotal = addSaturating(result.debitTotal, r.debit);
+        result.creditTotal = addSaturating(result.creditTotal, r.credit);
+        result.foreignDebitTotal = addSaturating(result.foreignDebitTotal, r.foreignDebit);
+        result.foreignCreditTotal = addSaturating(result.foreignCreditTotal, r.foreignCredit);
+        ascending.append(std::move(r));
+    }
+    result.rows.reserve(ascending.size());
+    qsizetype end = ascending.size();
+    while (end > 0) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && ascending.at(begin - 1).date == ascending.at(end - 1).date &&
+               ascending.at(begin - 1).serial == ascending.at(end - 1).serial)
+            --begin;
+        for (qsizetype i = begin; i < end; ++i)
+            result.rows.append(std::move(ascending[i]));
+        end = begin;
+    }
+    return result;
+}
+
+QList<VoucherKey> listedVouchers(const QList<VoucherQueryRow> &rows)
+{
+    QList<VoucherKey> out;
+    QSet<QPair<QString, int>> seen;
+    for (const VoucherQueryRow &r : rows) {
+        if (seen.contains({r.date, r.serial}))
+            continue;
+        seen.insert({r.date, r.serial});
+        out.append({r.date, r.serial});
+    }
+    return out;
+}
+
+std::pair<QDate, QDate> shortcutRange(DateShortcut shortcut, const QDate &w, const QDate &today)
+{
+    const QDate monthStart(w.year(), w.month(), 1);
+    const QDate previousStart = monthStart.addMonths(-1);
+    switch (shortcut) {
+    case DateShortcut::Today: return {w, w};
+    case DateShortcut::Yesterday: return {w.addDays(-1), w.addDays(-1)};
+    case DateShortcut::DayBefore: return {w.addDays(-2), w.addDays(-2)};
+    case DateShortcut::LastSevenDays: return {w.addDays(-7), w};
+    case DateShortcut::LastMonth: return {previousStart, w};
+    case DateShortcut::ThisMonth: return {monthStart, monthStart.addMonths(1).addDays(-1)};
+    case DateShortcut::PreviousMonth: return {previousStart, monthStart.addDays(-1)};
+    case DateShortcut::AllTime: return {QDate(2010, 1, 1), today};
+    }
+    return {w, w};
+}
+
+VoucherFilter defaultFilter(const QString &workDate)
+{
+    const auto [from, to] = shortcutRange(DateShortcut::ThisMonth, dates::fromText(workDate), QDate());
+    VoucherFilter f;
+    f.from = dates::toText(from);
+    f.to = dates::toText(to);
+    return f;
+}
+
+QString reviewQuestion() { return QStringLiteral("您的操作将审核当前查询中的凭证，\r\n\r\n确认审核吗？"); }
+
+QString unreviewQuestion()
+{
+    return QStringLiteral("您的操作将取消当前查询中已审核的凭证，\r\n\r\n只能取消审核未登帐的凭证，\r\n\r\n确认取消审核吗？");
+}
+
+BatchReviewResult setCheck(SqlConnection &db, const QString &operatorName, const QList<VoucherQueryRow> &listed,
+                           bool review)
+{
+    BatchReviewResult r;
+    const QString mark = review ? QStringLiteral("2") : QStringLiteral("1");
+    const QString flag = review ? QStringLiteral("1") : QStringLiteral("2");
+    const QString reviewer = review ? operatorName : QString();
+    // The state is read again inside the transaction: what counts is the stored voucher, not
+    // the mark the list showed when it was opened.
+    const QString open = QStringLiteral(" where k_rq=? and k_lsh=? and k_fhf=? and k_gzfh='2' and k_byjz='2'");
+    const QString countSql = QStringLiteral("select count(*) from zw_pz") + open;
+    const QString updateSql = QStringLiteral("update zw_pz set k_fhf=?,k_fh=?") + open;
+
+    Transaction tx(db, Transaction::Lock::Immediate);
+    QSet<QPair<QString, int>> seen;
+    for (const VoucherQueryRow &row : listed) {
+        const QPair<QString, int> voucher{row.date, row.serial};
+        if (seen.contains(voucher))
+            continue;
+        seen.insert(voucher);
+        const int lines = db.lookupVariant(countSql, {row.date, row.serial, mark}).toInt();
+        if (lines == 0)
+            continue;
+        db.execSql(updateSql, {flag, reviewer, row.date, row.serial, mark});
+        ++r.vouchers;
+        r.lines += lines;
+    }
+    tx.commit();
+
+    if (r.vouchers == 0)
+        r.message = review ? QStringLiteral("审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n否则不能进行审核操作。\r\n\r\n"
+                                            "没有符合条件的凭证信息！")
+                           : QStringLiteral("取消审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n否则不能进行取消审核操作。"
+                                            "\r\n\r\n没有符合条件的凭证信息！");
+    else
+        r.message = review ? QStringLiteral("审核完毕，共审核%1张凭证。").arg(r.vouchers)
+                           : QStringLiteral("取消审核完毕，共取消审核%1张凭证。").arg(r.vouchers);
+    return r;
+}
+
+ReviewToggle toggleFor(const VoucherQueryRow &current)
+{
+    ReviewToggle t;
+    t.caption = current.reviewed ? QStringLiteral("取消审核(W)") : QStringLiteral("审核(W)");
+    t.enabled = !current.posted && !current.booked;
+    return t;
+}
+
+Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const QString &date, int serial, bool review)
+{
+    Transaction tx(db, Transaction::Lock::Immediate);
+    if (!voucherExists(db, date, serial))
+        return Outcome::refuse(msgNoVoucher(date, serial));
+    if (anyLine(db, kPostedCondition, date, serial))
+        return Outcome::refuse(review ? QStringLiteral("审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n否则不能进行审核操作。")
+                                      : QStringLiteral("取消审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n"
+                                                       "否则不能进行取消审核操作。"));
+    const QString mark = review ? QStringLiteral("2") : QStringLiteral("1");
+    if (!db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq=? and k_lsh=? and coalesce(k_fhf,'2')=? "
+                                         "limit 1"),
+                          {date, serial, mark})
+             .isValid())
+        return Outcome::refuse(review ? QStringLiteral("该凭证已经审核！") : QStringLiteral("该凭证尚未审核！"));
+    db.execSql(QStringLiteral("update zw_pz set k_fhf=?,k_fh=? where k_rq=? and k_lsh=?"),
+               {review ? QStringLiteral("1") : QStringLiteral("2"), review ? operatorName : QString(), date, serial});
+    tx.commit();
+    return Outcome::success(QStringLiteral("操作成功！"));
+}
+
+Outcome toggleReview(SqlConnection &db, const QString &operatorName, const VoucherQueryRow &current)
+{
+    return setVoucherReview(db, operatorName, current.date, current.serial, !current.reviewed);
+}
+
+QString deleteQuestion() { return QStringLiteral("您确定要删除该凭证吗？"); }
+
+QString msgNoVoucher(const QString &date, int serial)
+{
+    return QStringLiteral("没有找到日期为%1、流水号为%2的凭证！").arg(date).arg(serial);
+}
+QString msgReviewedNotDeletable() { return QStringLiteral("已审核的凭证不能删除！"); }
+QString msgOtherMakersVoucher()
+{
+    return QStringLiteral("只有制证人本人才能删除凭证，\r\n\r\n不能删除其他人的凭证！");
+}
+QString msgPostedNotDeletable() { return QStringLiteral("已登帐的凭证不能删除！"); }
+
+Outcome canDelete(SqlConnection &db, const QString &operatorName, const QString &date, int serial)
+{
+    if (!voucherExists(db, date, serial))
+        return Outcome::refuse(msgNoVoucher(date, serial));
+    if (anyLine(db, QStringLiteral("k_fhf='1'"), date, serial))
+        return Outcome::refuse(msgReviewedNotDeletable());
+    if (anyLine(db, kPostedCondition, date, serial))
+        return Outcome::refuse(msgPostedNotDeletable());
+    if (db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq=? and k_lsh=? and "
+                                        "coalesce(k_zz,'')<>? limit 1"),
+                         {date, serial, operatorName})
+            .isValid())
+        return Outcome::refuse(msgOtherMakersVoucher());
+    return Outcome::success();
+}
+
+Outcome deleteVoucher(SqlConnection &db, const QString &operatorName, const QString &date, int serial)
+{
+    Transaction tx(db, Transaction::Lock::Immediate);
+    const Outcome allowed = canDelete(db, operatorName, date, serial);
+    if (!allowed.ok)
+        return allowed;
+    // Department amounts first: once the lines are gone nothing would find them again.
+    db.execSql(QStringLiteral("delete from zw_pzdept where k_id in (select k_id from zw_pz where k_rq=? and k_lsh=?)"),
+               {date, serial});
+    db.execSql(QStringLiteral("delete from zw_pz where k_rq=? and k_lsh=?"), {date, serial});
+    tx.commit();
+    return Outcome::success();
+}
+
+} // namespace voucherquery
+} // namespace qv

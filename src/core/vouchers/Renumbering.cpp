@@ -1,0 +1,80 @@
+#include "vouchers/Renumbering.h"
+
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+
+namespace qv::renumbering {
+
+QString msgDone() { return QStringLiteral("凭证号整理完毕！"); }
+
+QString msgPostedMonth()
+{
+    return QStringLiteral("本月凭证已经登帐，不能整理凭证号！\r\n\r\n请先取消本月登帐，整理后再重新登帐。");
+}
+
+RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
+{
+    RenumberResult r;
+    // Every date of the month sorts between these two texts.
+    const QString first = yearMonth + QStringLiteral("-01");
+    const QString last = yearMonth + QStringLiteral("-31");
+
+    Transaction tx(db, Transaction::Lock::Immediate);
+    if (db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq>=? and k_rq<=? and "
+                                        "(k_gzfh='1' or k_byjz='1') limit 1"),
+                         {first, last})
+            .isValid()) {
+        r.outcome = Outcome::refuse(msgPostedMonth());
+        return r;
+    }
+
+    struct Voucher {
+        QString date;
+        int serial;
+        int kindNumber;
+        QString kind;
+        int newSerial = 0;
+        int newKindNumber = 0;
+    };
+    QList<Voucher> vouchers;
+    QSqlQuery q = db.openSelect(QStringLiteral("select k_rq,k_lsh,min(k_kjh),min(k_pzzl) from zw_pz where k_rq>=? "
+                                               "and k_rq<=? and k_lsh is not null group by k_rq,k_lsh "
+                                               "order by k_rq,k_lsh"),
+                                {first, last});
+    while (q.next())
+        vouchers.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString()});
+    q = QSqlQuery();
+
+    QHash<QString, int> perKind;
+    for (int i = 0; i < vouchers.size(); ++i) {
+        Voucher &v = vouchers[i];
+        v.newSerial = i + 1;
+        v.newKindNumber = ++perKind[v.kind];
+    }
+
+    // A voucher keeps its date, and vouchers of one date keep their order, so within a date
+    // the new serials rise with the old ones. Moving the vouchers that go down in ascending
+    // order, then those that go up in descending order, never moves a voucher onto a serial
+    // that another voucher of its date still holds.
+    const QString move = QStringLiteral("update zw_pz set k_lsh=?,k_kjh=? where k_rq=? and k_lsh=?");
+    auto moveVoucher = [&](const Voucher &v) {
+        db.execSql(move, {v.newSerial, v.newKindNumber, v.date, v.serial});
+        ++r.changed;
+    };
+    for (const Voucher &v : vouchers)
+        if (v.newSerial < v.serial || (v.newSerial == v.serial && v.newKindNumber != v.kindNumber))
+            moveVoucher(v);
+    for (auto it = vouchers.crbegin(); it != vouchers.crend(); ++it)
+        if (it->newSerial > it->serial)
+            moveVoucher(*it);
+    tx.commit();
+    r.vouchers = int(vouchers.size());
+    r.outcome = Outcome::success(msgDone());
+    return r;
+}
+
+} // namespace qv::renumbering
