@@ -487,7 +487,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, browser);
         TestBooks books;
-        TF_MainForm form(books.dm(), false);
+        TF_MainForm form(books.ctx(), false);
         form.activate();
         QList<QUrl> asked;
         setBrowserOpener([&](const QUrl &url) {

@@ -313,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const VoucherKind k = VoucherKind(kind);
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         w.setCurrentKind(k);
         QTRY_COMPARE(focusedName(), QString("edtZy"));

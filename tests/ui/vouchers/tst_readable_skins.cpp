@@ -81,7 +81,7 @@ private Q_SLOTS:
         QFETCH(QString, skin);
         QVERIFY(skins::apply(skin));
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         w.resize(1000, 640);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -141,7 +141,7 @@ private Q_SLOTS:
                                     QStringLiteral("iMaginary")}) {
             QVERIFY(skins::apply(skin));
             TestBooks books(workDate(), true);
-            TF_Pzlr w(books.dm());
+            TF_Pzlr w(books.ctx());
             w.resize(1000, 640);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
