@@ -6,7 +6,6 @@
 #include "session/PasswordHash.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace qv::schema {
 
@@ -197,19 +196,6 @@ const Table &table(const QString &name)
     if (it == all.end())
         throw DbError(QStringLiteral("未知的数据表：%1").arg(name));
     return it.value();
-}
-
-bool isMoneyColumnName(const QString &column)
-{
-    static const QSet<QString> names = [] {
-        QSet<QString> out;
-        for (const Table &t : tables())
-            for (const Column &c : t.columns)
-                if (c.type == ColumnType::Money)
-                    out.insert(c.name);
-        return out;
-    }();
-    return names.contains(column.toLower());
 }
 
 QStringList allTableNames()

@@ -28,8 +28,6 @@ struct Table {
 // Every table, by name; throws for a name that is not ours.
 const Table &table(const QString &name);
 QStringList allTableNames();
-// True when a column of that name holds money in the tables that have it (k_jf, k_ye, ...).
-bool isMoneyColumnName(const QString &column);
 // The "create table" statement of a table.
 QString createStatement(const QString &name);
 

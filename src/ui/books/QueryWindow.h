@@ -45,7 +45,9 @@ struct VoucherRef {
 // all work from the rows the last query returned: "查看凭证", "打印", "连续打印", "导出",
 // "退出". F2 ("查询(F2)") or Enter in the search box runs the query; Esc leaves. A subclass
 // supplies the criteria it uses, the core query (typed rows), the report template and, when
-// its rows name vouchers, the voucher hook.
+// its rows name vouchers, the voucher hook. Unless the subclass sets the grid's columns, the
+// grid shows the rows' columns that have a caption, the count under the first and the sums
+// under the amounts.
 //
 // Controls: tdate1, tdate2 and btnMenu (the date shortcut menu PopupMenu_Date), tNian and
 // comYue (year and month), tKey (search), btnSearch2; btn_ChaKan, btn_Prin, btn_Lxdy,
