@@ -63,8 +63,9 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     if (!db.isValid())
         throw DbError(QStringLiteral("数据库引擎不可用（缺少 Qt 的 SQLite 驱动）。"));
     db.setDatabaseName(filePath);
-    db.setConnectOptions(mustExist ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
-                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // A second program writing the same books makes this one wait up to five seconds for
+    // the write lock instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(filePath, db.lastError().text()));
     m_filePath = filePath;
@@ -81,10 +82,10 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
                           .arg(QFileInfo(filePath).absoluteFilePath(), why));
     }
     probe = QSqlQuery();
-    // A rollback journal keeps the database a single consistent file between operations,
-    // so copying it (backup) is always safe; full sync means a committed voucher survives
-    // a power cut.
-    execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // The write-ahead log makes a commit one append and one sync; full sync makes every
+    // committed voucher survive a power cut. With the log the books are no longer a single
+    // file while open: copies go through copyDatabase, never a file copy.
+    execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
     execSql(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 

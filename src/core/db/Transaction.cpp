@@ -6,11 +6,15 @@
 
 namespace qv {
 
-Transaction::Transaction(SqlConnection &connection) : m_connection(connection)
+Transaction::Transaction(SqlConnection &connection, Mode mode) : m_connection(connection)
 {
     int &depth = m_connection.transactionDepth();
-    m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
-    m_connection.execSql(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    if (depth == 0 && mode == Immediate) {
+        m_connection.execSql(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
+        m_connection.execSql(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
     ++depth;
 }
 
@@ -23,6 +27,10 @@ Transaction::~Transaction()
         return;
     // Never throw from here: the rollback runs while another error may be unwinding.
     QSqlQuery query(m_connection.database());
+    if (m_savepoint.isEmpty()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
     query.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
     query.exec(QStringLiteral("RELEASE ") + m_savepoint);
 }
@@ -31,7 +39,7 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_connection.execSql(QStringLiteral("RELEASE ") + m_savepoint);
+    m_connection.execSql(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
     --m_connection.transactionDepth();
 }
