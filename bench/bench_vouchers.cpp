@@ -10,6 +10,7 @@
 #include "db/Transaction.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,8 @@ int main(int argc, char *argv[])
     if (detail.isEmpty())
         qFatal("the standard chart has no detail accounts");
 
-    VoucherEntry entry(db, session);
+    const EntrySession entrySession = EntrySession::start(db, session.operatorName);
+    VoucherEntry entry(db, session, entrySession);
     if (!entry.initValue().ok)
         qFatal("no cash account in the standard chart");
     QRandomGenerator random(20140315);

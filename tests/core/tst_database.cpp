@@ -498,12 +498,15 @@ void TstDatabase::workingRowsBelongToTheirOperator()
     TestBooks books;
     SqlConnection &db = books.db();
     for (const char *who : {"admin", "li"}) {
-        db.execSql("insert into zw_pztmp (k_kmdh,k_zz) values ('101',?)", {who});
-        db.execSql("insert into zw_pzdepttmp (k_bm,k_zz) values ('01',?)", {who});
+        for (const char *session : {"s1", "s2"}) {
+            db.execSql("insert into zw_pztmp (k_kmdh,k_zz,k_session) values ('101',?,?)", {who, session});
+            db.execSql("insert into zw_pzdepttmp (k_bm,k_zz,k_session) values ('01',?,?)", {who, session});
+        }
     }
-    voucherwork::clearVoucherWork(db, "admin");
-    QCOMPARE(column(db, "select k_zz from zw_pztmp"), QStringList{"li"});
-    QCOMPARE(column(db, "select k_zz from zw_pzdepttmp"), QStringList{"li"});
+    voucherwork::clearVoucherWork(db, "admin", "s1");
+    const QStringList left{"admin s2", "li s1", "li s2"};
+    QCOMPARE(column(db, "select k_zz||' '||k_session from zw_pztmp order by id"), left);
+    QCOMPARE(column(db, "select k_zz||' '||k_session from zw_pzdepttmp order by id"), left);
 
     voucherwork::addBlankCommonLine(db, "1001");
     voucherwork::addBlankCommonLine(db, "1001");

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace qv {
+class EntrySession;
+}
+
 namespace qv::test {
 
 // A throw-away data home with the catalog and the default account set, a data module on
@@ -21,6 +25,8 @@ public:
     DataModule &dm() { return *m_dm; }
     SqlConnection &db() { return m_dm->account(); }
     SessionState &session() { return SessionState::current(); }
+    // A voucher entry session of the logged-in operator, started on first use.
+    const EntrySession &entrySession();
 
     // A row of the chart of accounts of the working year (or `year`), with full name and parent.
     void makeAccount(const QString &code, const QString &name, const QString &accountClass = QStringLiteral("1"),
@@ -35,6 +41,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<EntrySession> m_entrySession;
 };
 
 // An exact amount from its text; fails the test on bad text.

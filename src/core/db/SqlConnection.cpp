@@ -136,6 +136,18 @@ QSqlQuery &SqlConnection::cachedQuery(const QString &sql)
     return it.value();
 }
 
+QSqlQuery &SqlConnection::runCached(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = cachedQuery(sql);
+    bindAll(query, params);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        m_cache.remove(sql);
+        throwQueryError(error, sql);
+    }
+    return query;
+}
+
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
     if (params.isEmpty()) {
@@ -146,15 +158,25 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
             throwQueryError(query.lastError(), sql);
         return;
     }
-    QSqlQuery &query = cachedQuery(sql);
-    bindAll(query, params);
-    const bool ok = query.exec();
-    if (!ok) {
-        const QSqlError error = query.lastError();
-        m_cache.remove(sql);
-        throwQueryError(error, sql);
-    }
+    runCached(sql, params).finish();
+}
+
+void SqlConnection::execFixed(const QString &sql) { runCached(sql, {}).finish(); }
+
+int SqlConnection::execCount(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = runCached(sql, params);
+    const int changed = query.numRowsAffected();
     query.finish();
+    return changed;
+}
+
+qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = runCached(sql, params);
+    const qint64 id = query.lastInsertId().toLongLong();
+    query.finish();
+    return id;
 }
 
 QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &params)
@@ -166,13 +188,7 @@ QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &para
 
 QVariant SqlConnection::lookupVariant(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery &query = cachedQuery(sql);
-    bindAll(query, params);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        m_cache.remove(sql);
-        throwQueryError(error, sql);
-    }
+    QSqlQuery &query = runCached(sql, params);
     QVariant value;
     if (query.next())
         value = query.value(0);

@@ -10,10 +10,10 @@ Transaction::Transaction(SqlConnection &connection, Mode mode) : m_connection(co
 {
     int &depth = m_connection.transactionDepth();
     if (depth == 0 && mode == Immediate) {
-        m_connection.execSql(QStringLiteral("BEGIN IMMEDIATE"));
+        m_connection.execFixed(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
         m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
-        m_connection.execSql(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        m_connection.execFixed(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     ++depth;
 }
@@ -39,7 +39,7 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_connection.execSql(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
+    m_connection.execFixed(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
     --m_connection.transactionDepth();
 }

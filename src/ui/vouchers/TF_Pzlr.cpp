@@ -232,7 +232,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
         second->addSpacing(2);
     }
 
-    t.model = new VoucherLineModel(m_dm, t.kind, this);
+    t.model = new VoucherLineModel(m_dm, t.kind, m_entrySession, this);
     t.view = new VoucherLineView(t.model, page);
     t.view->setObjectName(QStringLiteral("cxGrid%1View").arg(i + 1));
     t.view->setPicker(m_picker);
@@ -297,7 +297,7 @@ VoucherLineView *TF_Pzlr::view(VoucherKind kind) const { return tab(kind).view; 
 VoucherLineModel *TF_Pzlr::lineModel(VoucherKind kind) const { return tab(kind).model; }
 LineFooter *TF_Pzlr::footer(VoucherKind kind) const { return tab(kind).footer; }
 
-VoucherEntry TF_Pzlr::entry() const { return VoucherEntry(m_dm.account(), SessionState::current()); }
+VoucherEntry TF_Pzlr::entry() const { return VoucherEntry(m_dm.account(), SessionState::current(), m_entrySession); }
 
 bool TF_Pzlr::guarded(const std::function<void()> &action)
 {
@@ -329,6 +329,7 @@ void TF_Pzlr::showEvent(QShowEvent *event)
     m_lastLsh.clear();
     m_picker->hide();
     guarded([this] {
+        m_entrySession = EntrySession::start(m_dm.account(), SessionState::current().operatorName);
         m_picker->reload();
         m_autoPrint->setChecked(entry().autoPrint());
     });
@@ -563,6 +564,7 @@ void TF_Pzlr::done(int result)
     for (Tab &t : m_tab)
         t.view->commitOpenEditor();
     guarded([this] { entry().clearWork(); });
+    m_entrySession.end();
     for (Tab &t : m_tab)
         guarded([&] { t.model->reload(); });
     QDialog::done(result);
@@ -587,12 +589,12 @@ void TF_Pzlr::openLineWindow(VoucherKind kind, int row, const std::function<void
 void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
 {
     const AmountSide side = field == LineField::Amount2 ? AmountSide::Credit : AmountSide::Debit;
-    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(this, id, side); });
+    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(this, m_entrySession, id, side); });
 }
 
 void TF_Pzlr::openDepartmentWindow(VoucherKind kind, int row)
 {
-    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(this, id); });
+    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(this, m_entrySession, id); });
 }
 
 void TF_Pzlr::pickSummary(VoucherKind kind, int row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherLineGrid.h"
 
@@ -111,6 +112,9 @@ private:
     bool guarded(const std::function<void()> &action);
 
     DataModule &m_dm;
+    // Started when the window opens, ended when it closes; the grids and line windows key
+    // into it.
+    EntrySession m_entrySession;
     QTabWidget *m_tabs;
     Tab m_tab[3];
     AccountPickerPanel *m_picker;

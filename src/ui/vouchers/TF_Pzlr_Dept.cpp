@@ -3,6 +3,7 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
@@ -20,8 +21,6 @@ namespace qv::ui {
 
 namespace {
 
-VoucherEntry currentEntry() { return VoucherEntry(DataModule::current()->account(), SessionState::current()); }
-
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
@@ -36,7 +35,7 @@ MoneyEdit *amountBox(QWidget *parent)
     auto *edit = new MoneyEdit(parent);
     edit->setObjectName(QStringLiteral("tje"));
     edit->setMaxLength(12);
-    edit->setDecimals(4);
+    edit->setDecimals(2); // a voucher is kept in yuan and fen
     edit->setAllowNegative(true);
     return edit;
 }
@@ -134,7 +133,12 @@ TF_Pzlr_Dept::TF_Pzlr_Dept(QWidget *parent)
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnOK")}, {Qt::Key_Escape, QStringLiteral("btnExit")}});
 }
 
-VoucherEntry TF_Pzlr_Dept::entry() const { return currentEntry(); }
+VoucherEntry TF_Pzlr_Dept::entry() const
+{
+    static const EntrySession none;
+    return VoucherEntry(DataModule::current()->account(), SessionState::current(),
+                        m_entrySession ? *m_entrySession : none);
+}
 
 int TF_Pzlr_Dept::side() const { return m_side->currentIndex() == 1 ? 2 : 1; }
 
@@ -197,7 +201,7 @@ void TF_Pzlr_Dept::btnModiClick()
     for (const DepartmentAmount &r : std::as_const(m_rows)) {
         if (r.id != id)
             continue;
-        if (TF_Pzlr_DeptModi::run(this, r))
+        if (TF_Pzlr_DeptModi::run(this, *m_entrySession, r))
             guarded(this, [this] { reloadRows(); });
         return;
     }
@@ -232,13 +236,14 @@ void TF_Pzlr_Dept::btnOkClick()
         accept();
 }
 
-bool TF_Pzlr_Dept::run(QWidget *parent, qint64 lineId)
+bool TF_Pzlr_Dept::run(QWidget *parent, const EntrySession &entrySession, qint64 lineId)
 {
     static QPointer<TF_Pzlr_Dept> window;
     if (!window)
         window = new TF_Pzlr_Dept(parent);
     else if (window->parentWidget() != parent)
         window->setParent(parent, window->windowFlags());
+    window->m_entrySession = &entrySession;
     Outcome opened;
     if (!guarded(parent, [&] { opened = window->open(lineId); }))
         return false;
@@ -296,7 +301,8 @@ void TF_Pzlr_DeptModi::btnOkClick()
     const Money amount = m_amount->value();
     bool done = false;
     guarded(this, [&] {
-        const Outcome o = currentEntry().modifyDepartmentAmount(m_row.id, m_dept->currentData().toString(), amount);
+        const Outcome o = VoucherEntry(DataModule::current()->account(), SessionState::current(), *m_entrySession)
+                              .modifyDepartmentAmount(m_row.id, m_dept->currentData().toString(), amount);
         if (!o) {
             messages::info(this, o.message);
             return;
@@ -309,13 +315,15 @@ void TF_Pzlr_DeptModi::btnOkClick()
     accept();
 }
 
-std::optional<Money> TF_Pzlr_DeptModi::run(QWidget *parent, const DepartmentAmount &row)
+std::optional<Money> TF_Pzlr_DeptModi::run(QWidget *parent, const EntrySession &entrySession,
+                                           const DepartmentAmount &row)
 {
     static QPointer<TF_Pzlr_DeptModi> window;
     if (!window)
         window = new TF_Pzlr_DeptModi(parent);
     else if (window->parentWidget() != parent)
         window->setParent(parent, window->windowFlags());
+    window->m_entrySession = &entrySession;
     if (!guarded(parent, [&] { window->open(row); }))
         return std::nullopt;
     if (window->exec() != QDialog::Accepted)

@@ -3,6 +3,7 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
@@ -31,7 +32,7 @@ TF_Pzlr_Je::TF_Pzlr_Je(QWidget *parent)
     m_totalBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_amount->setObjectName(QStringLiteral("tje"));
     m_amount->setMaxLength(12);
-    m_amount->setDecimals(4);
+    m_amount->setDecimals(2); // a voucher is kept in yuan and fen
     m_amount->setAllowNegative(true);
 
     auto *form = new QGridLayout;
@@ -70,7 +71,12 @@ TF_Pzlr_Je::TF_Pzlr_Je(QWidget *parent)
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnOK")}, {Qt::Key_Escape, QStringLiteral("btnExit")}});
 }
 
-VoucherEntry TF_Pzlr_Je::entry() const { return VoucherEntry(DataModule::current()->account(), SessionState::current()); }
+VoucherEntry TF_Pzlr_Je::entry() const
+{
+    static const EntrySession none;
+    return VoucherEntry(DataModule::current()->account(), SessionState::current(),
+                        m_entrySession ? *m_entrySession : none);
+}
 
 bool TF_Pzlr_Je::open(qint64 lineId, AmountSide side)
 {
@@ -114,13 +120,14 @@ void TF_Pzlr_Je::btnOkClick()
     accept();
 }
 
-bool TF_Pzlr_Je::run(QWidget *parent, qint64 lineId, AmountSide side)
+bool TF_Pzlr_Je::run(QWidget *parent, const EntrySession &entrySession, qint64 lineId, AmountSide side)
 {
     static QPointer<TF_Pzlr_Je> window;
     if (!window)
         window = new TF_Pzlr_Je(parent);
     else if (window->parentWidget() != parent)
         window->setParent(parent, window->windowFlags());
+    window->m_entrySession = &entrySession;
     try {
         if (!window->open(lineId, side))
             return false;

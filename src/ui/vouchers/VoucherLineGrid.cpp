@@ -45,12 +45,16 @@ QIcon ellipsisIcon()
 
 // ---- model --------------------------------------------------------------------------------------
 
-VoucherLineModel::VoucherLineModel(DataModule &dm, VoucherKind kind, QObject *parent)
-    : QAbstractTableModel(parent), m_dm(dm), m_kind(kind)
+VoucherLineModel::VoucherLineModel(DataModule &dm, VoucherKind kind, const EntrySession &entrySession,
+                                   QObject *parent)
+    : QAbstractTableModel(parent), m_dm(dm), m_entrySession(entrySession), m_kind(kind)
 {
 }
 
-VoucherEntry VoucherLineModel::entry() const { return VoucherEntry(m_dm.account(), SessionState::current()); }
+VoucherEntry VoucherLineModel::entry() const
+{
+    return VoucherEntry(m_dm.account(), SessionState::current(), m_entrySession);
+}
 
 void VoucherLineModel::reload()
 {
@@ -298,7 +302,7 @@ QWidget *VoucherLineDelegate::createEditor(QWidget *parent, const QStyleOptionVi
         auto *edit = new MoneyEdit(parent);
         edit->setObjectName(model->fieldOf(index.column()) == LineField::Amount ? QStringLiteral("edtJe")
                                                                                  : QStringLiteral("edtJe2"));
-        edit->setDecimals(4);
+        edit->setDecimals(2); // a voucher is kept in yuan and fen
         edit->setAllowNegative(true);
         edit->setMaxLength(kAmountLength);
         editor = edit;

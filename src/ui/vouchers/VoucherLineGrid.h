@@ -29,7 +29,8 @@ enum class LineField { Summary, Code, Name, Amount, Amount2, Department };
 class VoucherLineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    VoucherLineModel(DataModule &dm, VoucherKind kind, QObject *parent = nullptr);
+    // The entry session belongs to the window and outlives the model's use of it.
+    VoucherLineModel(DataModule &dm, VoucherKind kind, const EntrySession &entrySession, QObject *parent = nullptr);
 
     VoucherKind kind() const { return m_kind; }
     void reload();
@@ -65,6 +66,7 @@ private:
     VoucherEntry entry() const;
 
     DataModule &m_dm;
+    const EntrySession &m_entrySession;
     VoucherKind m_kind;
     QList<WorkLine> m_lines;
 };
