@@ -8,6 +8,9 @@
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherStore.h"
 
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -777,6 +780,31 @@ void TstVouchers::linesOfEndedSessionsAreCleared()
     books.db().execSql("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz) values ('401','旧',1,0,'1','admin')");
     crashed.end();    // the process is gone: its lock can be taken
     bobCrashed.end(); // another operator's: left for that operator
+    // A killed process leaves its lock file behind, naming a process that no longer runs.
+    const QString killedId = QStringLiteral("killed-session");
+    {
+        const QString lockPath = books.db().filePath() + ".entry/" + killedId + ".lock";
+        QByteArray content;
+        {
+            QLockFile mine(lockPath);
+            QVERIFY(mine.tryLock(0));
+            QFile f(lockPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll();
+        }
+        QProcess gone;
+        gone.start("true");
+        QVERIFY(gone.waitForStarted(10000));
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(10000));
+        content.replace(0, content.indexOf('\n'), QByteArray::number(pid));
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        books.db().execSql("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz,k_session) "
+                           "values ('401','被终止的',1,0,'1','admin',?)",
+                           {killedId});
+    }
     const EntrySession next = EntrySession::start(books.db(), "admin");
     QVERIFY(VoucherEntry(books.db(), books.session(), next).initValue().ok);
     QCOMPARE(column(books.db(), "select k_session from zw_pztmp where k_zz='admin'"), QStringList{alive.id()});
