@@ -106,6 +106,8 @@ int runAdd(CliContext &ctx, QStringList args)
         if (!headerOk.ok)
             throw Refusal(headerOk.message);
     }
+    // The whole voucher is keyed in one batch; the save is the durable commit.
+    VoucherEntry::KeyingBatch keying(entry);
     for (int i = 0; i < parsed.size(); ++i) {
         const ParsedLine &l = parsed.at(i);
         const qint64 id = entry.addRow(*kind);
@@ -118,6 +120,7 @@ int runAdd(CliContext &ctx, QStringList args)
         if (!amount.ok)
             throw Refusal(QStringLiteral("第%1行：%2").arg(i + 1).arg(amount.message));
     }
+    keying.commit();
     const SaveResult saved = entry.save(*kind, header);
     if (!saved.outcome.ok)
         throw Refusal(saved.outcome.message);

@@ -161,6 +161,11 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
     runCached(sql, params).finish();
 }
 
+QSqlQuery &SqlConnection::openCachedSelect(const QString &sql, const QVariantList &params)
+{
+    return runCached(sql, params);
+}
+
 void SqlConnection::execFixed(const QString &sql) { runCached(sql, {}).finish(); }
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)

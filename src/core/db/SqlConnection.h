@@ -41,6 +41,9 @@ public:
     QVariant lookupVariant(const QString &sql, const QVariantList &params = {});
     // An executed forward-only query positioned before the first row.
     QSqlQuery openSelect(const QString &sql, const QVariantList &params = {});
+    // The same for a select run again and again: its prepared form is kept. The query is valid
+    // until the same SQL runs again; call finish() on it once read.
+    QSqlQuery &openCachedSelect(const QString &sql, const QVariantList &params);
     // Prepares the query with the SQL text and binds the parameters; the query stays unexecuted.
     void setQuerySql(QSqlQuery &query, const QString &sql, const QVariantList &params = {});
     // Prepares, binds and executes the query.

@@ -109,6 +109,43 @@ bool isWholeNumberUpTo3(const QString &text)
 
 } // namespace
 
+VoucherEntry::KeyingBatch::KeyingBatch(VoucherEntry &entry) : m_db(entry.m_db)
+{
+    if (m_db.transactionDepth() == 0) {
+        m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_scratch = true;
+    }
+    try {
+        m_tx = std::make_unique<Transaction>(m_db);
+    } catch (...) {
+        restoreSync();
+        throw;
+    }
+}
+
+VoucherEntry::KeyingBatch::~KeyingBatch()
+{
+    m_tx.reset(); // rolls back when not committed
+    restoreSync();
+}
+
+void VoucherEntry::KeyingBatch::commit()
+{
+    m_tx->commit();
+    restoreSync();
+}
+
+void VoucherEntry::KeyingBatch::restoreSync()
+{
+    if (!m_scratch)
+        return;
+    m_scratch = false;
+    try {
+        m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+    }
+}
+
 QString voucherKindCode(VoucherKind kind) { return QString::number(int(kind)); }
 
 std::optional<VoucherKind> voucherKindFromCode(const QString &code)
@@ -215,22 +252,25 @@ void VoucherEntry::setAutoPrint(bool on)
 QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
 {
     QList<WorkLine> out;
-    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kLineColumns +
-                                      QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id"),
-                                  {voucherKindCode(kind), m_session.operatorName, m_sessionId});
+    static const QString sql = QStringLiteral("select ") + kLineColumns +
+                               QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id");
+    QSqlQuery &q = m_db.openCachedSelect(sql, {voucherKindCode(kind), m_session.operatorName, m_sessionId});
     while (q.next())
         out << lineFrom(q);
+    q.finish();
     return out;
 }
 
 std::optional<WorkLine> VoucherEntry::line(qint64 id) const
 {
-    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kLineColumns +
-                                      QStringLiteral(" from zw_pztmp where id=? and k_zz=? and k_session=?"),
-                                  {id, m_session.operatorName, m_sessionId});
-    if (!q.next())
-        return std::nullopt;
-    return lineFrom(q);
+    static const QString sql =
+        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from zw_pztmp where id=? and k_zz=? and k_session=?");
+    QSqlQuery &q = m_db.openCachedSelect(sql, {id, m_session.operatorName, m_sessionId});
+    std::optional<WorkLine> l;
+    if (q.next())
+        l = lineFrom(q);
+    q.finish();
+    return l;
 }
 
 bool VoucherEntry::ownsLine(qint64 id) const
@@ -306,16 +346,19 @@ Outcome VoucherEntry::pickLineAccount(qint64 id, const QString &code)
 
 Outcome VoucherEntry::setAmount(qint64 id, Money amount, AmountSide side)
 {
-    const std::optional<WorkLine> l = line(id);
-    if (!l)
-        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     if (!withinLimit(amount))
         return Outcome::refuse(amountTooLarge());
     if (!wholeFen(amount))
         return Outcome::refuse(moreThanTwoDecimals());
-    if (l->kind != VoucherKind::Transfer || side == AmountSide::Debit)
-        return setTransferAmounts(id, amount, Money());
-    return setTransferAmounts(id, Money(), amount);
+    // One statement: a receipt or payment line, or the debit side, takes the amount as k_je.
+    const int credit = side == AmountSide::Credit ? 1 : 0;
+    ScratchWrites scratch(m_db);
+    if (m_db.execCount(QStringLiteral("update zw_pztmp set k_je=case when k_pzzl='3' and ?=1 then 0 else ? end, "
+                                      "k_je2=case when k_pzzl='3' and ?=1 then ? else 0 end "
+                                      "where id=? and k_zz=? and k_session=?"),
+                       {credit, amount.units(), credit, amount.units(), id, m_session.operatorName, m_sessionId}) == 0)
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    return Outcome::success();
 }
 
 Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
