@@ -59,6 +59,8 @@ public:
     AccountPickerPanel *picker() const { return m_picker; }
     // Serial number of the voucher saved last; empty before a save completes.
     QString lastLsh() const { return m_lastLsh; }
+    // The entry session the window's lines belong to while it is open.
+    const EntrySession &entrySession() const { return m_entrySession; }
 
     // New vouchers on every tab (after opening and after each save).
     void initValue();

@@ -40,10 +40,10 @@ MoneyEdit *amountBox(QWidget *parent)
     return edit;
 }
 
-void fillDepartments(QComboBox *box)
+void fillDepartments(QComboBox *box, const VoucherEntry &entry)
 {
     box->clear();
-    for (const ComboItem &item : currentEntry().departments())
+    for (const ComboItem &item : entry.departments())
         box->addItem(item.text, item.code);
 }
 
@@ -155,7 +155,7 @@ Outcome TF_Pzlr_Dept::open(qint64 lineId)
     m_side->addItems({QStringLiteral("借"), QStringLiteral("贷")});
     m_side->setCurrentIndex(split->side == 2 ? 1 : 0);
     m_side->setEnabled(!split->sideFixed);
-    fillDepartments(m_dept);
+    fillDepartments(m_dept, entry());
     m_dept->setCurrentIndex(m_dept->count() > 0 ? 0 : -1);
     m_code->setText(split->code);
     m_name->setText(split->name);
@@ -289,7 +289,7 @@ void TF_Pzlr_DeptModi::open(const DepartmentAmount &row)
 {
     m_row = row;
     m_difference.reset();
-    fillDepartments(m_dept);
+    fillDepartments(m_dept, VoucherEntry(DataModule::current()->account(), SessionState::current(), *m_entrySession));
     m_dept->setCurrentIndex(m_dept->findText(row.departmentName));
     m_amount->setText(row.amount.toPlainText());
     m_amount->setFocus();

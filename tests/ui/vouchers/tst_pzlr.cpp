@@ -242,8 +242,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("four decimals kept") << "100.0045" << "100.0045" << false;
-        QTest::newRow("fifth decimal not taken") << "1.23456" << "1.2345" << false;
+        // A voucher is kept in yuan and fen.
+        QTest::newRow("two decimals kept") << "100.45" << "100.45" << false;
+        QTest::newRow("third decimal not taken") << "1.23456" << "1.23" << false;
         QTest::newRow("negative kept") << "-5" << "-5" << false;
         QTest::newRow("letters not taken") << "12a.5" << "12.5" << false;
         QTest::newRow("thirteen characters at most") << "999999999999.99" << "999999999999" << false;
@@ -532,7 +533,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(m_shown, QStringList());
         // An account but no department in the books: the message, and no window.
-        QVERIFY(VoucherEntry(books.db(), books.session()).setLineAccount(model->lineAt(0).id, "401").ok);
+        QVERIFY(VoucherEntry(books.db(), books.session(), w.entrySession()).setLineAccount(model->lineAt(0).id, "401").ok);
         view->setCurrentIndex(dept);
         key(Qt::Key_Space);
         QTRY_COMPARE(m_shown, QStringList{"尚未设置部门，请先在部门设置中增加部门！"});
@@ -547,12 +548,12 @@ private Q_SLOTS:
         // The box is kept for the account set.
         auto *box = child<QCheckBox>(&w, "chkAutoPrin");
         const bool was = box->isChecked();
-        QCOMPARE(was, VoucherEntry(books.db(), books.session()).autoPrint());
+        QCOMPARE(was, VoucherEntry(books.db(), books.session(), books.entrySession()).autoPrint());
         QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(VoucherEntry(books.db(), books.session()).autoPrint(), !was);
+        QCOMPARE(VoucherEntry(books.db(), books.session(), books.entrySession()).autoPrint(), !was);
         if (!box->isChecked())
             QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(VoucherEntry(books.db(), books.session()).autoPrint());
+        QVERIFY(VoucherEntry(books.db(), books.session(), books.entrySession()).autoPrint());
 
         w.view(VoucherKind::Receipt)->setFocus();
         w.view(VoucherKind::Receipt)->editCell(0, LineField::Summary);
