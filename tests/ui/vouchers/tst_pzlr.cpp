@@ -7,6 +7,7 @@
 #include "masterdata/AccountPicker.h"
 #include "masterdata/Departments.h"
 #include "masterdata/Summaries.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/TF_Pzlr.h"
 #include "vouchers/VoucherEntry.h"
 #include "widgets/DataGrid.h"
@@ -517,6 +518,38 @@ private Q_SLOTS:
         const QString id = QString::number(rows[0].id);
         QCOMPARE(split, (QList<QStringList>{{"01", QString::number(units("80")), "1", id},
                                             {"02", QString::number(units("40")), "1", id}}));
+    }
+
+    void aScriptBesideTheWindowKeepsToItsOwnLines()
+    {
+        // The same operator runs a script while the entry window is open.
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        auto *model = w.lineModel(VoucherKind::Receipt);
+        VoucherEntry window(books.db(), books.session(), w.entrySession());
+        QVERIFY(window.setLineAccount(model->lineAt(0).id, "401").ok);
+        window.setSummary(model->lineAt(0).id, "窗口的");
+        QVERIFY(window.setAmount(model->lineAt(0).id, money("5")).ok);
+
+        const EntrySession scriptSession = EntrySession::start(books.db(), books.session().operatorName);
+        VoucherEntry script(books.db(), books.session(), scriptSession);
+        QVERIFY(script.initValue().ok);
+        QVERIFY(script.lines(VoucherKind::Receipt).isEmpty());
+        const qint64 id = script.addRow(VoucherKind::Receipt);
+        QVERIFY(script.setLineAccount(id, "40301").ok);
+        script.setSummary(id, "脚本的");
+        QVERIFY(script.setAmount(id, money("7")).ok);
+        VoucherHeader h;
+        h.date = workDate();
+        h.headerAccount = "102";
+        QCOMPARE(script.save(VoucherKind::Receipt, h).linesWritten, 1);
+
+        model->reload();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->lineAt(0).summary, QString("窗口的"));
+        key(Qt::Key_Escape); // closing clears the window's lines only
+        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
     }
 
     void departmentButtonNeedsAnAccountAndDepartments()
