@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     }
     // For comparison: the disk's share, one committed row under the same lock.
     const double commitMs = bench::medianMs(7, [&] {
-        Transaction tx(db, Transaction::Lock::Immediate);
+        Transaction tx(db, Transaction::Immediate);
         db.execSql(QStringLiteral("insert into zw_jfsjqkbdata (zc_dw,zc_nianyue) values ('x','x')"));
         tx.commit();
     });

@@ -1,7 +1,8 @@
 // Voucher entry and saving through the core, as the entry window drives it: 10,000 vouchers
 // of 2 to 10 lines (all three kinds) keyed line by line and saved, each save numbering the
-// voucher in its month and writing its rows in one transaction. Optional argument: the
-// number of vouchers.
+// voucher in its month and writing its rows in one durable transaction. The first row is the
+// floor of this disk — one durable commit of a voucher's rows — to read the others against.
+// Optional argument: the number of vouchers.
 
 #include "BenchSupport.h"
 #include "common/Money.h"
@@ -10,6 +11,7 @@
 #include "db/Transaction.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+
+#include <optional>
 
 using namespace qv;
 
@@ -43,60 +47,93 @@ int main(int argc, char *argv[])
     if (detail.isEmpty())
         qFatal("the standard chart has no detail accounts");
 
-    VoucherEntry entry(db, session);
+    const EntrySession entrySession = EntrySession::start(db, session.operatorName);
+    VoucherEntry entry(db, session, entrySession);
     if (!entry.initValue().ok)
         qFatal("no cash account in the standard chart");
     QRandomGenerator random(20140315);
     const QString bank = entry.tabDefaults(VoucherKind::Receipt, workDate).headerAccount;
-    qint64 lines = 0;
-    double keyMs = 0, saveMs = 0;
-    QElapsedTimer all;
-    all.start();
-    for (int v = 0; v < vouchers; ++v) {
-        const VoucherKind kind = VoucherKind(1 + v % 3);
-        const int count = 2 + int(random.bounded(9));
-        QElapsedTimer t;
-        t.start();
-        Money balance;
-        // The window posts every cell on its own; here a voucher's keying is one transaction so
-        // that the disk's commit latency does not hide the saving being measured.
-        Transaction keying(db);
-        for (int i = 0; i < count; ++i) {
-            const qint64 id = entry.addRow(kind);
-            entry.setLineAccount(id, detail.at(int(random.bounded(int(detail.size())))));
-            entry.setSummary(id, QStringLiteral("第%1张凭证第%2行").arg(v + 1).arg(i + 1));
-            const Money amount = Money::fromUnits(qint64(random.bounded(1, 10'000'000)) * 100);
-            if (kind != VoucherKind::Transfer) {
-                entry.setAmount(id, amount);
-            } else if (i + 1 < count) {
-                entry.setTransferAmounts(id, amount, Money());
-                balance += amount;
-            } else {
-                entry.setTransferAmounts(id, Money(), balance);
+    struct Pass {
+        double keyMs = 0, saveMs = 0, totalMs = 0;
+        qint64 lines = 0;
+    };
+    // batch: the voucher's lines keyed in one KeyingBatch, as the command line keys them;
+    // otherwise every cell is posted on its own, as the window posts it. Either way working
+    // lines are written without a sync of their own and the save is the one durable commit.
+    auto pass = [&](bool batch) {
+        Pass p;
+        QElapsedTimer all;
+        all.start();
+        for (int v = 0; v < vouchers; ++v) {
+            const VoucherKind kind = VoucherKind(1 + v % 3);
+            const int count = 2 + int(random.bounded(9));
+            QElapsedTimer t;
+            t.start();
+            Money balance;
+            std::optional<VoucherEntry::KeyingBatch> keying;
+            if (batch)
+                keying.emplace(entry);
+            for (int i = 0; i < count; ++i) {
+                const qint64 id = entry.addRow(kind);
+                entry.setLineAccount(id, detail.at(int(random.bounded(int(detail.size())))));
+                entry.setSummary(id, QStringLiteral("第%1张凭证第%2行").arg(v + 1).arg(i + 1));
+                const Money amount = Money::fromUnits(qint64(random.bounded(1, 10'000'000)) * 100);
+                if (kind != VoucherKind::Transfer) {
+                    entry.setAmount(id, amount);
+                } else if (i + 1 < count) {
+                    entry.setTransferAmounts(id, amount, Money());
+                    balance += amount;
+                } else {
+                    entry.setTransferAmounts(id, Money(), balance);
+                }
             }
+            if (keying)
+                keying->commit();
+            p.keyMs += double(t.nsecsElapsed()) / 1e6;
+            VoucherHeader header;
+            header.date = workDate;
+            header.headerAccount = bank;
+            t.restart();
+            const SaveResult saved = entry.save(kind, header);
+            p.saveMs += double(t.nsecsElapsed()) / 1e6;
+            if (!saved.outcome.ok)
+                qFatal("save refused: %s", qPrintable(saved.outcome.message));
+            p.lines += saved.linesWritten;
         }
-        keying.commit();
-        keyMs += double(t.nsecsElapsed()) / 1e6;
-        VoucherHeader header;
-        header.date = workDate;
-        header.headerAccount = bank;
-        t.restart();
-        const SaveResult saved = entry.save(kind, header);
-        saveMs += double(t.nsecsElapsed()) / 1e6;
-        if (!saved.outcome.ok)
-            qFatal("save refused: %s", qPrintable(saved.outcome.message));
-        lines += saved.linesWritten;
+        p.totalMs = double(all.nsecsElapsed()) / 1e6;
+        return p;
+    };
+    const Pass cells = pass(false);
+    const Pass batched = pass(true);
+
+    // The floor on this disk: one durable commit of a voucher's rows, written straight in.
+    const int floorRounds = std::min(vouchers, 1000);
+    QElapsedTimer f;
+    f.start();
+    for (int v = 0; v < floorRounds; ++v) {
+        Transaction tx(db);
+        for (int i = 0; i < 6; ++i)
+            db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz,k_session) "
+                                      "values (?,?,?,?,?,?,?)"),
+                       {detail.first(), QStringLiteral("floor"), 100, 0, QStringLiteral("3"), QStringLiteral("floor"),
+                        QStringLiteral("floor")});
+        tx.commit();
     }
-    const double totalMs = double(all.nsecsElapsed()) / 1e6;
+    const double floorMs = double(f.nsecsElapsed()) / 1e6 * vouchers / floorRounds;
+    db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=?"), {QStringLiteral("floor")});
 
     bench::Table table({"benchmark", "vouchers", "lines", "total ms", "vouchers/s", "ms/voucher"});
-    auto row = [&](const QString &name, double ms) {
+    auto row = [&](const QString &name, double ms, qint64 lines) {
         table.add({name, QString::number(vouchers), QString::number(lines), QString::number(ms, 'f', 0),
                    QString::number(vouchers * 1000.0 / ms, 'f', 0), QString::number(ms / vouchers, 'f', 3)});
     };
-    row(QStringLiteral("keying lines (one transaction per voucher)"), keyMs);
-    row(QStringLiteral("saving (checks, numbers, rows, one transaction)"), saveMs);
-    row(QStringLiteral("entry and saving together"), totalMs);
+    row(QStringLiteral("floor: one durable commit of six rows"), floorMs, vouchers * 6);
+    row(QStringLiteral("keying lines, each cell posted (window)"), cells.keyMs, cells.lines);
+    row(QStringLiteral("saving (checks, numbers, rows, one transaction)"), cells.saveMs, cells.lines);
+    row(QStringLiteral("keying and saving, each cell posted (window)"), cells.totalMs, cells.lines);
+    row(QStringLiteral("keying lines, one batch (command line)"), batched.keyMs, batched.lines);
+    row(QStringLiteral("saving after a batch"), batched.saveMs, batched.lines);
+    row(QStringLiteral("keying and saving, one batch (command line)"), batched.totalMs, batched.lines);
     table.print();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "common/Dates.h"
 #include "db/DataModule.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherStore.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const QString kRightColumn = QStringLiteral("u_zwcl");
 
-// The operator's working lines go when the command ends, as when the entry window closes.
+// The session's working lines go when the command ends, as when the entry window closes.
 struct WorkCleaner {
     VoucherEntry &entry;
     ~WorkCleaner()
@@ -35,9 +36,10 @@ Money amountOption(const QString &text, int lineNo)
 {
     if (text.trimmed().isEmpty())
         return Money();
-    const std::optional<Money> m = Money::parse(text.trimmed(), 4);
+    // A voucher is kept in yuan and fen.
+    const std::optional<Money> m = Money::parse(text.trimmed(), 2);
     if (!m)
-        throw Refusal(QStringLiteral("第%1行：金额“%2”不正确（最多四位小数）。").arg(lineNo).arg(text));
+        throw Refusal(QStringLiteral("第%1行：金额“%2”不正确（最多两位小数）。").arg(lineNo).arg(text));
     return *m;
 }
 
@@ -72,6 +74,10 @@ int runAdd(CliContext &ctx, QStringList args)
         if (parts.size() != 4)
             throw UsageError(QStringLiteral("第%1行应为“科目代号|摘要|借方|贷方”：%2").arg(i + 1).arg(lineTexts.at(i)));
         ParsedLine l{parts.at(0), parts.at(1), amountOption(parts.at(2), i + 1), amountOption(parts.at(3), i + 1)};
+        // A line without an account is a mistake in the call, not a blank line to drop: the
+        // voucher would be booked without it.
+        if (l.code.trimmed().isEmpty())
+            throw Refusal(QStringLiteral("第%1行没有科目代号。").arg(i + 1));
         if (*kind == VoucherKind::Receipt && !l.debit.isZero())
             throw UsageError(QStringLiteral("第%1行：收款凭证的金额写在贷方。").arg(i + 1));
         if (*kind == VoucherKind::Payment && !l.credit.isZero())
@@ -81,7 +87,10 @@ int runAdd(CliContext &ctx, QStringList args)
 
     ctx.openBooks();
     ctx.requireRight(kRightColumn, 1, QStringLiteral("凭证录入！"));
-    VoucherEntry entry(ctx.openBooks().account(), ctx.session());
+    // Its own entry session: another run of the same operator, or an entry window, at the same
+    // time keeps its lines.
+    const EntrySession session = EntrySession::start(ctx.openBooks().account(), ctx.session().operatorName);
+    VoucherEntry entry(ctx.openBooks().account(), ctx.session(), session);
     ctx.check(entry.initValue());
     WorkCleaner cleaner{entry};
 
@@ -97,6 +106,8 @@ int runAdd(CliContext &ctx, QStringList args)
         if (!headerOk.ok)
             throw Refusal(headerOk.message);
     }
+    // The whole voucher is keyed in one batch; the save is the durable commit.
+    VoucherEntry::KeyingBatch keying(entry);
     for (int i = 0; i < parsed.size(); ++i) {
         const ParsedLine &l = parsed.at(i);
         const qint64 id = entry.addRow(*kind);
@@ -111,9 +122,12 @@ int runAdd(CliContext &ctx, QStringList args)
         if (!amount.ok)
             throw Refusal(QStringLiteral("第%1行：%2").arg(i + 1).arg(amount.message));
     }
+    keying.commit();
     const SaveResult saved = entry.save(*kind, header);
     if (!saved.outcome.ok)
         throw Refusal(saved.outcome.message);
+    if (saved.linesWritten == 0)
+        throw Refusal(QStringLiteral("没有可保存的凭证行（没有摘要或金额的行不保存），凭证未保存。"));
     ctx.setHeader({"k_rq", "k_lsh", "k_kjh", "k_pzzl", "lines"});
     ctx.row({saved.date, QString::number(saved.serial), QString::number(saved.kindNumber), voucherKindCode(*kind),
              QString::number(saved.linesWritten)});

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 struct Run {
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void addListAndPrint();
     void refusals_data();
     void refusals();
+    void sameOperatorAtOnce();
+    void killedSavesLeaveWholeVouchers();
 
 private:
     QTemporaryDir m_dir;
@@ -83,7 +87,7 @@ void TstCliVouchers::addListAndPrint()
                                    {"--method", "4", "--cheque", "88", "--attachments", "2"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out, kYear + "-03-05\t1\t1\t1\t2\n");
-    r = cli(m_home, addVoucher("3", "06", {"40302|转出|100.004|", "401|转入||100", "40303|两边都有|1|1"}));
+    r = cli(m_home, addVoucher("3", "06", {"40302|转出|100|", "401|转入||100", "40303|两边都有|1|1"}));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out, kYear + "-03-06\t2\t1\t3\t2\n");
     r = cli(m_home, addVoucher("2", "07", {"40302|退回|-5|"}, {"--header", "101"}));
@@ -135,6 +139,12 @@ void TstCliVouchers::refusals_data()
     QTest::newRow("header missing under bank") << addVoucher("2", "20", {"401|a|5|"}, {"--header", "10299"}) << 1
                                                << "科目信息不存在！";
     QTest::newRow("five decimals") << addVoucher("2", "20", {"401|a|1.23456|"}) << 1 << "金额“1.23456”不正确";
+    // A voucher is kept in yuan and fen: 100.004 against 100 would balance "to the fen".
+    QTest::newRow("less than a fen") << addVoucher("3", "20", {"40302|a|100.004|", "401|b||100"}) << 1
+                                     << "最多两位小数";
+    QTest::newRow("line without an account") << addVoucher("1", "20", {"401|a||5", "|b||5"}) << 1
+                                             << "第2行没有科目代号";
+    QTest::newRow("no line left") << addVoucher("1", "20", {"401|||5", "401|b||"}) << 1 << "没有可保存的凭证行";
     QTest::newRow("beyond the largest amount") << addVoucher("2", "20", {"401|a|1000000000000|"}) << 1
                                                << "金额超出范围";
     QTest::newRow("line without four parts") << addVoucher("3", "20", {"401|a|5"}) << 2 << "科目代号|摘要|借方|贷方";
@@ -154,6 +164,124 @@ void TstCliVouchers::refusals()
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(cli(m_home, {"vouchers", "list"}).out, before); // nothing stored
+}
+
+namespace {
+
+// A transfer of `lines` lines of 1.00 each side, balanced.
+QStringList transferOf(int lines, const QString &tag)
+{
+    QStringList out;
+    for (int i = 0; i < lines; ++i)
+        out << QStringLiteral("%1|%2-%3|%4|%5").arg(i % 2 ? "401" : "40302", tag).arg(i)
+                   .arg(i % 2 ? "" : "1.00", i % 2 ? "1.00" : "");
+    return out;
+}
+
+QProcess *startCli(const QString &home, const QStringList &args)
+{
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANE_HOME", home);
+    env.insert("QV_TEST_FAST_HASH", "1");
+    env.remove("QUORVANE_PASSWORD");
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationDirPath() + "/quorvane-cli", QStringList{"--date", kWorkDate} + args);
+    return p;
+}
+
+// Every stored voucher of the books: its line count and whether it balances.
+struct Stored {
+    int vouchers = 0;
+    QList<int> lineCounts;
+    bool allBalanced = true;
+    QString integrity;
+    int workingLines = 0;
+};
+
+Stored readBooks(const QString &home)
+{
+    Stored s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+        db.setDatabaseName(home + "/data/cwgl.mdb");
+        if (!db.open())
+            return s;
+        QSqlQuery q(db);
+        q.exec("PRAGMA integrity_check");
+        q.next();
+        s.integrity = q.value(0).toString();
+        q.exec("select count(*), sum(k_jf)=sum(k_df) from zw_pz group by k_rq,k_lsh order by k_rq,k_lsh");
+        while (q.next()) {
+            ++s.vouchers;
+            s.lineCounts << q.value(0).toInt();
+            s.allBalanced = s.allBalanced && q.value(1).toInt() == 1;
+        }
+        q.exec("select count(*) from zw_pztmp");
+        q.next();
+        s.workingLines = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("check");
+    return s;
+}
+
+} // namespace
+
+void TstCliVouchers::sameOperatorAtOnce()
+{
+    // Two runs of the same operator at once each store their own whole voucher: neither
+    // clears nor saves the other's working lines.
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/books";
+    QCOMPARE(cli(home, {"init"}).code, 0);
+    const int lines = 40;
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<QProcess> a(startCli(home, addVoucher("3", "10", transferOf(lines, "a"))));
+        std::unique_ptr<QProcess> b(startCli(home, addVoucher("3", "10", transferOf(lines, "b"))));
+        for (QProcess *p : {a.get(), b.get()}) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            QVERIFY(p->readAllStandardOutput().endsWith(QByteArray("\t") + QByteArray::number(lines) + "\n"));
+        }
+    }
+    const Stored s = readBooks(home);
+    QCOMPARE(s.vouchers, 6);
+    QCOMPARE(s.lineCounts, QList<int>(6, lines));
+    QVERIFY(s.allBalanced);
+    QCOMPARE(s.workingLines, 0);
+}
+
+void TstCliVouchers::killedSavesLeaveWholeVouchers()
+{
+    // Runs killed at random moments — starting, keying, saving — leave the books whole: every
+    // stored voucher has all its lines and balances, and the next run clears the killed
+    // runs' working lines.
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/books";
+    QCOMPARE(cli(home, {"init"}).code, 0);
+    const int lines = 30;
+    int killed = 0;
+    for (int i = 0; i < 16; ++i) {
+        std::unique_ptr<QProcess> p(startCli(home, addVoucher("3", "11", transferOf(lines, QString::number(i)))));
+        QVERIFY(p->waitForStarted(10000));
+        QTest::qWait(10 + (i * 97) % 400); // a run takes a few hundred milliseconds
+        if (p->state() != QProcess::NotRunning) {
+            p->kill(); // SIGKILL
+            ++killed;
+        }
+        p->waitForFinished(10000);
+    }
+    QVERIFY(killed > 0);
+    Stored s = readBooks(home);
+    QCOMPARE(s.integrity, QStringLiteral("ok"));
+    QCOMPARE(s.lineCounts, QList<int>(s.vouchers, lines));
+    QVERIFY(s.allBalanced);
+
+    const Run after = cli(home, addVoucher("3", "11", transferOf(2, "after")));
+    QVERIFY2(after.code == 0, qPrintable(after.err));
+    s = readBooks(home);
+    QCOMPARE(s.integrity, QStringLiteral("ok"));
+    QCOMPARE(s.workingLines, 0);
 }
 
 QTEST_GUILESS_MAIN(TstCliVouchers)

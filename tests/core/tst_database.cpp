@@ -5,16 +5,21 @@
 #include "common/ComboItems.h"
 #include "common/Numbering.h"
 #include "db/DataHome.h"
+#include "db/DatabaseCopy.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
 #include "vouchers/VoucherWork.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace qv;
 using qv::test::money;
@@ -48,6 +53,10 @@ private Q_SLOTS:
     void recreateBusinessTablesKeepsBasics();
     void sqlOperations();
     void transactionsRollBack();
+    void booksAreDurableAndShared();
+    void immediateTakesTheWriteLockAtOnce_data();
+    void immediateTakesTheWriteLockAtOnce();
+    void copiesAreConsistentSingleFiles();
     void voucherNumbers();
     void serialsAndForeignData();
     void parentCodesAndFullNames();
@@ -277,6 +286,113 @@ void TstDatabase::transactionsRollBack()
     QCOMPARE(count(db, "zw_huilv"), 1);
 }
 
+void TstDatabase::booksAreDurableAndShared()
+{
+    TestBooks books;
+    QCOMPARE(books.db().lookupValue("PRAGMA journal_mode"), QStringLiteral("wal"));
+    QCOMPARE(books.db().lookupValue("PRAGMA synchronous"), QStringLiteral("2")); // FULL
+    QVERIFY(books.db().lookupValue("PRAGMA busy_timeout").toInt() >= 2000);
+    // New books files are single files until opened: no log left beside them.
+    QVERIFY(!QFile::exists(books.home() + "/data/codeinfo.dll-wal"));
+    CatalogScope catalog(books.dm());
+    QCOMPARE(books.dm().catalog().lookupValue("PRAGMA journal_mode"), QStringLiteral("wal"));
+}
+
+void TstDatabase::immediateTakesTheWriteLockAtOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherWrites");
+    // A deferred guard that read first cannot write after another program wrote: it fails
+    // halfway, without waiting. An immediate guard makes the other program wait instead.
+    QTest::newRow("deferred") << int(Transaction::Deferred) << true;
+    QTest::newRow("immediate") << int(Transaction::Immediate) << false;
+}
+
+void TstDatabase::immediateTakesTheWriteLockAtOnce()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherWrites);
+    TestBooks books;
+    SqlConnection other(QStringLiteral("tst_other"));
+    other.open(books.db().filePath());
+    other.execSql("PRAGMA busy_timeout=50");
+    auto writes = [](SqlConnection &db, const char *what) {
+        try {
+            db.execSql("insert into zw_cyzy (k_dh) values (?)", {QString::fromLatin1(what)});
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
+    };
+    {
+        Transaction tx(books.db(), Transaction::Mode(mode));
+        books.db().lookupValue("select count(*) from zw_cyzy");
+        QCOMPARE(writes(other, "other"), otherWrites);
+        QCOMPARE(writes(books.db(), "mine"), !otherWrites);
+        if (!otherWrites)
+            tx.commit();
+    }
+    QCOMPARE(column(books.db(), "select k_dh from zw_cyzy"), QStringList{otherWrites ? "other" : "mine"});
+
+    // An immediate guard rolls back like any other, and nests savepoints inside it.
+    {
+        Transaction tx(books.db(), Transaction::Immediate);
+        books.db().execSql("insert into zw_cyzy (k_dh) values ('gone')");
+        Transaction inner(books.db(), Transaction::Immediate);
+        inner.commit();
+    }
+    QCOMPARE(count(books.db(), "zw_cyzy"), 1);
+    QCOMPARE(books.db().transactionDepth(), 0);
+    QVERIFY(writes(other, "after"));
+}
+
+void TstDatabase::copiesAreConsistentSingleFiles()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    for (int i = 0; i < 200; ++i)
+        db.execSql("insert into zw_cyzy (k_dh,k_mc) values (?,?)", {QString::number(i), QString(300, QChar(u'账'))});
+    // Committed pages still sit in the log: a file copy of the main file would miss them.
+    QVERIFY(QFileInfo(db.filePath() + "-wal").size() > 0);
+    // Rows another connection has not committed are not part of the copy.
+    SqlConnection writer(QStringLiteral("tst_writer"));
+    writer.open(db.filePath());
+    std::optional<Transaction> pending;
+    pending.emplace(writer);
+    writer.execSql("insert into zw_cyzy (k_dh) values ('uncommitted')");
+
+    const QString copy = books.home() + "/backup.mdb";
+    QFile::remove(copy);
+    dbcopy::copyDatabaseToFile(db, copy);
+    QVERIFY(!QFile::exists(copy + "-wal"));
+    QFile raw(copy);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray header = raw.read(20);
+    QCOMPARE(int(header.at(18)), 1); // rollback journal: the copy is one file
+    raw.close();
+    {
+        SqlConnection check(QStringLiteral("tst_copy"));
+        check.open(copy);
+        QCOMPARE(count(check, "zw_cyzy"), 200);
+        QCOMPARE(check.lookupValue("PRAGMA integrity_check"), QStringLiteral("ok"));
+        // A copy over an existing file replaces it whole.
+        check.execSql("delete from zw_cyzy");
+    }
+    dbcopy::copyDatabaseToFile(db, copy);
+    QVERIFY(QDir(books.home()).entryList({"*.part*"}).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DbError, dbcopy::copyDatabaseToFile(db, db.filePath()));
+
+    // Restoring into open books: the target takes the source's content, and stays usable.
+    SqlConnection restored(QStringLiteral("tst_restore"));
+    restored.open(copy);
+    restored.execSql("delete from zw_cyzy where id>10");
+    pending.reset(); // rolled back
+    dbcopy::copyDatabase(restored, db);
+    QCOMPARE(count(db, "zw_cyzy"), 10);
+    QCOMPARE(count(writer, "zw_cyzy"), 10);
+    QCOMPARE(db.lookupValue("PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
 void TstDatabase::voucherNumbers()
 {
     TestBooks books;
@@ -385,12 +501,15 @@ void TstDatabase::workingRowsBelongToTheirOperator()
     TestBooks books;
     SqlConnection &db = books.db();
     for (const char *who : {"admin", "li"}) {
-        db.execSql("insert into zw_pztmp (k_kmdh,k_zz) values ('101',?)", {who});
-        db.execSql("insert into zw_pzdepttmp (k_bm,k_zz) values ('01',?)", {who});
+        for (const char *session : {"s1", "s2"}) {
+            db.execSql("insert into zw_pztmp (k_kmdh,k_zz,k_session) values ('101',?,?)", {who, session});
+            db.execSql("insert into zw_pzdepttmp (k_bm,k_zz,k_session) values ('01',?,?)", {who, session});
+        }
     }
-    voucherwork::clearVoucherWork(db, "admin");
-    QCOMPARE(column(db, "select k_zz from zw_pztmp"), QStringList{"li"});
-    QCOMPARE(column(db, "select k_zz from zw_pzdepttmp"), QStringList{"li"});
+    voucherwork::clearVoucherWork(db, "admin", "s1");
+    const QStringList left{"admin s2", "li s1", "li s2"};
+    QCOMPARE(column(db, "select k_zz||' '||k_session from zw_pztmp order by id"), left);
+    QCOMPARE(column(db, "select k_zz||' '||k_session from zw_pzdepttmp order by id"), left);
 
     voucherwork::addBlankCommonLine(db, "1001");
     voucherwork::addBlankCommonLine(db, "1001");

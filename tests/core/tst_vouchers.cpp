@@ -4,9 +4,13 @@
 #include "TestBooks.h"
 
 #include "db/SqlConnection.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherStore.h"
 
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -59,6 +63,15 @@ int count(SqlConnection &db, const QString &sql, const QVariantList &params = {}
     return db.lookupValue(sql, params).toInt();
 }
 
+QStringList column(SqlConnection &db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = db.openSelect(sql);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 VoucherKind kindOfLetter(QChar c)
 {
     return c == 'R' ? VoucherKind::Receipt : c == 'P' ? VoucherKind::Payment : VoucherKind::Transfer;
@@ -96,6 +109,9 @@ private Q_SLOTS:
     void typedAndPickedAccounts();
     void headerAccountCheck_data();
     void headerAccountCheck();
+    void lineAmountsAreYuanAndFen_data();
+    void lineAmountsAreYuanAndFen();
+    void subFenLinesAreNeverStored();
     void amountsBeyondTheLimitAreRefused();
     void departmentRules();
     void departmentRowsOfOthersCannotBeChanged();
@@ -106,6 +122,8 @@ private Q_SLOTS:
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
     void operatorsKeepTheirOwnLines();
+    void sessionsOfOneOperatorKeepTheirOwnLines();
+    void linesOfEndedSessionsAreCleared();
     void listingAndPrintReading();
 };
 
@@ -113,7 +131,7 @@ void TstVouchers::openingNeedsACashAccount()
 {
     test::TestBooks books;
     books.makeAccount("102", "银行存款", "1", 2);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const qint64 id = entry.addRow(VoucherKind::Receipt);
     const Outcome o = entry.initValue();
     QVERIFY(!o.ok);
@@ -131,7 +149,7 @@ void TstVouchers::tabDefaultsShowNextNumbers()
     makeChart(books);
     books.session().finManager = QStringLiteral("张会计");
     books.storeVoucherLine("2014-03-02", 4, 3, "1", "50101", {}, money("1"));
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const TabDefaults r = entry.tabDefaults(VoucherKind::Receipt, "2014-03-20");
     QCOMPARE(r.serial, QStringLiteral("5"));
     QCOMPARE(r.kindNumber, QStringLiteral("4"));
@@ -182,7 +200,7 @@ void TstVouchers::numbersPerMonthAndKind()
             books.storeVoucherLine("2014-03-01", p[0].toInt(), p[1].toInt(), p[2], "50101", money("1"), {});
         }
     }
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QStringList gotSerials, gotKinds;
     for (const QChar c : sequence) {
         const SaveResult r = saveSimple(entry, kindOfLetter(c), "2014-03-15");
@@ -202,7 +220,7 @@ void TstVouchers::receiptRowHasEveryColumn()
     test::TestBooks books;
     makeChart(books);
     books.session().finManager = QStringLiteral("张会计");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Receipt, {{"401", "收到'三月'会费", "1200.5", "0"}});
     VoucherHeader h = header("2014-03-09", " 10201 ");
     h.settlementCode = "4";
@@ -234,7 +252,7 @@ void TstVouchers::paymentAndBlankLines()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Payment,
              {{"50101", "买纸", "30", "0"},
               {"", "没有科目", "5", "0"},
@@ -268,7 +286,7 @@ void TstVouchers::transferCounterAccounts()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Transfer,
              {{"50101", "A", "60", "0"},
               {"10201", "两边都有", "5", "5"},
@@ -294,9 +312,7 @@ void TstVouchers::balanceTest_data()
     QTest::newRow("equal") << QStringList{"60", "40"} << QStringList{"100"} << true;
     QTest::newRow("differs by a fen") << QStringList{"100"} << QStringList{"99.99"} << false;
     QTest::newRow("credit exceeds debit") << QStringList{"60", "40"} << QStringList{"100.01"} << false;
-    QTest::newRow("four decimals round away") << QStringList{"100.004"} << QStringList{"100.00"} << true;
-    QTest::newRow("half a fen rounds up") << QStringList{"100.005"} << QStringList{"100.00"} << false;
-    QTest::newRow("totals rounded, not lines") << QStringList{"0.004", "0.004"} << QStringList{"0.01"} << true;
+    QTest::newRow("fen add up exactly") << QStringList{"0.01", "0.01", "0.01"} << QStringList{"0.03"} << true;
     QTest::newRow("negative lines") << QStringList{"-20", "50"} << QStringList{"30"} << true;
 }
 
@@ -307,7 +323,7 @@ void TstVouchers::balanceTest()
     QFETCH(bool, balanced);
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QList<Line> lines;
     for (const QString &d : debits)
         lines << Line{"50101", "借", qstrdup(qPrintable(d)), "0"};
@@ -357,7 +373,7 @@ void TstVouchers::refusalsLeaveEverything()
     test::TestBooks books;
     makeChart(books);
     books.makeAccount("109", "旧帐户", "1", 2, "1", "2013");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const VoucherKind k = VoucherKind(kind);
     keyLines(entry, k, {{"50101", "有效", "10", "0"}, {"50102", "", "0", "10"}});
     VoucherHeader h = header(date, account);
@@ -377,7 +393,7 @@ void TstVouchers::accountGoneSinceEntryIsRefused()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "10", "0"}, {"50102", "差旅", "5", "0"}});
     books.db().execSql("delete from zw_kmzh where k_kmdh='50102'");
     SaveResult r = entry.saveSkpz(header("2014-03-15"));
@@ -399,7 +415,7 @@ void TstVouchers::commonVoucherPulledIn()
     books.db().execSql("insert into zw_cypz (k_dh,k_mc,k_pzzl,k_dfkm) values ('01','交会费','1','10201')");
     books.db().execSql("insert into zw_cypzmx (k_dh,k_kmdh,k_zy) values ('01','401','会费'),('01','50101',''),"
                        "('01','99999','无此科目'),('02','50102','别的')");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Transfer, {{"50101", "将被清除", "1", "0"}});
     const VoucherEntry::CommonHeader h = entry.pullCommonVoucher("01", VoucherKind::Payment);
     QCOMPARE(h.code, QStringLiteral("10201"));
@@ -435,7 +451,7 @@ void TstVouchers::typedAndPickedAccounts()
     test::TestBooks books;
     makeChart(books);
     books.makeAccount("60101", "明年科目", "5", 3, "1", "2015");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QCOMPARE(entry.getKmdhStr(code), detail);
 
     const qint64 typed = entry.addRow(VoucherKind::Transfer);
@@ -473,32 +489,80 @@ void TstVouchers::headerAccountCheck()
     QFETCH(QString, message);
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const Outcome o = entry.setSkDfkm(typed);
     QCOMPARE(o.ok, ok);
     QCOMPARE(o.message, message);
     QCOMPARE(entry.setFkDfkm(typed).message, message);
 }
 
+void TstVouchers::lineAmountsAreYuanAndFen_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("two decimals") << "100.01" << true;
+    QTest::newRow("negative fen") << "-0.01" << true;
+    QTest::newRow("less than a fen") << "100.004" << false;
+    QTest::newRow("half a fen") << "0.005" << false;
+    QTest::newRow("negative, less than a fen") << "-0.0001" << false;
+}
+
+void TstVouchers::lineAmountsAreYuanAndFen()
+{
+    QFETCH(QString, amount);
+    QFETCH(bool, accepted);
+    test::TestBooks books;
+    makeChart(books);
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
+    const Money m = money(qPrintable(amount));
+    const qint64 id = entry.addRow(VoucherKind::Transfer);
+    QVERIFY(entry.setLineAccount(id, "50101").ok);
+    QCOMPARE(entry.setAmount(id, m).ok, accepted);
+    QCOMPARE(entry.setAmount(id, m, AmountSide::Credit).ok, accepted);
+    QCOMPARE(entry.setTransferAmounts(id, m, Money()).ok, accepted);
+    QCOMPARE(entry.setTransferAmounts(id, Money(), m).ok, accepted);
+    QCOMPARE(entry.addDepartmentAmount(id, "01", m, 1).ok, accepted);
+    QVERIFY(entry.addDepartmentAmount(id, "01", money("1"), 1).ok);
+    const qint64 row = entry.openDepartments(id)->rows.first().id;
+    QCOMPARE(entry.modifyDepartmentAmount(row, "01", m).ok, accepted);
+}
+
+void TstVouchers::subFenLinesAreNeverStored()
+{
+    // A transfer of 100.004 against 100 balanced "to the fen" and left every ledger after it
+    // 0.004 apart. Lines written before amounts were limited are refused at saving.
+    test::TestBooks books;
+    makeChart(books);
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
+    keyLines(entry, VoucherKind::Transfer, {{"50101", "转出", "100", "0"}, {"50102", "转入", "0", "100"}});
+    books.db().execSql("update zw_pztmp set k_je=1000040 where k_je<>0");
+    const SaveResult r = entry.saveZzpz(header("2014-03-15"));
+    QVERIFY(!r.outcome.ok);
+    QVERIFY(r.outcome.message.contains(QStringLiteral("两位小数")));
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
+    QCOMPARE(entry.lines(VoucherKind::Transfer).size(), 2);
+}
+
 void TstVouchers::amountsBeyondTheLimitAreRefused()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const qint64 id = entry.addRow(VoucherKind::Transfer);
     const Money max = VoucherEntry::maxLineAmount();
     QVERIFY(entry.setAmount(id, max).ok);
     QVERIFY(entry.setAmount(id, -max, AmountSide::Credit).ok);
     QCOMPARE(entry.line(id)->amount, Money());
     QCOMPARE(entry.line(id)->amount2, -max);
-    QVERIFY(!entry.setAmount(id, max + Money::fromUnits(1)).ok);
-    QVERIFY(!entry.setTransferAmounts(id, Money(), -max - Money::fromUnits(1)).ok);
+    QVERIFY(!entry.setAmount(id, max + money("0.01")).ok);
+    QVERIFY(!entry.setTransferAmounts(id, Money(), -max - money("0.01")).ok);
     QCOMPARE(entry.amountOf(id, AmountSide::Credit), -max); // unchanged by the refusals
 
     // Every line within its limit, but ninety-one of them add up past the largest amount.
     test::TestBooks other;
     makeChart(other);
-    VoucherEntry many(other.db(), other.session());
+    VoucherEntry many(other.db(), other.session(), other.entrySession());
     QList<Line> lines(91, Line{"50101", "大额", "0", "0"});
     const QByteArray largest = max.toPlainText().toLatin1();
     for (Line &l : lines)
@@ -515,7 +579,7 @@ void TstVouchers::departmentRules()
     test::TestBooks books;
     makeChart(books);
     books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','',''),('02','财务科','','')");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QVERIFY(entry.departmentsAvailable().ok);
     QCOMPARE(entry.departments().size(), 2);
 
@@ -583,8 +647,9 @@ void TstVouchers::departmentRowsOfOthersCannotBeChanged()
     books.makeOperator("bob", "", "1111111111");
     SessionState bobSession = books.session();
     bobSession.operatorName = QStringLiteral("bob");
-    VoucherEntry admin(books.db(), books.session());
-    VoucherEntry bob(books.db(), bobSession);
+    VoucherEntry admin(books.db(), books.session(), books.entrySession());
+    const EntrySession bobEntry = EntrySession::start(books.db(), QStringLiteral("bob"));
+    VoucherEntry bob(books.db(), bobSession, bobEntry);
     const qint64 line = admin.addRow(VoucherKind::Receipt);
     admin.setLineAccount(line, "401");
     QVERIFY(admin.addDepartmentAmount(line, "01", money("60"), 2).ok);
@@ -602,7 +667,7 @@ void TstVouchers::longSummariesAreRefusedNotCut()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const qint64 id = entry.addRow(VoucherKind::Receipt);
     const QString emoji = QString("🎉").repeated(64);
     QVERIFY(entry.setSummary(id, " " + emoji + " ").ok);
@@ -638,7 +703,7 @@ void TstVouchers::splitLineKeepsItsAmount()
     test::TestBooks books;
     makeChart(books);
     books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','',''),('02','财务科','','')");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const VoucherKind k = VoucherKind(kind);
     keyLines(entry, k, {{"50101", "慰问", "0", "0"}});
     const qint64 id = entry.lines(k).first().id;
@@ -690,7 +755,7 @@ void TstVouchers::departmentsCopiedToNewIdentities()
     // Earlier lines push the identities of the stored rows away from the working ids.
     for (int i = 0; i < 7; ++i)
         books.storeVoucherLine("2014-02-01", i + 1, i + 1, "1", "50101", {}, money("1"));
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const qint64 first = entry.addRow(VoucherKind::Payment);
     entry.setLineAccount(first, "50101");
     entry.setSummary(first, "分部门");
@@ -726,7 +791,7 @@ void TstVouchers::withoutDepartmentsTheWindowIsRefused()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QCOMPARE(entry.departmentsAvailable().message, VoucherEntry::msgNoDepartments());
     const qint64 id = entry.addRow(VoucherKind::Receipt);
     QVERIFY(!entry.addDepartmentAmount(id, "01", money("1"), 2).ok);
@@ -737,7 +802,7 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     test::TestBooks books;
     makeChart(books);
     books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Receipt, {{"401", "第一行", "10", "0"}, {"50101", "第二行", "20", "0"}});
     const qint64 split = entry.lines(VoucherKind::Receipt).last().id;
     entry.addDepartmentAmount(split, "01", money("20"), 2);
@@ -769,8 +834,9 @@ void TstVouchers::operatorsKeepTheirOwnLines()
     books.makeOperator("bob", "", "1111111111");
     SessionState bobSession = books.session();
     bobSession.operatorName = QStringLiteral("bob");
-    VoucherEntry admin(books.db(), books.session());
-    VoucherEntry bob(books.db(), bobSession);
+    VoucherEntry admin(books.db(), books.session(), books.entrySession());
+    const EntrySession bobEntry = EntrySession::start(books.db(), "bob");
+    VoucherEntry bob(books.db(), bobSession, bobEntry);
     keyLines(admin, VoucherKind::Receipt, {{"401", "管理员的", "1", "0"}});
     keyLines(bob, VoucherKind::Receipt, {{"401", "bob的", "2", "0"}, {"50101", "", "0", "0"}});
     const qint64 adminLine = admin.lines(VoucherKind::Receipt).first().id;
@@ -792,11 +858,101 @@ void TstVouchers::operatorsKeepTheirOwnLines()
     QCOMPARE(admin.lines(VoucherKind::Receipt).size(), 1);
 }
 
+void TstVouchers::sessionsOfOneOperatorKeepTheirOwnLines()
+{
+    test::TestBooks books;
+    makeChart(books);
+    // A script and an entry window of the same operator at the same time.
+    const EntrySession window = EntrySession::start(books.db(), "admin");
+    const EntrySession script = EntrySession::start(books.db(), "admin");
+    QVERIFY(window.id() != script.id());
+    VoucherEntry w(books.db(), books.session(), window);
+    VoucherEntry c(books.db(), books.session(), script);
+    QVERIFY(w.initValue().ok);
+    keyLines(w, VoucherKind::Receipt, {{"401", "窗口的", "1", "0"}, {"50101", "窗口的", "2", "0"}});
+    const qint64 windowLine = w.lines(VoucherKind::Receipt).first().id;
+    QVERIFY(c.initValue().ok); // starting the script clears nothing of the live window
+    QCOMPARE(w.lines(VoucherKind::Receipt).size(), 2);
+    keyLines(c, VoucherKind::Receipt, {{"401", "脚本的", "5", "0"}});
+    QCOMPARE(c.lines(VoucherKind::Receipt).size(), 1);
+    QVERIFY(!c.line(windowLine));
+    QVERIFY(!c.deleteLine(windowLine));
+    QVERIFY(!c.setAmount(windowLine, money("9")).ok);
+    QVERIFY(!c.setLineAccount(windowLine, "50102").ok);
+
+    const SaveResult saved = c.saveSkpz(header("2014-03-15"));
+    QVERIFY2(saved.outcome.ok, qPrintable(saved.outcome.message));
+    QCOMPARE(saved.linesWritten, 1);
+    QCOMPARE(w.lines(VoucherKind::Receipt).size(), 2); // the save started afresh only its own session
+    QCOMPARE(w.saveSkpz(header("2014-03-15")).linesWritten, 2);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 3);
+}
+
+void TstVouchers::linesOfEndedSessionsAreCleared()
+{
+    test::TestBooks books;
+    makeChart(books);
+    books.makeOperator("bob", "", "1111111111");
+    SessionState bobState = books.session();
+    bobState.operatorName = QStringLiteral("bob");
+    books.db().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+    EntrySession crashed = EntrySession::start(books.db(), "admin");
+    const EntrySession alive = EntrySession::start(books.db(), "admin");
+    const EntrySession bob = EntrySession::start(books.db(), "bob");
+    EntrySession bobCrashed = EntrySession::start(books.db(), "bob");
+    {
+        VoucherEntry a(books.db(), books.session(), crashed);
+        VoucherEntry b(books.db(), books.session(), alive);
+        VoucherEntry c(books.db(), bobState, bob);
+        VoucherEntry d(books.db(), bobState, bobCrashed);
+        for (VoucherEntry *e : {&a, &b, &c, &d}) {
+            keyLines(*e, VoucherKind::Transfer, {{"50101", "行", "3", "0"}});
+            const qint64 line = e->lines(VoucherKind::Transfer).first().id;
+            QVERIFY(e->addDepartmentAmount(line, "01", money("3"), 1).ok);
+        }
+    }
+    // Lines written before sessions existed belong to no session.
+    books.db().execSql("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz) values ('401','旧',1,0,'1','admin')");
+    crashed.end();    // the process is gone: its lock can be taken
+    bobCrashed.end(); // another operator's: left for that operator
+    // A killed process leaves its lock file behind, naming a process that no longer runs.
+    const QString killedId = QStringLiteral("killed-session");
+    {
+        const QString lockPath = books.db().filePath() + ".entry/" + killedId + ".lock";
+        QByteArray content;
+        {
+            QLockFile mine(lockPath);
+            QVERIFY(mine.tryLock(0));
+            QFile f(lockPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll();
+        }
+        QProcess gone;
+        gone.start("true");
+        QVERIFY(gone.waitForStarted(10000));
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(10000));
+        content.replace(0, content.indexOf('\n'), QByteArray::number(pid));
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        books.db().execSql("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz,k_session) "
+                           "values ('401','被终止的',1,0,'1','admin',?)",
+                           {killedId});
+    }
+    const EntrySession next = EntrySession::start(books.db(), "admin");
+    QVERIFY(VoucherEntry(books.db(), books.session(), next).initValue().ok);
+    QCOMPARE(column(books.db(), "select k_session from zw_pztmp where k_zz='admin'"), QStringList{alive.id()});
+    QCOMPARE(column(books.db(), "select k_session from zw_pzdepttmp where k_zz='admin'"), QStringList{alive.id()});
+    QCOMPARE(count(books.db(), "select count(*) from zw_pztmp where k_zz='bob'"), 2);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pzdepttmp where k_zz='bob'"), 2);
+}
+
 void TstVouchers::listingAndPrintReading()
 {
     test::TestBooks books;
     makeChart(books);
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "1200.5", "0"}, {"50101", "退回", "-0.5", "0"}});
     QVERIFY(entry.saveSkpz(header("2014-03-05", "10201")).outcome.ok);
     keyLines(entry, VoucherKind::Transfer, {{"50101", "转", "3", "0"}, {"50102", "转", "0", "3"}});

@@ -32,7 +32,7 @@ void makeChart(test::TestBooks &books)
 // Saves a voucher of the kind with the given lines (code, debit, credit) and gives its serial.
 int saveVoucher(test::TestBooks &books, VoucherKind kind, const QList<std::tuple<QString, QString, QString>> &lines)
 {
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     for (const auto &[code, debit, credit] : lines) {
         const qint64 id = entry.addRow(kind);
         entry.setLineAccount(id, code);

@@ -5,6 +5,7 @@
 #include "masterdata/AccountTree.h"
 #include "session/Logon.h"
 #include "session/PasswordHash.h"
+#include "vouchers/EntrySession.h"
 
 #include <QTest>
 
@@ -27,11 +28,19 @@ TestBooks::TestBooks(const QString &workDate, bool keepStandardChart)
 
 TestBooks::~TestBooks()
 {
+    m_entrySession.reset();
     m_dm.reset();
     if (m_oldHome.isNull())
         qunsetenv("QUORVANE_HOME");
     else
         qputenv("QUORVANE_HOME", m_oldHome);
+}
+
+const EntrySession &TestBooks::entrySession()
+{
+    if (!m_entrySession)
+        m_entrySession = std::make_unique<EntrySession>(EntrySession::start(db(), session().operatorName));
+    return *m_entrySession;
 }
 
 void TestBooks::makeAccount(const QString &code, const QString &name, const QString &accountClass, int kind,

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace qv {
+class EntrySession;
+}
+
 namespace qv::test {
 
 // A throw-away data home with the catalog and the default account set, a data module on
@@ -24,6 +28,8 @@ public:
     SessionState &session() { return m_session; }
     // The books and their session, as windows and core calls take them.
     AppContext ctx() { return AppContext(*m_dm, m_session); }
+    // A voucher entry session of the logged-in operator, started on first use.
+    const EntrySession &entrySession();
 
     // A row of the chart of accounts of the working year (or `year`), with full name and parent.
     void makeAccount(const QString &code, const QString &name, const QString &accountClass = QStringLiteral("1"),
@@ -39,6 +45,7 @@ private:
     QByteArray m_oldHome;
     std::unique_ptr<DataModule> m_dm;
     SessionState m_session;
+    std::unique_ptr<EntrySession> m_entrySession;
 };
 
 // An exact amount from its text; fails the test on bad text.

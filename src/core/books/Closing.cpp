@@ -220,7 +220,7 @@ Outcome takeBack(SqlConnection &db, const BooksPeriod &period, const QString &do
     const QString later = laterClosedMonth(db, m);
     if (!later.isEmpty())
         return refuseTakeLaterBackFirst(later);
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     db.execSql(QStringLiteral("update zw_pz set k_gzfh='2',k_byjz='2' where k_rq >= ? and k_rq <= ?"),
                {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
@@ -241,7 +241,7 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
 {
     const Month m = monthOf(period);
     // The write lock is taken before the checks, so nothing can change between them and the work.
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     const QString inMonth = QStringLiteral(" from zw_pz where k_rq >= ? and k_rq <= ?");
     if (!exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" limit 1"), {m.first, m.last}))
         return Outcome::refuse(QStringLiteral("本月没有发生凭证，不需结帐！"));
@@ -305,7 +305,7 @@ Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
 
 Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress)
 {
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     const Outcome allowed = checkNewYear(db, period);
     if (!allowed.ok)
         return allowed;

@@ -29,6 +29,8 @@ void buildFile(const QString &path, Build build)
         SqlConnection conn(QStringLiteral("qv_create_%1").arg(g_counter.fetchAndAddRelaxed(1)));
         conn.open(temp, false);
         build(conn);
+        // Back to a single file (the log written back and removed) before it is renamed.
+        conn.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
         conn.close();
     }
     if (!QFile::rename(temp, path)) {

@@ -33,9 +33,9 @@ const TableSpec kSpecs[] = {
               "k_wbjf:M k_jf:M k_wbdf:M k_df:M k_dfkm:V32 k_pzbm:V32 k_fj:V4 k_cwfzr:V32 k_jz:V16 "
               "k_cn:V16 k_fh:V16 k_zz:V16 k_fhf:V1 k_gzfh:V1 k_b:V1 k_byjz:V1 k_rq:V16"},
     {"zw_pztmp", "id:I k_kmdh:V32 k_km:V32 k_zy:V64 k_je:M k_je2:M k_id:T k_id2:T k_bm:V1 "
-                 "k_btn:V2 k_pzzl:V1 k_zz:V16"},
+                 "k_btn:V2 k_pzzl:V1 k_zz:V16 k_session:V40"},
     {"zw_pzdept", "id:I k_bm:V32 k_je:M k_id:T k_jdfx:T k_zz:V16"},
-    {"zw_pzdepttmp", "id:I k_bm:V32 k_je:M k_id:T k_jdfx:T k_zz:V16"},
+    {"zw_pzdepttmp", "id:I k_bm:V32 k_je:M k_id:T k_jdfx:T k_zz:V16 k_session:V40"},
     {"zw_pztmpcx", "id:I k_kmdh:V32 k_km:V32 k_zy:V64 k_je:M k_je2:M k_id:T k_id2:T k_bm:V1 "
                    "k_btn:V2 k_pzzl:V1 k_zz:V16 a_name:V32"},
     {"zw_pzdepttmpcx", "id:I k_bm:V32 k_je:M k_id:T k_jdfx:T k_zz:V16 a_name:V32"},
@@ -261,7 +261,7 @@ QStringList businessCreationOrder()
 
 void createAllTables(SqlConnection &db, const QString &today)
 {
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Immediate);
     for (const QString &name : fullCreationOrder()) {
         if (name == QLatin1String("zw_update"))
             createZwUpdate(db, today);
@@ -273,7 +273,7 @@ void createAllTables(SqlConnection &db, const QString &today)
 
 void recreateBusinessTables(SqlConnection &db)
 {
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Immediate);
     for (const QString &name : businessCreationOrder())
         createTable(db, name);
     tx.commit();

@@ -13,7 +13,7 @@ namespace {
 
 void raiseToCurrent(SqlConnection &db)
 {
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Immediate);
     schema::createZwUpdate(db, kCurrentLevel);
     db.execSql(QStringLiteral("update zw_kmzh set k_jdfx='1' where k_kmdh='501' or k_kmdh='502'"));
     tx.commit();
@@ -24,7 +24,7 @@ void raiseToCurrent(SqlConnection &db)
 // the path can run again after a failure.
 void fixOldDatabase(SqlConnection &db, const CodeLevels &levels)
 {
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Immediate);
     db.execSql(QStringLiteral("update zw_pz set k_fj='' where k_fj='0'"));
     if (!db.columnExists(QStringLiteral("zw_kmzh"), QStringLiteral("k_kmqc")))
         db.execSql(QStringLiteral("alter table zw_kmzh add column k_kmqc TEXT NULL"));

@@ -63,8 +63,9 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     if (!db.isValid())
         throw DbError(QStringLiteral("数据库引擎不可用（缺少 Qt 的 SQLite 驱动）。"));
     db.setDatabaseName(filePath);
-    db.setConnectOptions(mustExist ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
-                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // A second program writing the same books makes this one wait up to five seconds for
+    // the write lock instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(filePath, db.lastError().text()));
     m_filePath = filePath;
@@ -81,10 +82,10 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
                           .arg(QFileInfo(filePath).absoluteFilePath(), why));
     }
     probe = QSqlQuery();
-    // A rollback journal keeps the database a single consistent file between operations,
-    // so copying it (backup) is always safe; full sync means a committed voucher survives
-    // a power cut.
-    execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // The write-ahead log makes a commit one append and one sync; full sync makes every
+    // committed voucher survive a power cut. With the log the books are no longer a single
+    // file while open: copies go through copyDatabase, never a file copy.
+    execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
     execSql(QStringLiteral("PRAGMA synchronous=FULL"));
     // A cache that holds a large operation's changes (closing a month writes tens of thousands
     // of ledger rows): a smaller one spills them to the file, and every spill syncs the journal.
@@ -138,6 +139,18 @@ QSqlQuery &SqlConnection::cachedQuery(const QString &sql)
     return it.value();
 }
 
+QSqlQuery &SqlConnection::runCached(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = cachedQuery(sql);
+    bindAll(query, params);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        m_cache.remove(sql);
+        throwQueryError(error, sql);
+    }
+    return query;
+}
+
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
     if (params.isEmpty()) {
@@ -148,15 +161,30 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
             throwQueryError(query.lastError(), sql);
         return;
     }
-    QSqlQuery &query = cachedQuery(sql);
-    bindAll(query, params);
-    const bool ok = query.exec();
-    if (!ok) {
-        const QSqlError error = query.lastError();
-        m_cache.remove(sql);
-        throwQueryError(error, sql);
-    }
+    runCached(sql, params).finish();
+}
+
+QSqlQuery &SqlConnection::openCachedSelect(const QString &sql, const QVariantList &params)
+{
+    return runCached(sql, params);
+}
+
+void SqlConnection::execFixed(const QString &sql) { runCached(sql, {}).finish(); }
+
+int SqlConnection::execCount(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = runCached(sql, params);
+    const int changed = query.numRowsAffected();
     query.finish();
+    return changed;
+}
+
+qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = runCached(sql, params);
+    const qint64 id = query.lastInsertId().toLongLong();
+    query.finish();
+    return id;
 }
 
 QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &params)
@@ -168,13 +196,7 @@ QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &para
 
 QVariant SqlConnection::lookupVariant(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery &query = cachedQuery(sql);
-    bindAll(query, params);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        m_cache.remove(sql);
-        throwQueryError(error, sql);
-    }
+    QSqlQuery &query = runCached(sql, params);
     QVariant value;
     if (query.next())
         value = query.value(0);

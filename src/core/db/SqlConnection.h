@@ -28,12 +28,22 @@ public:
 
     // Runs a statement that returns no rows.
     void execSql(const QString &sql, const QVariantList &params = {});
+    // Runs a statement without parameters that is run again and again (transaction control,
+    // pragmas), keeping its prepared form.
+    void execFixed(const QString &sql);
+    // Runs a statement that returns no rows and gives the number of rows it changed.
+    int execCount(const QString &sql, const QVariantList &params);
+    // Runs an insert and gives the identity of the new row.
+    qint64 execInsert(const QString &sql, const QVariantList &params);
     // The first field of the first row as text (a NULL renders as empty); empty when no row.
     QString lookupValue(const QString &sql, const QVariantList &params = {});
     // The first field of the first row, or an invalid QVariant when no row.
     QVariant lookupVariant(const QString &sql, const QVariantList &params = {});
     // An executed forward-only query positioned before the first row.
     QSqlQuery openSelect(const QString &sql, const QVariantList &params = {});
+    // The same for a select run again and again: its prepared form is kept. The query is valid
+    // until the same SQL runs again; call finish() on it once read.
+    QSqlQuery &openCachedSelect(const QString &sql, const QVariantList &params);
     // Prepares the query with the SQL text and binds the parameters; the query stays unexecuted.
     void setQuerySql(QSqlQuery &query, const QString &sql, const QVariantList &params = {});
     // Prepares, binds and executes the query.
@@ -49,6 +59,8 @@ public:
 private:
     // A prepared statement kept for SQL text that is run again and again (lookups, writes).
     QSqlQuery &cachedQuery(const QString &sql);
+    // Runs the cached statement with the parameters; the query stays active for the caller.
+    QSqlQuery &runCached(const QString &sql, const QVariantList &params);
 
     QString m_name;
     QString m_filePath;

@@ -6,20 +6,14 @@
 
 namespace qv {
 
-Transaction::Transaction(SqlConnection &connection, Lock lock) : m_connection(connection)
+Transaction::Transaction(SqlConnection &connection, Mode mode) : m_connection(connection)
 {
     int &depth = m_connection.transactionDepth();
-    if (lock == Lock::Immediate && depth == 0) {
-        m_connection.execSql(QStringLiteral("BEGIN IMMEDIATE"));
-        m_began = true;
-    }
-    m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
-    try {
-        m_connection.execSql(QStringLiteral("SAVEPOINT ") + m_savepoint);
-    } catch (...) {
-        if (m_began)
-            QSqlQuery(m_connection.database()).exec(QStringLiteral("ROLLBACK"));
-        throw;
+    if (depth == 0 && mode == Immediate) {
+        m_connection.execFixed(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
+        m_connection.execFixed(QStringLiteral("SAVEPOINT ") + m_savepoint);
     }
     ++depth;
 }
@@ -33,19 +27,19 @@ Transaction::~Transaction()
         return;
     // Never throw from here: the rollback runs while another error may be unwinding.
     QSqlQuery query(m_connection.database());
+    if (m_savepoint.isEmpty()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
     query.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint);
     query.exec(QStringLiteral("RELEASE ") + m_savepoint);
-    if (m_began)
-        query.exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit()
 {
     if (m_done)
         return;
-    m_connection.execSql(QStringLiteral("RELEASE ") + m_savepoint);
-    if (m_began)
-        m_connection.execSql(QStringLiteral("COMMIT"));
+    m_connection.execFixed(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
     --m_connection.transactionDepth();
 }

@@ -10,15 +10,19 @@ class SqlConnection;
 // guard on a connection begins a transaction; inner guards nest as savepoints, so helpers
 // that guard themselves can be called inside a larger operation. Anything not committed
 // when the guard leaves its scope (an exception, an early return) is rolled back.
-// An outermost guard asked for the write lock takes it at once (BEGIN IMMEDIATE), so a long
-// operation never finds the books changed under it half-way.
+//
+// A plain guard takes the write lock at its first write. An operation that reads before it
+// writes, or writes for long, opens its outermost guard with Transaction::Immediate: the
+// write lock is taken at the start, so a second program on the same books waits (up to the
+// busy timeout) before it begins instead of failing halfway, and what was read cannot change
+// before the write. Use it for saving a voucher, closing a month or year, imports,
+// renumbering, statement generation and data cleanup. Inside another guard the flag changes
+// nothing: the outermost guard decides.
 class Transaction {
 public:
-    // Immediate: the outermost guard takes the write lock at once (BEGIN IMMEDIATE), so a long
-    // operation never fails half-way for want of it. Inside a running transaction it is a savepoint.
-    enum class Lock { Deferred, Immediate };
+    enum Mode { Deferred, Immediate };
 
-    explicit Transaction(SqlConnection &connection, Lock lock = Lock::Deferred);
+    explicit Transaction(SqlConnection &connection, Mode mode = Deferred);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -27,8 +31,7 @@ public:
 
 private:
     SqlConnection &m_connection;
-    QString m_savepoint;
-    bool m_began = false; // BEGIN IMMEDIATE was run: commit and rollback end it
+    QString m_savepoint; // empty for an outermost immediate guard (BEGIN … COMMIT)
     bool m_done = false;
 };
 

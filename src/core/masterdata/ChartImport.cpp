@@ -120,7 +120,7 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
         return result;
     }
 
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Immediate);
     db.execSql(QStringLiteral("delete from zw_importdata"));
     db.execSql(QStringLiteral("delete from zw_kmzh where k_nian=?"), {year});
     QSet<QString> seen;

@@ -237,7 +237,7 @@ BatchReviewResult setCheck(SqlConnection &db, const QString &operatorName, const
     const QString countSql = QStringLiteral("select count(*) from zw_pz") + open;
     const QString updateSql = QStringLiteral("update zw_pz set k_fhf=?,k_fh=?") + open;
 
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     QSet<QPair<QString, int>> seen;
     for (const VoucherQueryRow &row : listed) {
         const QPair<QString, int> voucher{row.date, row.serial};
@@ -274,7 +274,7 @@ ReviewToggle toggleFor(const VoucherQueryRow &current)
 
 Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const QString &date, int serial, bool review)
 {
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     if (!voucherExists(db, date, serial))
         return Outcome::refuse(msgNoVoucher(date, serial));
     if (anyLine(db, kPostedCondition, date, serial))
@@ -329,7 +329,7 @@ Outcome canDelete(SqlConnection &db, const QString &operatorName, const QString 
 
 Outcome deleteVoucher(SqlConnection &db, const QString &operatorName, const QString &date, int serial)
 {
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     const Outcome allowed = canDelete(db, operatorName, date, serial);
     if (!allowed.ok)
         return allowed;

@@ -400,7 +400,7 @@ Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &s
         rows << row;
     }
 
-    Transaction tx(m_db, Transaction::Lock::Immediate);
+    Transaction tx(m_db, Transaction::Immediate);
     m_db.execSql(QStringLiteral("delete from ") + d.modelTable);
     insertRows(m_db, d, d.modelTable, rows, QString());
     tx.commit();
@@ -457,7 +457,7 @@ Outcome StatementEngine::generate(StatementKind kind, const StatementPeriod &per
     const StatementDescription &d = statementDescription(kind);
     const QString yearMonth = period.yearMonth();
 
-    Transaction tx(m_db, Transaction::Lock::Immediate);
+    Transaction tx(m_db, Transaction::Immediate);
     QList<StatementRow> rows = readRows(d, d.modelTable, QString());
     if (rows.isEmpty())
         return Outcome::refuse(kTemplateMissing);

@@ -141,7 +141,7 @@ Outcome CommonVouchers::add(const CommonVoucherDraft &draft)
     const Outcome ok = check(draft);
     if (!ok.ok)
         return ok;
-    Transaction tx(m_db, Transaction::Lock::Immediate);
+    Transaction tx(m_db, Transaction::Immediate);
     const QString code = nextCode();
     m_db.execSql(QStringLiteral("insert into zw_cypz (k_dh,k_mc,k_pzzl,k_dfkm) values (?,?,?,?)"),
                  {code, sanitizeText(draft.name.trimmed()), QString::number(draft.kind), draft.counterAccount.trimmed()});

@@ -23,7 +23,7 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
     const QString first = yearMonth + QStringLiteral("-01");
     const QString last = yearMonth + QStringLiteral("-31");
 
-    Transaction tx(db, Transaction::Lock::Immediate);
+    Transaction tx(db, Transaction::Immediate);
     if (db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq>=? and k_rq<=? and "
                                         "(k_gzfh='1' or k_byjz='1') limit 1"),
                          {first, last})

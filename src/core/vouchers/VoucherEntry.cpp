@@ -9,6 +9,7 @@
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherWork.h"
 
 #include <QSqlQuery>
@@ -38,6 +39,44 @@ WorkLine lineFrom(const QSqlQuery &q)
     return l;
 }
 
+// A voucher is kept in yuan and fen: line amounts take at most two decimals, so totals
+// compare exactly.
+bool wholeFen(Money m) { return m.units() % (Money::kScale / 100) == 0; }
+
+QString moreThanTwoDecimals() { return QStringLiteral("凭证金额最多两位小数（元、角、分）！"); }
+
+// Writes to the working lines of a session that need no sync of their own: they are scratch
+// rows of a session that, after a power cut, is over and whose lines are cleared anyway.
+// The save that turns them into a voucher is a fully synced commit.
+class ScratchWrites {
+public:
+    explicit ScratchWrites(SqlConnection &db) : m_db(db), m_on(db.transactionDepth() == 0)
+    {
+        if (m_on)
+            m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    ~ScratchWrites()
+    {
+        if (!m_on)
+            return;
+        try {
+            m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
+        } catch (...) {
+        }
+    }
+    ScratchWrites(const ScratchWrites &) = delete;
+    ScratchWrites &operator=(const ScratchWrites &) = delete;
+
+private:
+    SqlConnection &m_db;
+    bool m_on;
+};
+
+// A detail account of the year: it exists and has no sub-account (a longer code it prefixes).
+const QString kIsDetail = QStringLiteral(
+    "exists (select 1 from zw_kmzh a where a.k_kmdh=%1 and a.k_nian=%2) and not exists (select 1 from zw_kmzh b "
+    "where b.k_nian=%2 and b.k_kmdh>%1 and b.k_kmdh<%1||char(1114111) and substr(b.k_kmdh,1,length(%1))=%1)");
+
 bool withinLimit(Money m)
 {
     return m.units() <= VoucherEntry::kMaxLineAmountUnits && m.units() >= -VoucherEntry::kMaxLineAmountUnits;
@@ -59,6 +98,43 @@ bool isWholeNumberUpTo3(const QString &text)
 }
 
 } // namespace
+
+VoucherEntry::KeyingBatch::KeyingBatch(VoucherEntry &entry) : m_db(entry.m_db)
+{
+    if (m_db.transactionDepth() == 0) {
+        m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_scratch = true;
+    }
+    try {
+        m_tx = std::make_unique<Transaction>(m_db);
+    } catch (...) {
+        restoreSync();
+        throw;
+    }
+}
+
+VoucherEntry::KeyingBatch::~KeyingBatch()
+{
+    m_tx.reset(); // rolls back when not committed
+    restoreSync();
+}
+
+void VoucherEntry::KeyingBatch::commit()
+{
+    m_tx->commit();
+    restoreSync();
+}
+
+void VoucherEntry::KeyingBatch::restoreSync()
+{
+    if (!m_scratch)
+        return;
+    m_scratch = false;
+    try {
+        m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+    }
+}
 
 QString voucherKindCode(VoucherKind kind) { return QString::number(int(kind)); }
 
@@ -99,7 +175,17 @@ QString VoucherEntry::msgSplitOutOfStep(int line)
     return QStringLiteral("第%1行的部门发生额合计与金额不符，请在部门窗口中重新确定！").arg(line);
 }
 
-VoucherEntry::VoucherEntry(SqlConnection &db, const SessionState &session) : m_db(db), m_session(session) {}
+VoucherEntry::VoucherEntry(SqlConnection &db, const SessionState &session, const EntrySession &entrySession)
+    : m_db(db), m_session(session), m_entry(entrySession), m_sessionId(entrySession.id())
+{
+}
+
+void VoucherEntry::requireSession() const
+{
+    // Lines written outside a session would belong to nobody.
+    if (m_sessionId.isEmpty())
+        throw DbError(QStringLiteral("凭证录入没有开始。"));
+}
 
 QString VoucherEntry::cashCode() const
 {
@@ -117,11 +203,12 @@ Outcome VoucherEntry::initValue()
 {
     if (cashCode().isEmpty())
         return Outcome::refuse(msgAccountsNotSetUp());
+    m_entry.clearEndedSessions(m_db);
     clearWork();
     return Outcome::success();
 }
 
-void VoucherEntry::clearWork() { voucherwork::clearVoucherWork(m_db, m_session.operatorName); }
+void VoucherEntry::clearWork() { voucherwork::clearVoucherWork(m_db, m_session.operatorName, m_sessionId); }
 
 TabDefaults VoucherEntry::tabDefaults(VoucherKind kind, const QString &date) const
 {
@@ -163,48 +250,49 @@ void VoucherEntry::setAutoPrint(bool on)
 QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
 {
     QList<WorkLine> out;
-    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kLineColumns +
-                                      QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? order by id"),
-                                  {voucherKindCode(kind), m_session.operatorName});
+    static const QString sql = QStringLiteral("select ") + kLineColumns +
+                               QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id");
+    QSqlQuery &q = m_db.openCachedSelect(sql, {voucherKindCode(kind), m_session.operatorName, m_sessionId});
     while (q.next())
         out << lineFrom(q);
+    q.finish();
     return out;
 }
 
 std::optional<WorkLine> VoucherEntry::line(qint64 id) const
 {
-    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kLineColumns +
-                                      QStringLiteral(" from zw_pztmp where id=? and k_zz=?"),
-                                  {id, m_session.operatorName});
-    if (!q.next())
-        return std::nullopt;
-    return lineFrom(q);
+    static const QString sql =
+        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from zw_pztmp where id=? and k_zz=? and k_session=?");
+    QSqlQuery &q = m_db.openCachedSelect(sql, {id, m_session.operatorName, m_sessionId});
+    std::optional<WorkLine> l;
+    if (q.next())
+        l = lineFrom(q);
+    q.finish();
+    return l;
 }
 
 bool VoucherEntry::ownsLine(qint64 id) const
 {
-    return m_db.lookupVariant(QStringLiteral("select id from zw_pztmp where id=? and k_zz=?"),
-                              {id, m_session.operatorName})
+    return m_db.lookupVariant(QStringLiteral("select id from zw_pztmp where id=? and k_zz=? and k_session=?"),
+                              {id, m_session.operatorName, m_sessionId})
         .isValid();
 }
 
 qint64 VoucherEntry::addRow(VoucherKind kind)
 {
-    Transaction tx(m_db);
-    m_db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz) "
-                                "values ('','','',0,0,0,'0','',?,?)"),
-                 {voucherKindCode(kind), m_session.operatorName});
-    const qint64 id = m_db.lookupVariant(QStringLiteral("select last_insert_rowid()")).toLongLong();
-    tx.commit();
-    return id;
+    requireSession();
+    ScratchWrites scratch(m_db);
+    return m_db.execInsert(
+        QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz,k_session) "
+                       "values ('','','',0,0,0,'0','',?,?,?)"),
+        {voucherKindCode(kind), m_session.operatorName, m_sessionId});
 }
 
 bool VoucherEntry::deleteLine(qint64 id)
 {
-    if (!ownsLine(id))
-        return false;
-    m_db.execSql(QStringLiteral("delete from zw_pztmp where id=? and k_zz=?"), {id, m_session.operatorName});
-    return true;
+    ScratchWrites scratch(m_db);
+    return m_db.execCount(QStringLiteral("delete from zw_pztmp where id=? and k_zz=? and k_session=?"),
+                          {id, m_session.operatorName, m_sessionId}) > 0;
 }
 
 Outcome VoucherEntry::setSummary(qint64 id, const QString &summary)
@@ -213,8 +301,9 @@ Outcome VoucherEntry::setSummary(qint64 id, const QString &summary)
     const Outcome check = textrules::checkText(text, QStringLiteral("摘要"), textrules::kSummaryLength);
     if (!check)
         return check;
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_zy=? where id=? and k_zz=?"),
-                 {text, id, m_session.operatorName});
+    ScratchWrites scratch(m_db);
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_zy=? where id=? and k_zz=? and k_session=?"),
+                 {text, id, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
 
@@ -222,21 +311,14 @@ bool VoucherEntry::getKmdhStr(const QString &code) const
 {
     if (code.isEmpty())
         return false;
-    const QVariant exists = m_db.lookupVariant(
-        QStringLiteral("select k_id from zw_kmzh where k_kmdh=? and k_nian=? limit 1"), {code, m_session.workYear});
-    if (!exists.isValid())
-        return false;
-    const QVariant child = m_db.lookupVariant(
-        QStringLiteral("select k_id from zw_kmzh where k_nian=? and substr(k_kmdh,1,?)=? and k_kmdh<>? limit 1"),
-        {m_session.workYear, int(code.size()), code, code});
-    return !child.isValid();
+    static const QString sql = QStringLiteral("select ") + kIsDetail.arg(QStringLiteral("c.code"), QStringLiteral("c.yr")) +
+                               QStringLiteral(" from (select ? as code, ? as yr) c");
+    return m_db.lookupVariant(sql, {code, m_session.workYear}).toInt() == 1;
 }
 
 Outcome VoucherEntry::setLineAccount(qint64 id, const QString &typedCode)
 {
     const QString code = sanitizeText(typedCode.trimmed());
-    if (!ownsLine(id))
-        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     const bool ok = getKmdhStr(code);
     const QString stored = ok ? code : QString();
     // A detail account typed shows its name at once, as a picked one does; a refused code
@@ -244,8 +326,10 @@ Outcome VoucherEntry::setLineAccount(qint64 id, const QString &typedCode)
     const QString name = ok ? m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=?"),
                                                {code, m_session.workYear})
                             : QString();
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_km=?,k_kmdh=? where id=? and k_zz=?"),
-                 {name, stored, id, m_session.operatorName});
+    ScratchWrites scratch(m_db);
+    if (m_db.execCount(QStringLiteral("update zw_pztmp set k_km=?,k_kmdh=? where id=? and k_zz=? and k_session=?"),
+                       {name, stored, id, m_session.operatorName, m_sessionId}) == 0)
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     if (!ok)
         return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
     return Outcome::success();
@@ -259,27 +343,35 @@ Outcome VoucherEntry::pickLineAccount(qint64 id, const QString &code)
         return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
     const QString name = m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=?"),
                                           {code, m_session.workYear});
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_kmdh=?,k_km=? where id=? and k_zz=?"),
-                 {code, name, id, m_session.operatorName});
+    ScratchWrites scratch(m_db);
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_kmdh=?,k_km=? where id=? and k_zz=? and k_session=?"),
+                 {code, name, id, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
 
 Outcome VoucherEntry::setAmount(qint64 id, Money amount, AmountSide side)
 {
-    const std::optional<WorkLine> l = line(id);
-    if (!l)
-        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     if (!withinLimit(amount))
         return Outcome::refuse(amountTooLarge());
-    if (l->kind != VoucherKind::Transfer || side == AmountSide::Debit)
-        return setTransferAmounts(id, amount, Money());
-    return setTransferAmounts(id, Money(), amount);
+    if (!wholeFen(amount))
+        return Outcome::refuse(moreThanTwoDecimals());
+    // One statement: a receipt or payment line, or the debit side, takes the amount as k_je.
+    const int credit = side == AmountSide::Credit ? 1 : 0;
+    ScratchWrites scratch(m_db);
+    if (m_db.execCount(QStringLiteral("update zw_pztmp set k_je=case when k_pzzl='3' and ?=1 then 0 else ? end, "
+                                      "k_je2=case when k_pzzl='3' and ?=1 then ? else 0 end "
+                                      "where id=? and k_zz=? and k_session=?"),
+                       {credit, amount.units(), credit, amount.units(), id, m_session.operatorName, m_sessionId}) == 0)
+        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+    return Outcome::success();
 }
 
 Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
 {
     if (!withinLimit(debit) || !withinLimit(credit))
         return Outcome::refuse(amountTooLarge());
+    if (!wholeFen(debit) || !wholeFen(credit))
+        return Outcome::refuse(moreThanTwoDecimals());
     const std::optional<WorkLine> l = line(id);
     if (!l)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
@@ -287,8 +379,9 @@ Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
     // changes it.
     if (l->departments && (l->amount != debit || l->amount2 != credit))
         return Outcome::refuse(msgSplitLineAmount());
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=? where id=? and k_zz=?"),
-                 {debit.units(), credit.units(), id, m_session.operatorName});
+    ScratchWrites scratch(m_db);
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=? where id=? and k_zz=? and k_session=?"),
+                 {debit.units(), credit.units(), id, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
 
@@ -350,8 +443,8 @@ std::optional<DepartmentSplit> VoucherEntry::openDepartments(qint64 lineId) cons
     }
     QSqlQuery q = m_db.openSelect(
         QStringLiteral("select a.id,a.k_bm,b.k_mc,a.k_je,a.k_jdfx from zw_pzdepttmp a left join zw_dept b "
-                       "on a.k_bm=b.k_dh where a.k_zz=? and a.k_id=? order by a.id desc"),
-        {m_session.operatorName, lineId});
+                       "on a.k_bm=b.k_dh where a.k_zz=? and a.k_session=? and a.k_id=? order by a.id desc"),
+        {m_session.operatorName, m_sessionId, lineId});
     MoneySum total;
     while (q.next()) {
         DepartmentAmount d;
@@ -371,6 +464,8 @@ Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departme
 {
     if (amount.isZero())
         return Outcome::refuse(msgZeroDepartmentAmount());
+    if (!wholeFen(amount))
+        return Outcome::refuse(moreThanTwoDecimals());
     const std::optional<WorkLine> l = line(lineId);
     if (!l)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
@@ -382,10 +477,12 @@ Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departme
         side = 1;
     else if (side != 2)
         side = 1;
+    ScratchWrites scratch(m_db);
     Transaction tx(m_db);
     const QVariant existing = m_db.lookupVariant(
-        QStringLiteral("select id from zw_pzdepttmp where k_bm=? and k_id=? and k_zz=? order by id limit 1"),
-        {departmentCode, lineId, m_session.operatorName});
+        QStringLiteral("select id from zw_pzdepttmp where k_bm=? and k_id=? and k_zz=? and k_session=? order by id "
+                       "limit 1"),
+        {departmentCode, lineId, m_session.operatorName, m_sessionId});
     if (existing.isValid()) {
         MoneySum after;
         after += Money::fromStored(
@@ -397,8 +494,9 @@ Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departme
     } else {
         if (!withinLimit(amount))
             return Outcome::refuse(amountTooLarge());
-        m_db.execSql(QStringLiteral("insert into zw_pzdepttmp (k_bm,k_je,k_zz,k_id,k_jdfx) values (?,?,?,?,?)"),
-                     {departmentCode, amount.units(), m_session.operatorName, lineId, side});
+        m_db.execSql(QStringLiteral("insert into zw_pzdepttmp (k_bm,k_je,k_zz,k_id,k_jdfx,k_session) "
+                                    "values (?,?,?,?,?,?)"),
+                     {departmentCode, amount.units(), m_session.operatorName, lineId, side, m_sessionId});
     }
     tx.commit();
     return Outcome::success();
@@ -410,25 +508,25 @@ Outcome VoucherEntry::modifyDepartmentAmount(qint64 rowId, const QString &depart
         return Outcome::refuse(msgZeroDepartmentAmount());
     if (!withinLimit(amount))
         return Outcome::refuse(amountTooLarge());
+    if (!wholeFen(amount))
+        return Outcome::refuse(moreThanTwoDecimals());
     if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
         return Outcome::refuse(QStringLiteral("部门不存在！"));
-    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=?"),
-                            {rowId, m_session.operatorName})
+    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=? and k_session=?"),
+                            {rowId, m_session.operatorName, m_sessionId})
              .isValid())
         return Outcome::refuse(QStringLiteral("部门发生额不存在！"));
-    m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=?"),
-                 {departmentCode, amount.units(), rowId, m_session.operatorName});
+    ScratchWrites scratch(m_db);
+    m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=? and k_session=?"),
+                 {departmentCode, amount.units(), rowId, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
 
 bool VoucherEntry::deleteDepartmentAmount(qint64 rowId)
 {
-    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=?"),
-                            {rowId, m_session.operatorName})
-             .isValid())
-        return false;
-    m_db.execSql(QStringLiteral("delete from zw_pzdepttmp where id=? and k_zz=?"), {rowId, m_session.operatorName});
-    return true;
+    ScratchWrites scratch(m_db);
+    return m_db.execCount(QStringLiteral("delete from zw_pzdepttmp where id=? and k_zz=? and k_session=?"),
+                          {rowId, m_session.operatorName, m_sessionId}) > 0;
 }
 
 Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
@@ -443,16 +541,19 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
         return Outcome::refuse(amountTooLarge());
     const Money total = *sum.value();
     const std::optional<WorkLine> l = line(lineId);
+    ScratchWrites scratch(m_db);
     if (split->rows.isEmpty()) {
-        m_db.execSql(QStringLiteral("update zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=?"),
-                     {lineId, m_session.operatorName});
+        m_db.execSql(QStringLiteral("update zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=? "
+                                    "and k_session=?"),
+                     {lineId, m_session.operatorName, m_sessionId});
         return Outcome::success();
     }
     Money debit = total, credit;
     if (l->kind == VoucherKind::Transfer && (split->sideFixed ? split->side : side) == 2)
         std::swap(debit, credit);
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=?,k_bm='1',k_btn=? where id=? and k_zz=?"),
-                 {debit.units(), credit.units(), QStringLiteral("是"), lineId, m_session.operatorName});
+    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=?,k_bm='1',k_btn=? where id=? and k_zz=? "
+                                "and k_session=?"),
+                 {debit.units(), credit.units(), QStringLiteral("是"), lineId, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
 
@@ -461,6 +562,7 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
 VoucherEntry::CommonHeader VoucherEntry::pullCommonVoucher(const QString &commonCode, VoucherKind currentKind)
 {
     CommonHeader header;
+    requireSession();
     Transaction tx(m_db);
     clearWork();
     QSqlQuery q = m_db.openSelect(QStringLiteral("select a.k_dfkm,b.k_km from zw_cypz a,zw_kmzh b where "
@@ -470,11 +572,11 @@ VoucherEntry::CommonHeader VoucherEntry::pullCommonVoucher(const QString &common
         header.code = q.value(0).toString();
         header.label = q.value(1).toString() + QStringLiteral("...");
     }
-    m_db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz) "
-                                "select a.k_kmdh,b.k_km,a.k_zy,0,0,0,'0','',?,? from zw_cypzmx a,zw_kmzh b "
-                                "where a.k_kmdh=b.k_kmdh and trim(coalesce(a.k_zy,''))<>'' and b.k_nian=? "
+    m_db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz,"
+                                "k_session) select a.k_kmdh,b.k_km,a.k_zy,0,0,0,'0','',?,?,? from zw_cypzmx a,"
+                                "zw_kmzh b where a.k_kmdh=b.k_kmdh and trim(coalesce(a.k_zy,''))<>'' and b.k_nian=? "
                                 "and a.k_dh=? order by a.id"),
-                 {voucherKindCode(currentKind), m_session.operatorName, m_session.workYear, commonCode});
+                 {voucherKindCode(currentKind), m_session.operatorName, m_sessionId, m_session.workYear, commonCode});
     tx.commit();
     return header;
 }
@@ -533,29 +635,48 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     const QString finManager = header.finManager.isEmpty() ? m_session.finManager : header.finManager;
     const QString maker = header.maker.isEmpty() ? owner : header.maker;
 
-    Transaction tx(m_db);
+    // The write lock is taken at once: the numbers read below cannot be taken by another
+    // program before this voucher is written.
+    Transaction tx(m_db, Transaction::Immediate);
 
     // Blank lines go: no account, no summary or no amount; on transfers also lines that carry
     // both a debit and a credit. Only this tab's lines are touched.
     if (kind == VoucherKind::Transfer)
-        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_pzzl=? and (k_kmdh is null or "
-                                    "trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or (k_je=0 and k_je2=0) "
+        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_session=? and k_pzzl=? and (k_kmdh is "
+                                    "null or trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or (k_je=0 and k_je2=0) "
                                     "or (k_je<>0 and k_je2<>0))"),
-                     {owner, kindCode});
+                     {owner, m_sessionId, kindCode});
     else
-        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_pzzl=? and (k_kmdh is null or "
-                                    "trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or k_je=0)"),
-                     {owner, kindCode});
+        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_session=? and k_pzzl=? and (k_kmdh is "
+                                    "null or trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or k_je=0)"),
+                     {owner, m_sessionId, kindCode});
 
     const QList<WorkLine> voucherLines = lines(kind);
 
     // A line's account may have been deleted from the chart, or given sub-accounts, since
     // it was entered: such a line would vanish from the printed voucher and the books.
-    for (int i = 0; i < voucherLines.size(); ++i) {
-        const WorkLine &l = voucherLines.at(i);
-        if (!getKmdhStr(l.code)) {
-            tx.commit(); // the blank-line removal stays, as after any refusal past it
-            return refuse(QStringLiteral("第%1行的科目“%2”不存在或不是明细科目，请重新选择！").arg(i + 1).arg(l.code));
+    // One query finds the first such line.
+    static const QString firstNotDetail =
+        QStringLiteral("select p.id from (select ? as yr) c, zw_pztmp p where p.k_zz=? and p.k_session=? and "
+                       "p.k_pzzl=? and not (") +
+        kIsDetail.arg(QStringLiteral("p.k_kmdh"), QStringLiteral("c.yr")) + QStringLiteral(") order by p.id limit 1");
+    const QVariant notDetail = m_db.lookupVariant(firstNotDetail, {m_session.workYear, owner, m_sessionId, kindCode});
+    if (notDetail.isValid()) {
+        for (int i = 0; i < voucherLines.size(); ++i) {
+            const WorkLine &l = voucherLines.at(i);
+            if (l.id == notDetail.toLongLong()) {
+                tx.commit(); // the blank-line removal stays, as after any refusal past it
+                return refuse(
+                    QStringLiteral("第%1行的科目“%2”不存在或不是明细科目，请重新选择！").arg(i + 1).arg(l.code));
+            }
+        }
+    }
+
+    // Lines written before amounts were limited to the fen cannot balance exactly.
+    for (const WorkLine &l : voucherLines) {
+        if (!wholeFen(l.amount) || !wholeFen(l.amount2)) {
+            tx.commit();
+            return refuse(moreThanTwoDecimals());
         }
     }
 
@@ -582,7 +703,7 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
         return refuse(QStringLiteral("凭证合计金额超出范围！"));
     }
     const Money debitTotal = *debitSum.value(), creditTotal = *creditSum.value();
-    if (kind == VoucherKind::Transfer && debitTotal.toFixed2() != creditTotal.toFixed2()) {
+    if (kind == VoucherKind::Transfer && debitTotal != creditTotal) {
         tx.commit();
         return refuse(msgUnbalanced());
     }
@@ -602,13 +723,16 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     r.serial = nextVoucherSerial(m_db, month).toInt();
     r.kindNumber = nextKindNumber(m_db, month, kindCode).toInt();
 
-    const QString insertRow = QStringLiteral(
+    static const QString insertRow = QStringLiteral(
         "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
         "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
         "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','','',?,'2','2','2','2',?)");
-    const QString copyDepartments = QStringLiteral(
+    static const QString copyDepartments = QStringLiteral(
         "insert into zw_pzdept (k_bm,k_id,k_je,k_zz,k_jdfx) select k_bm,?,k_je,k_zz,k_jdfx from zw_pzdepttmp "
-        "where k_id=? and k_zz=? order by id");
+        "where k_id=? and k_zz=? and k_session=? order by id");
+    const QString year = dates::year(date);
+    const QString monthText = dates::month(date);
+    const QString day = date.mid(8, 2);
     int hang = 0;
     for (const WorkLine &l : voucherLines) {
         Money debit, credit;
@@ -622,14 +746,13 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
             counter = l.amount2.isZero() ? creditAccount : debitAccount;
             break;
         }
-        m_db.execSql(insertRow,
-                     {dates::year(date), dates::month(date), date.mid(8, 2), kindCode, r.serial, r.kindNumber, ++hang,
-                      l.code, l.summary, l.departments ? QStringLiteral("1") : QStringLiteral("0"), settlement,
-                      cheque, debit.units(), credit.units(), counter, attachments, finManager, maker, date});
-        const qint64 storedId = m_db.lookupVariant(QStringLiteral("select last_insert_rowid()")).toLongLong();
+        const qint64 storedId = m_db.execInsert(
+            insertRow, {year, monthText, day, kindCode, r.serial, r.kindNumber, ++hang, l.code, l.summary,
+                        l.departments ? QStringLiteral("1") : QStringLiteral("0"), settlement, cheque, debit.units(),
+                        credit.units(), counter, attachments, finManager, maker, date});
         r.storedIds << storedId;
         if (l.departments)
-            m_db.execSql(copyDepartments, {storedId, l.id, owner});
+            m_db.execSql(copyDepartments, {storedId, l.id, owner, m_sessionId});
     }
     r.linesWritten = hang;
 

@@ -6,11 +6,14 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace qv {
 
+class EntrySession;
 class SqlConnection;
+class Transaction;
 struct SessionState;
 
 // The three kinds of voucher: receipt (收款凭证), payment (付款凭证), transfer (转帐凭证).
@@ -94,33 +97,57 @@ struct SaveResult {
     explicit operator bool() const { return outcome.ok; }
 };
 
-// Voucher entry on the working table of one operator: the rules behind the entry window's
-// three tabs. Working rows are tagged with the operator's name (k_zz); every read, change
-// and delete touches only that operator's rows, so two operators entering in the same
+// Voucher entry on the working table of one entry session: the rules behind the entry
+// window's three tabs. Working rows are tagged with the operator's name (k_zz) and the
+// session's identity (k_session); every read, change and delete touches only the session's
+// own rows, so two operators — or two sessions of one operator — entering in the same
 // account set never see each other's lines.
 //
-// Amounts are exact (four decimals, as stored). A line amount is at most
+// Line amounts are in yuan and fen: at most two decimals, so the balance of a transfer is
+// compared exactly (chart balances and rates keep four). A line amount is at most
 // kMaxLineAmount either way; negative amounts are kept and saved, zero amounts make a
 // line blank. The save is one transaction: a refusal before writing changes nothing (the
 // blank-line removal of a transfer refused for its balance stays, as the window shows it),
 // and an engine error leaves neither a partial voucher nor lost working lines.
 class VoucherEntry {
 public:
-    // 999,999,999,999.9999: thirteen integer digits would not fit the amount cells; the
+    // 999,999,999,999.99: thirteen integer digits would not fit the amount cells; the
     // capitals of a voucher total stay writable well beyond this.
-    static constexpr qint64 kMaxLineAmountUnits = 9'999'999'999'999'999LL;
+    static constexpr qint64 kMaxLineAmountUnits = 9'999'999'999'999'900LL;
     static Money maxLineAmount() { return Money::fromUnits(kMaxLineAmountUnits); }
 
-    VoucherEntry(SqlConnection &db, const SessionState &session);
+    // The entry session must outlive this object. Without a started session (the window
+    // closed) the entry shows no lines and refuses to add any.
+    VoucherEntry(SqlConnection &db, const SessionState &session, const EntrySession &entrySession);
+
+    // Several keying steps written as one transaction without a sync of its own: working lines
+    // are scratch rows (after a power cut their session is over and they are cleared), only
+    // the save is a durable commit. The command line keys a whole voucher so; the window
+    // posts every cell on its own, each write likewise unsynced. Not committed, nothing stays.
+    class KeyingBatch {
+    public:
+        explicit KeyingBatch(VoucherEntry &entry);
+        ~KeyingBatch();
+        KeyingBatch(const KeyingBatch &) = delete;
+        KeyingBatch &operator=(const KeyingBatch &) = delete;
+        void commit();
+
+    private:
+        void restoreSync();
+        SqlConnection &m_db;
+        bool m_scratch = false;
+        std::unique_ptr<Transaction> m_tx;
+    };
 
     // ---- opening and new vouchers -------------------------------------------------------
 
     // Starts new vouchers on all tabs: refuses "科目帐户设置不正确，请检查！" (and changes
     // nothing) when the working year has no level-1 cash account; otherwise deletes the
-    // operator's working lines and department amounts. The window then shows
+    // session's working lines and department amounts, and those the operator's ended sessions
+    // left behind (a crash; see EntrySession). The window then shows
     // tabDefaults() of each tab and adds a first line (addRow).
     Outcome initValue();
-    // Deletes the operator's working lines and department amounts (closing the window).
+    // Deletes the session's working lines and department amounts (closing the window).
     void clearWork();
     // The previews and defaults of a tab whose date is `date`.
     TabDefaults tabDefaults(VoucherKind kind, const QString &date) const;
@@ -231,12 +258,15 @@ public:
 
 private:
     bool ownsLine(qint64 id) const;
+    void requireSession() const;
     QString cashCode() const;
     QString bankCode() const;
     SaveResult saveInTransaction(VoucherKind kind, const VoucherHeader &header);
 
     SqlConnection &m_db;
     const SessionState &m_session;
+    const EntrySession &m_entry;
+    QString m_sessionId;
 };
 
 } // namespace qv

@@ -234,7 +234,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
         second->addSpacing(2);
     }
 
-    t.model = new VoucherLineModel(m_ctx, t.kind, this);
+    t.model = new VoucherLineModel(m_ctx, t.kind, m_entrySession, this);
     t.view = new VoucherLineView(t.model, page);
     t.view->setObjectName(QStringLiteral("cxGrid%1View").arg(i + 1));
     t.view->setPicker(m_picker);
@@ -318,7 +318,7 @@ VoucherLineView *TF_Pzlr::view(VoucherKind kind) const { return tab(kind).view; 
 VoucherLineModel *TF_Pzlr::lineModel(VoucherKind kind) const { return tab(kind).model; }
 LineFooter *TF_Pzlr::footer(VoucherKind kind) const { return tab(kind).footer; }
 
-VoucherEntry TF_Pzlr::entry() const { return VoucherEntry(m_dm.account(), m_ctx.session()); }
+VoucherEntry TF_Pzlr::entry() const { return VoucherEntry(m_dm.account(), m_ctx.session(), m_entrySession); }
 
 bool TF_Pzlr::guarded(const std::function<void()> &action)
 {
@@ -351,6 +351,7 @@ void TF_Pzlr::showEvent(QShowEvent *event)
     m_lastLsh.clear();
     m_picker->hide();
     guarded([this] {
+        m_entrySession = EntrySession::start(m_dm.account(), m_ctx.session().operatorName);
         m_picker->reload();
         m_autoPrint->setChecked(entry().autoPrint());
     });
@@ -588,6 +589,7 @@ void TF_Pzlr::done(int result)
     for (Tab &t : m_tab)
         t.view->commitOpenEditor();
     guarded([this] { entry().clearWork(); });
+    m_entrySession.end();
     for (Tab &t : m_tab)
         guarded([&] { t.model->reload(); });
     QDialog::done(result);
@@ -610,12 +612,12 @@ void TF_Pzlr::openLineWindow(VoucherKind kind, int row, const std::function<void
 void TF_Pzlr::openAmountWindow(VoucherKind kind, int row, LineField field)
 {
     const AmountSide side = field == LineField::Amount2 ? AmountSide::Credit : AmountSide::Debit;
-    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(m_ctx, this, id, side); });
+    openLineWindow(kind, row, [this, side](qint64 id) { TF_Pzlr_Je::run(m_ctx, this, m_entrySession, id, side); });
 }
 
 void TF_Pzlr::openDepartmentWindow(VoucherKind kind, int row)
 {
-    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(m_ctx, this, id); });
+    openLineWindow(kind, row, [this](qint64 id) { TF_Pzlr_Dept::run(m_ctx, this, m_entrySession, id); });
 }
 
 void TF_Pzlr::pickSummary(VoucherKind kind, int row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/AppContext.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 #include "vouchers/VoucherLineGrid.h"
 
@@ -56,6 +57,8 @@ public:
     AccountPickerPanel *picker() const { return m_picker; }
     // Serial number of the voucher saved last; empty before a save completes.
     QString lastLsh() const { return m_lastLsh; }
+    // The entry session the window's lines belong to while it is open.
+    const EntrySession &entrySession() const { return m_entrySession; }
 
     // New vouchers on every tab (after opening and after each save).
     void initValue();
@@ -113,6 +116,9 @@ private:
 
     AppContext m_ctx;
     DataModule &m_dm;
+    // Started when the window opens, ended when it closes; the grids and line windows key
+    // into it.
+    EntrySession m_entrySession;
     QTabWidget *m_tabs;
     Tab m_tab[3];
     AccountPickerPanel *m_picker;

@@ -1,6 +1,7 @@
 #include "vouchers/TF_Pzlr_Dept.h"
 
 #include "db/DbError.h"
+#include "vouchers/EntrySession.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
@@ -19,8 +20,6 @@ namespace qv::ui {
 
 namespace {
 
-VoucherEntry entryOf(const AppContext &ctx) { return VoucherEntry(ctx.db(), ctx.session()); }
-
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
@@ -35,15 +34,15 @@ MoneyEdit *amountBox(QWidget *parent)
     auto *edit = new MoneyEdit(parent);
     edit->setObjectName(QStringLiteral("tje"));
     edit->setMaxLength(12);
-    edit->setDecimals(4);
+    edit->setDecimals(2); // a voucher is kept in yuan and fen
     edit->setAllowNegative(true);
     return edit;
 }
 
-void fillDepartments(const AppContext &ctx, QComboBox *box)
+void fillDepartments(QComboBox *box, const VoucherEntry &entry)
 {
     box->clear();
-    for (const ComboItem &item : entryOf(ctx).departments())
+    for (const ComboItem &item : entry.departments())
         box->addItem(item.text, item.code);
 }
 
@@ -134,7 +133,11 @@ TF_Pzlr_Dept::TF_Pzlr_Dept(const AppContext &ctx, QWidget *parent)
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnOK")}, {Qt::Key_Escape, QStringLiteral("btnExit")}});
 }
 
-VoucherEntry TF_Pzlr_Dept::entry() const { return entryOf(m_ctx); }
+VoucherEntry TF_Pzlr_Dept::entry() const
+{
+    static const EntrySession none;
+    return VoucherEntry(m_ctx.db(), m_ctx.session(), m_entrySession ? *m_entrySession : none);
+}
 
 int TF_Pzlr_Dept::side() const { return m_side->currentIndex() == 1 ? 2 : 1; }
 
@@ -151,7 +154,7 @@ Outcome TF_Pzlr_Dept::open(qint64 lineId)
     m_side->addItems({QStringLiteral("借"), QStringLiteral("贷")});
     m_side->setCurrentIndex(split->side == 2 ? 1 : 0);
     m_side->setEnabled(!split->sideFixed);
-    fillDepartments(m_ctx, m_dept);
+    fillDepartments(m_dept, entry());
     m_dept->setCurrentIndex(m_dept->count() > 0 ? 0 : -1);
     m_code->setText(split->code);
     m_name->setText(split->name);
@@ -197,7 +200,7 @@ void TF_Pzlr_Dept::btnModiClick()
     for (const DepartmentAmount &r : std::as_const(m_rows)) {
         if (r.id != id)
             continue;
-        if (TF_Pzlr_DeptModi::run(m_ctx, this, r))
+        if (TF_Pzlr_DeptModi::run(m_ctx, this, *m_entrySession, r))
             guarded(this, [this] { reloadRows(); });
         return;
     }
@@ -232,10 +235,11 @@ void TF_Pzlr_Dept::btnOkClick()
         accept();
 }
 
-bool TF_Pzlr_Dept::run(const AppContext &ctx, QWidget *parent, qint64 lineId)
+bool TF_Pzlr_Dept::run(const AppContext &ctx, QWidget *parent, const EntrySession &entrySession, qint64 lineId)
 {
     static QPointer<TF_Pzlr_Dept> window;
     keptWindow(window, ctx, parent);
+    window->m_entrySession = &entrySession;
     Outcome opened;
     if (!guarded(parent, [&] { opened = window->open(lineId); }))
         return false;
@@ -281,7 +285,7 @@ void TF_Pzlr_DeptModi::open(const DepartmentAmount &row)
 {
     m_row = row;
     m_difference.reset();
-    fillDepartments(m_ctx, m_dept);
+    fillDepartments(m_dept, VoucherEntry(m_ctx.db(), m_ctx.session(), *m_entrySession));
     m_dept->setCurrentIndex(m_dept->findText(row.departmentName));
     m_amount->setText(row.amount.toPlainText());
     m_amount->setFocus();
@@ -293,7 +297,8 @@ void TF_Pzlr_DeptModi::btnOkClick()
     const Money amount = m_amount->value();
     bool done = false;
     guarded(this, [&] {
-        const Outcome o = entryOf(m_ctx).modifyDepartmentAmount(m_row.id, m_dept->currentData().toString(), amount);
+        const Outcome o = VoucherEntry(m_ctx.db(), m_ctx.session(), *m_entrySession)
+                              .modifyDepartmentAmount(m_row.id, m_dept->currentData().toString(), amount);
         if (!o) {
             messages::info(this, o.message);
             return;
@@ -306,10 +311,12 @@ void TF_Pzlr_DeptModi::btnOkClick()
     accept();
 }
 
-std::optional<Money> TF_Pzlr_DeptModi::run(const AppContext &ctx, QWidget *parent, const DepartmentAmount &row)
+std::optional<Money> TF_Pzlr_DeptModi::run(const AppContext &ctx, QWidget *parent, const EntrySession &entrySession,
+                                           const DepartmentAmount &row)
 {
     static QPointer<TF_Pzlr_DeptModi> window;
     keptWindow(window, ctx, parent);
+    window->m_entrySession = &entrySession;
     if (!guarded(parent, [&] { window->open(row); }))
         return std::nullopt;
     if (window->exec() != QDialog::Accepted)

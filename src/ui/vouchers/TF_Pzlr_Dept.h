@@ -40,7 +40,7 @@ public:
     // Shows the window (created once, kept) for a line, after the checks of open(): a line
     // without an account does nothing, an account set without departments gets a message.
     // True when the line was written.
-    static bool run(const AppContext &ctx, QWidget *parent, qint64 lineId);
+    static bool run(const AppContext &ctx, QWidget *parent, const EntrySession &entrySession, qint64 lineId);
 
     void btnAddClick();
     void btnModiClick();
@@ -59,6 +59,7 @@ private:
     QComboBox *m_dept;
     MoneyEdit *m_amount;
     DataGrid *m_grid;
+    const EntrySession *m_entrySession = nullptr; // the opener's, set by run()
     qint64 m_lineId = 0;
     Money m_total;
     QList<DepartmentAmount> m_rows;
@@ -78,7 +79,8 @@ public:
     std::optional<Money> difference() const { return m_difference; }
 
     // Shows the window (created once, kept) for a row; the change of amount when confirmed.
-    static std::optional<Money> run(const AppContext &ctx, QWidget *parent, const DepartmentAmount &row);
+    static std::optional<Money> run(const AppContext &ctx, QWidget *parent, const EntrySession &entrySession,
+                                    const DepartmentAmount &row);
 
     void btnOkClick();
 
@@ -86,6 +88,7 @@ private:
     QComboBox *m_dept;
     MoneyEdit *m_amount;
     DepartmentAmount m_row;
+    const EntrySession *m_entrySession = nullptr; // the opener's, set by run()
     std::optional<Money> m_difference;
     AppContext m_ctx;
 };

@@ -1,6 +1,7 @@
 #include "vouchers/TF_Pzlr_Je.h"
 
 #include "db/DbError.h"
+#include "vouchers/EntrySession.h"
 #include "widgets/KeptWindow.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
@@ -30,7 +31,7 @@ TF_Pzlr_Je::TF_Pzlr_Je(const AppContext &ctx, QWidget *parent)
     m_totalBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_amount->setObjectName(QStringLiteral("tje"));
     m_amount->setMaxLength(12);
-    m_amount->setDecimals(4);
+    m_amount->setDecimals(2); // a voucher is kept in yuan and fen
     m_amount->setAllowNegative(true);
 
     auto *form = new QGridLayout;
@@ -69,7 +70,11 @@ TF_Pzlr_Je::TF_Pzlr_Je(const AppContext &ctx, QWidget *parent)
     KeyFilter::install(this, {{Qt::Key_F5, QStringLiteral("btnOK")}, {Qt::Key_Escape, QStringLiteral("btnExit")}});
 }
 
-VoucherEntry TF_Pzlr_Je::entry() const { return VoucherEntry(m_ctx.db(), m_ctx.session()); }
+VoucherEntry TF_Pzlr_Je::entry() const
+{
+    static const EntrySession none;
+    return VoucherEntry(m_ctx.db(), m_ctx.session(), m_entrySession ? *m_entrySession : none);
+}
 
 bool TF_Pzlr_Je::open(qint64 lineId, AmountSide side)
 {
@@ -119,10 +124,12 @@ void TF_Pzlr_Je::btnOkClick()
     accept();
 }
 
-bool TF_Pzlr_Je::run(const AppContext &ctx, QWidget *parent, qint64 lineId, AmountSide side)
+bool TF_Pzlr_Je::run(const AppContext &ctx, QWidget *parent, const EntrySession &entrySession, qint64 lineId,
+                     AmountSide side)
 {
     static QPointer<TF_Pzlr_Je> window;
     keptWindow(window, ctx, parent);
+    window->m_entrySession = &entrySession;
     try {
         if (!window->open(lineId, side))
             return false;

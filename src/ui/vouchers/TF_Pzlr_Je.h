@@ -30,7 +30,8 @@ public:
     Money total() const { return m_total; }
 
     // Shows the window (created once, kept) for a line; true when the line was written.
-    static bool run(const AppContext &ctx, QWidget *parent, qint64 lineId, AmountSide side);
+    static bool run(const AppContext &ctx, QWidget *parent, const EntrySession &entrySession, qint64 lineId,
+                    AmountSide side);
 
     void btnOkClick();
 
@@ -43,6 +44,7 @@ private:
     QLabel *m_name;
     QLineEdit *m_totalBox;
     MoneyEdit *m_amount;
+    const EntrySession *m_entrySession = nullptr; // the opener's, set by run()
     qint64 m_lineId = 0;
     AmountSide m_side = AmountSide::Debit;
     Money m_total;

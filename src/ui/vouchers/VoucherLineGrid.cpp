@@ -46,12 +46,13 @@ QIcon ellipsisIcon()
 
 // ---- model --------------------------------------------------------------------------------------
 
-VoucherLineModel::VoucherLineModel(const AppContext &ctx, VoucherKind kind, QObject *parent)
-    : QAbstractTableModel(parent), m_ctx(ctx), m_kind(kind)
+VoucherLineModel::VoucherLineModel(const AppContext &ctx, VoucherKind kind, const EntrySession &entrySession,
+                                   QObject *parent)
+    : QAbstractTableModel(parent), m_ctx(ctx), m_entrySession(entrySession), m_kind(kind)
 {
 }
 
-VoucherEntry VoucherLineModel::entry() const { return VoucherEntry(m_ctx.db(), m_ctx.session()); }
+VoucherEntry VoucherLineModel::entry() const { return VoucherEntry(m_ctx.db(), m_ctx.session(), m_entrySession); }
 
 void VoucherLineModel::reload()
 {
@@ -302,7 +303,7 @@ QWidget *VoucherLineDelegate::createEditor(QWidget *parent, const QStyleOptionVi
         auto *edit = new MoneyEdit(parent);
         edit->setObjectName(model->fieldOf(index.column()) == LineField::Amount ? QStringLiteral("edtJe")
                                                                                  : QStringLiteral("edtJe2"));
-        edit->setDecimals(4);
+        edit->setDecimals(2); // a voucher is kept in yuan and fen
         edit->setAllowNegative(true);
         edit->setMaxLength(kAmountLength);
         editor = edit;

@@ -26,7 +26,9 @@ enum class LineField { Summary, Code, Name, Amount, Amount2, Department };
 class VoucherLineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    VoucherLineModel(const AppContext &ctx, VoucherKind kind, QObject *parent = nullptr);
+    // The entry session belongs to the window and outlives the model's use of it.
+    VoucherLineModel(const AppContext &ctx, VoucherKind kind, const EntrySession &entrySession,
+                     QObject *parent = nullptr);
 
     VoucherKind kind() const { return m_kind; }
     void reload();
@@ -62,6 +64,7 @@ private:
     VoucherEntry entry() const;
 
     AppContext m_ctx;
+    const EntrySession &m_entrySession;
     VoucherKind m_kind;
     QList<WorkLine> m_lines;
 };

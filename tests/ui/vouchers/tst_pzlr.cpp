@@ -7,6 +7,7 @@
 #include "masterdata/AccountPicker.h"
 #include "masterdata/Departments.h"
 #include "masterdata/Summaries.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/TF_Pzlr.h"
 #include "vouchers/VoucherEntry.h"
 #include "widgets/DataGrid.h"
@@ -242,8 +243,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("four decimals kept") << "100.0045" << "100.0045" << false;
-        QTest::newRow("fifth decimal not taken") << "1.23456" << "1.2345" << false;
+        // A voucher is kept in yuan and fen.
+        QTest::newRow("two decimals kept") << "100.45" << "100.45" << false;
+        QTest::newRow("third decimal not taken") << "1.23456" << "1.23" << false;
         QTest::newRow("negative kept") << "-5" << "-5" << false;
         QTest::newRow("letters not taken") << "12a.5" << "12.5" << false;
         QTest::newRow("thirteen characters at most") << "999999999999.99" << "999999999999" << false;
@@ -569,6 +571,38 @@ private Q_SLOTS:
                                             {"02", QString::number(units("40")), "1", id}}));
     }
 
+    void aScriptBesideTheWindowKeepsToItsOwnLines()
+    {
+        // The same operator runs a script while the entry window is open.
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.dm());
+        open(w);
+        auto *model = w.lineModel(VoucherKind::Receipt);
+        VoucherEntry window(books.db(), books.session(), w.entrySession());
+        QVERIFY(window.setLineAccount(model->lineAt(0).id, "401").ok);
+        window.setSummary(model->lineAt(0).id, "窗口的");
+        QVERIFY(window.setAmount(model->lineAt(0).id, money("5")).ok);
+
+        const EntrySession scriptSession = EntrySession::start(books.db(), books.session().operatorName);
+        VoucherEntry script(books.db(), books.session(), scriptSession);
+        QVERIFY(script.initValue().ok);
+        QVERIFY(script.lines(VoucherKind::Receipt).isEmpty());
+        const qint64 id = script.addRow(VoucherKind::Receipt);
+        QVERIFY(script.setLineAccount(id, "40301").ok);
+        script.setSummary(id, "脚本的");
+        QVERIFY(script.setAmount(id, money("7")).ok);
+        VoucherHeader h;
+        h.date = workDate();
+        h.headerAccount = "102";
+        QCOMPARE(script.save(VoucherKind::Receipt, h).linesWritten, 1);
+
+        model->reload();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->lineAt(0).summary, QString("窗口的"));
+        key(Qt::Key_Escape); // closing clears the window's lines only
+        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
+    }
+
     void departmentButtonNeedsAnAccountAndDepartments()
     {
         TestBooks books(workDate(), true);
@@ -583,7 +617,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(m_shown, QStringList());
         // An account but no department in the books: the message, and no window.
-        QVERIFY(VoucherEntry(books.db(), books.session()).setLineAccount(model->lineAt(0).id, "401").ok);
+        QVERIFY(VoucherEntry(books.db(), books.session(), w.entrySession()).setLineAccount(model->lineAt(0).id, "401").ok);
         view->setCurrentIndex(dept);
         key(Qt::Key_Space);
         QTRY_COMPARE(m_shown, QStringList{"尚未设置部门，请先在部门设置中增加部门！"});
@@ -598,12 +632,12 @@ private Q_SLOTS:
         // The box is kept for the account set.
         auto *box = child<QCheckBox>(&w, "chkAutoPrin");
         const bool was = box->isChecked();
-        QCOMPARE(was, VoucherEntry(books.db(), books.session()).autoPrint());
+        QCOMPARE(was, VoucherEntry(books.db(), books.session(), books.entrySession()).autoPrint());
         QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(VoucherEntry(books.db(), books.session()).autoPrint(), !was);
+        QCOMPARE(VoucherEntry(books.db(), books.session(), books.entrySession()).autoPrint(), !was);
         if (!box->isChecked())
             QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(VoucherEntry(books.db(), books.session()).autoPrint());
+        QVERIFY(VoucherEntry(books.db(), books.session(), books.entrySession()).autoPrint());
 
         w.view(VoucherKind::Receipt)->setFocus();
         w.view(VoucherKind::Receipt)->editCell(0, LineField::Summary);
