@@ -558,7 +558,7 @@ void TstReview::commonVouchersKeptAndPulledIntoEntry()
     QCOMPARE(lines.at(0).accountName, QStringLiteral("会费收入"));
 
     // Voucher entry pulls it in with its header account.
-    VoucherEntry entry(books.db(), books.session());
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
     const VoucherEntry::CommonHeader h = entry.pullCommonVoucher("1001", VoucherKind::Receipt);
     QCOMPARE(h.code, QStringLiteral("102"));
     QCOMPARE(entry.lines(VoucherKind::Receipt).size(), 2);

@@ -358,11 +358,17 @@ Outcome VoucherEntry::setAmount(qint64 id, Money amount, AmountSide side)
     // One statement: a receipt or payment line, or the debit side, takes the amount as k_je.
     const int credit = side == AmountSide::Credit ? 1 : 0;
     ScratchWrites scratch(m_db);
+    // The amount of a line split over departments (k_bm '1') is the sum of its split: only
+    // the split changes it, so such a line takes nothing but its own amount again.
+    const qint64 units = amount.units();
     if (m_db.execCount(QStringLiteral("update zw_pztmp set k_je=case when k_pzzl='3' and ?=1 then 0 else ? end, "
                                       "k_je2=case when k_pzzl='3' and ?=1 then ? else 0 end "
-                                      "where id=? and k_zz=? and k_session=?"),
-                       {credit, amount.units(), credit, amount.units(), id, m_session.operatorName, m_sessionId}) == 0)
-        return Outcome::refuse(QStringLiteral("凭证行不存在！"));
+                                      "where id=? and k_zz=? and k_session=? and (coalesce(k_bm,'0')<>'1' or "
+                                      "(k_je=case when k_pzzl='3' and ?=1 then 0 else ? end and "
+                                      "k_je2=case when k_pzzl='3' and ?=1 then ? else 0 end))"),
+                       {credit, units, credit, units, id, m_session.operatorName, m_sessionId, credit, units, credit,
+                        units}) == 0)
+        return Outcome::refuse(line(id) ? msgSplitLineAmount() : QStringLiteral("凭证行不存在！"));
     return Outcome::success();
 }
 

@@ -575,7 +575,7 @@ private Q_SLOTS:
     {
         // The same operator runs a script while the entry window is open.
         TestBooks books(workDate(), true);
-        TF_Pzlr w(books.dm());
+        TF_Pzlr w(books.ctx());
         open(w);
         auto *model = w.lineModel(VoucherKind::Receipt);
         VoucherEntry window(books.db(), books.session(), w.entrySession());

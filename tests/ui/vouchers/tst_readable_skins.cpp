@@ -91,7 +91,7 @@ private Q_SLOTS:
             w.setCurrentKind(kind);
             VoucherLineModel *model = w.lineModel(kind);
             // A line with an account, so the name column has text.
-            VoucherEntry(books.db(), books.session()).setLineAccount(model->lineAt(0).id, QStringLiteral("401"));
+            VoucherEntry(books.db(), books.session(), w.entrySession()).setLineAccount(model->lineAt(0).id, QStringLiteral("401"));
             model->refreshLine(0);
             w.picker()->hide();
             QApplication::processEvents();
@@ -145,7 +145,7 @@ private Q_SLOTS:
             w.resize(1000, 640);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            VoucherEntry(books.db(), books.session()).setLineAccount(w.lineModel(VoucherKind::Receipt)->lineAt(0).id, "401");
+            VoucherEntry(books.db(), books.session(), w.entrySession()).setLineAccount(w.lineModel(VoucherKind::Receipt)->lineAt(0).id, "401");
             w.lineModel(VoucherKind::Receipt)->refreshLine(0);
             w.view(VoucherKind::Receipt)->editCell(0, LineField::Code);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
