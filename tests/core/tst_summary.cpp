@@ -160,9 +160,8 @@ void TstSummary::departmentLedger()
     test::TestBooks books;
     SqlConnection &db = books.db();
     books.makeAccount("501", "业务支出", "5", 3, "1");
-    for (const auto &[code, name] : {std::pair{"01", "办公室"}, {"0101", "文书"}, {"0102", "后勤"}, {"02", "财务"}})
-        db.execSql(QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values (?,?,'','1')"),
-                   {QString::fromLatin1(code), QString::fromUtf8(name)});
+    db.execSql(QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','办公室','','2'),"
+                              "('0101','文书','','1'),('0102','后勤','','1'),('02','财务','','1')"));
     books.storeVoucherLine("2014-01-10", 1, 1, "2", "501", money("100"), Money());
     const qint64 jan = lastLineId(db);
     addSplit(db, jan, "0101", "60", 1);

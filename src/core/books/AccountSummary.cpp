@@ -6,16 +6,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
-namespace qv::accountsummary {
-
-namespace {
-
-QVariant optionalMoney(const std::optional<Money> &m) { return m ? moneyValue(*m) : QVariant(); }
-
-// A stored amount; an unreadable one is refused by the caller through MoneySum.
-std::optional<Money> stored(const QVariant &v) { return Money::fromStored(v); }
-
-} // namespace
+namespace qv {
 
 bool AccountSummaryRow::hasAmounts() const
 {
@@ -25,6 +16,17 @@ bool AccountSummaryRow::hasAmounts() const
             return true;
     return false;
 }
+
+namespace accountsummary {
+
+namespace {
+
+QVariant optionalMoney(const std::optional<Money> &m) { return m ? moneyValue(*m) : QVariant(); }
+
+// A stored amount; an unreadable one is refused by the caller through MoneySum.
+std::optional<Money> stored(const QVariant &v) { return Money::fromStored(v); }
+
+} // namespace
 
 QList<AccountSummaryRow> query(SqlConnection &db, const CodeLevels &levels, const QString &year,
                                const QString &month, bool withZero)
@@ -105,4 +107,5 @@ RowTable table(const QList<AccountSummaryRow> &rows)
     return makeRowTable(layout, rows);
 }
 
-} // namespace qv::accountsummary
+} // namespace accountsummary
+} // namespace qv
