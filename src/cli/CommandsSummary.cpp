@@ -113,11 +113,12 @@ int summary(CliContext &ctx, QStringList args, bool print)
     const QString pdf = print ? takeOption(args, QStringLiteral("--pdf")) : QString();
     const QString xlsx = print ? QString() : takeOption(args, QStringLiteral("--xlsx"));
     const bool all = takeFlag(args, QStringLiteral("--all"));
+    // The working year is known once the books are open.
+    SqlConnection &db = books(ctx, kSummaryRight);
     const Period p = takePeriod(ctx, args, true);
     requireNoMoreArguments(args);
     if (print && pdf.isEmpty())
         throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
-    SqlConnection &db = books(ctx, kSummaryRight);
     const QList<AccountSummaryRow> rows = accountsummary::query(db, ctx.session().codeLevels(), p.year, p.month, all);
     if (print) {
 #ifdef HAVE_QV_REPORT
@@ -156,11 +157,12 @@ int departmentLedger(CliContext &ctx, QStringList args, bool print)
     const QString pdf = print ? takeOption(args, QStringLiteral("--pdf")) : QString();
     const QString xlsx = print ? QString() : takeOption(args, QStringLiteral("--xlsx"));
     const QString dept = takeOption(args, QStringLiteral("--dept")).trimmed();
+    // The working year is known once the books are open.
+    SqlConnection &db = books(ctx, kDeptRight);
     const Period p = takePeriod(ctx, args, false);
     requireNoMoreArguments(args);
     if (print && pdf.isEmpty())
         throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
-    SqlConnection &db = books(ctx, kDeptRight);
     QString deptName;
     if (!dept.isEmpty()) {
         // A department deleted since its splits were stored is still asked for by its code.

@@ -132,7 +132,7 @@ void TstCliSummary::summaryAndDepartments()
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
         const QList<std::pair<QStringList, QStringList>> prints{
             {{"print", "summary", "--month", "03"}, {"科目汇总表", "查询年月：" + kYear + "年03月", "库存现金"}},
-            {{"print", "department-ledger", "--dept", "01"}, {"办公室  部门结算：", "付-2", "30.00"}}};
+            {{"print", "department-ledger", "--dept", "01"}, {"办公室", "部门结算：", "付-2", "30.00"}}};
         for (const auto &[command, texts] : prints) {
             const QString pdf = m_dir.filePath(command.at(1) + ".pdf");
             r = cli(m_home, command + QStringList{"--pdf", pdf});
