@@ -117,8 +117,8 @@ private Q_SLOTS:
         QCOMPARE(m_shown, QStringList{"领用单位及领用人必须填写！"}); // the form stays open
         QCOMPARE(form.result(), int(QDialog::Rejected));
         auto *taker = form.findChild<QLineEdit *>("tlydwhr");
-        QTest::keyClicks(taker, "张@三"); // symbols are refused as typed
-        QCOMPARE(taker->text(), QString("张三"));
+        QTest::keyClicks(taker, "Li@Si'"); // symbols are refused as typed
+        QCOMPARE(taker->text(), QString("LiSi"));
         form.findChild<QLineEdit *>("tyj")->setText("-5");
         m_shown.clear();
         form.btnOKClick();
