@@ -1,0 +1,37 @@
+#pragma once
+
+#include "books/QueryWindow.h"
+
+#include <QPointer>
+
+namespace qv::ui {
+
+class TF_Zpdj_Add;
+class TF_Zpdj_Modi;
+
+// 支票登记: the cheques taken in a date range, searched over number, taker, purpose and
+// note; adding (F3), modifying (F4, or a double-click) and deleting (Del) cheques.
+class TF_Zpdj : public QueryWindow {
+    Q_OBJECT
+public:
+    explicit TF_Zpdj(const AppContext &ctx, QWidget *parent = nullptr);
+
+    void btnAddClick();
+    void btnModiClick();
+    void btnDelClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    RowTable query(const QueryCriteria &criteria) override;
+    QString reportTemplate() const override { return QStringLiteral("zpdj.fr3"); }
+    void prepareReport(report::Report &report) override;
+
+private:
+    qint64 currentId() const;
+
+    QPointer<TF_Zpdj_Add> m_add;
+    QPointer<TF_Zpdj_Modi> m_modi;
+    bool m_started = false;
+};
+
+} // namespace qv::ui
