@@ -118,7 +118,9 @@ void StatementTemplateWindow::reload()
         for (const StatementRow &r : rows) {
             QVariantList v;
             for (int i = 0; i < m_d.columns.size(); ++i)
-                v << (m_d.columns.at(i).money ? moneyValue(r.amount.at(i)) : QVariant(r.text.at(i)));
+                v << (!m_d.columns.at(i).money   ? QVariant(r.text.at(i))
+                      : r.amount.at(i).isZero() ? QVariant() // blank, as the statement shows it
+                                                : moneyValue(r.amount.at(i)));
             values << v;
         }
         m_grid->setRows(fields, values);

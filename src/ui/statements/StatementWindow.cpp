@@ -48,14 +48,28 @@ QPushButton *toolButton(QWidget *parent, const char *name, const QString &captio
     return b;
 }
 
-// Item texts get room; codes and amounts fit their contents.
+// Item texts get room; codes and amounts fit their contents, so a whole statement fits the
+// window without scrolling sideways.
 int columnWidth(const StatementDescription &d, const QString &column)
 {
     if (d.isMoney(column))
-        return d.kind == StatementKind::Funds ? 96 : 120;
+        return d.kind == StatementKind::Funds ? 84 : 110;
     if (column.startsWith(QLatin1String("zc_bh")))
-        return 64;
-    return d.kind == StatementKind::Balance ? 180 : 220;
+        return 52;
+    if (d.kind == StatementKind::Funds)
+        return 130;
+    return d.kind == StatementKind::Balance ? 176 : 200;
+}
+
+// The funds collection heads each ratio and amount with its group on a line above.
+QString captionOf(const StatementDescription &d, const QString &caption)
+{
+    if (d.kind != StatementKind::Funds)
+        return caption;
+    for (const QString &last : {QStringLiteral("比例"), QStringLiteral("金额"), QStringLiteral("经费")})
+        if (caption.endsWith(last) && caption.size() > last.size())
+            return caption.chopped(last.size()) + QLatin1Char('\n') + last;
+    return caption;
 }
 
 QList<GridColumn> gridColumns(const StatementDescription &d)
@@ -64,7 +78,7 @@ QList<GridColumn> gridColumns(const StatementDescription &d)
     QList<GridColumn> columns;
     QStringList shown;
     for (const StatementDescription::GridColumn &g : d.grid) {
-        GridColumn c(g.column, g.caption, d.isMoney(g.column) ? GridFormat::Money : GridFormat::Text);
+        GridColumn c(g.column, captionOf(d, g.caption), d.isMoney(g.column) ? GridFormat::Money : GridFormat::Text);
         c.width = columnWidth(d, g.column);
         // Only the funds collection adds up: every other statement carries its own subtotals.
         if (funds && g.column.startsWith(QLatin1String("zc_je")))
@@ -142,7 +156,7 @@ StatementWindow::StatementWindow(const AppContext &ctx, StatementKind kind, QWid
     disconnect(print, &QPushButton::clicked, this, nullptr);
     connect(print, &QPushButton::clicked, this, &StatementWindow::btnPrintClick);
 
-    resize(m_d.kind == StatementKind::Funds ? 1180 : 980, 600);
+    resize(m_d.kind == StatementKind::Funds ? 1180 : 940, 600);
 }
 
 StatementPeriod StatementWindow::period() const
