@@ -16,6 +16,7 @@
 #include "Report.h"
 #include "SheetWriter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -251,24 +252,34 @@ private Q_SLOTS:
         StatementWindow w(books.ctx(), StatementKind::Income);
         w.show();
 
+        // The windows are modal: each step runs once the next one is open, and closes what it
+        // opened whatever happened, so a fault fails the checks below instead of hanging.
         int rowsBefore = -1, rowsAfter = -1;
-        QString ended;
+        QString modelName, ended;
+        bool importOpened = false;
         QTimer::singleShot(0, &w, [&] {
-            auto *model = w.findChild<StatementTemplateWindow *>();
-            QVERIFY(model);
-            QCOMPARE(model->objectName(), QString("TF_Srzcb_Model"));
-            rowsBefore = model->grid()->rowCount();
-            QTimer::singleShot(0, model, [&, model] {
-                auto *import = model->findChild<StatementTemplateImport *>();
-                QVERIFY(import && import->isVisible());
-                click(import, "btnImport"); // accepted: the import closes
-            });
-            click(model, "btn_Import");
-            rowsAfter = model->grid()->rowCount();
-            ended = model->grid()->displayText(2, "zc_bys");
-            model->reject();
+            auto *model = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (auto *templates = w.findChild<StatementTemplateWindow *>(); templates && templates == model) {
+                modelName = templates->objectName();
+                rowsBefore = templates->grid()->rowCount();
+                QTimer::singleShot(0, templates, [&, templates] {
+                    auto *import = templates->findChild<StatementTemplateImport *>();
+                    importOpened = import && import == QApplication::activeModalWidget();
+                    if (import)
+                        click(import, "btnImport"); // accepted: the import closes
+                    if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open != templates)
+                        open->reject();
+                });
+                click(templates, "btn_Import");
+                rowsAfter = templates->grid()->rowCount();
+                ended = templates->grid()->displayText(2, "zc_bys");
+            }
+            if (model)
+                model->reject();
         });
         click(&w, "btn_Model");
+        QCOMPARE(modelName, QString("TF_Srzcb_Model"));
+        QVERIFY(importOpened);
         QCOMPARE(m_shown, QStringList({"信息导入成功！"}));
         QCOMPARE(rowsAfter, 3);
         QCOMPARE(ended, QString("1.50"));
