@@ -1,0 +1,291 @@
+// The statement windows over small books: a month generated through the window after its
+// question and shown with blank zeros, the printed form's title, and the template window with
+// its import, where a refused workbook keeps the old template.
+
+#include "TestBooks.h"
+#include "db/SqlConnection.h"
+#include "shell/FunctionRegistry.h"
+#include "statements/StatementEngine.h"
+#include "statements/StatementTemplateImport.h"
+#include "statements/StatementTemplateWindow.h"
+#include "statements/StatementWindow.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Messages.h"
+#include "widgets/ReportPreview.h"
+
+#include "Report.h"
+#include "SheetWriter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace qv;
+using namespace qv::ui;
+using qv::test::money;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("重新生成报表将删除当前报表的数据，继续吗？");
+const QString kGenerated = QStringLiteral("报表生成结束！");
+
+class Books : public test::TestBooks {
+public:
+    Books() : TestBooks(QStringLiteral("2014-03-15")) {}
+
+    void account(const QString &code, const char *opening)
+    {
+        makeAccount(code, QStringLiteral("科目") + code);
+        db().execSql(QStringLiteral("update zw_kmzh set k_ye=? where k_kmdh=? and k_nian='2014'"),
+                     {money(opening).units(), code});
+    }
+    // March closed: the year-to-date balance of a level-1 account, written directly.
+    void closedMarch(const QString &code, const char *balance)
+    {
+        db().execSql(QStringLiteral("insert into zw_zz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_jdfx,k_flag) "
+                                    "values ('2014','2014-03-31',?,'',0,0,?,'1','4')"),
+                     {code, money(balance).units()});
+    }
+    QList<StatementRow> templateRows(StatementKind kind) { return StatementEngine(db()).templateRows(kind); }
+};
+
+// A one-sheet workbook with the given width and rows.
+QString workbook(const QString &path, int columns, const QList<QVariantList> &rows)
+{
+    sheet::WriteTable t;
+    t.sheetName = QStringLiteral("模板");
+    for (int i = 0; i < columns; ++i)
+        t.columns << sheet::WriteColumn{QStringLiteral("列%1").arg(i + 1)};
+    t.rows = rows;
+    const Outcome written = sheet::writeXlsx(path, t);
+    if (!written)
+        qFatal("%s", qPrintable(written.message));
+    return path;
+}
+
+void click(QWidget *window, const char *button)
+{
+    auto *b = window->findChild<QPushButton *>(QString::fromLatin1(button));
+    QVERIFY2(b, button);
+    b->click();
+}
+
+} // namespace
+
+class TstStatementWindows : public QObject {
+    Q_OBJECT
+
+    QStringList m_shown;
+    bool m_answer = true;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shown.clear();
+        m_answer = true;
+        messages::setAnswerer([this](const messages::Shown &s) {
+            m_shown << s.text;
+            return m_answer;
+        });
+    }
+    void cleanup()
+    {
+        messages::clearAnswerer();
+        clearReportHook();
+        StatementTemplateImport::setFileChooser(nullptr);
+    }
+
+    // Every statement opens from the main window and, on the shipped templates a new account
+    // set starts with, generates its month through its window.
+    void everyStatementGeneratesThroughItsWindow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("balance") << int(StatementKind::Balance) << "TF_Zcfzb";
+        QTest::newRow("income") << int(StatementKind::Income) << "TF_Srzcb";
+        QTest::newRow("budget") << int(StatementKind::Budget) << "TF_Yjsb";
+        QTest::newRow("receivables") << int(StatementKind::Receivables) << "TF_Wlkxmxb";
+        QTest::newRow("funds") << int(StatementKind::Funds) << "TF_Jfsjqkb";
+    }
+    void everyStatementGeneratesThroughItsWindow()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, id);
+        QVERIFY(functions::isRegistered(id));
+        Books books;
+        books.account("101", "1");
+        const auto k = StatementKind(kind);
+        const int templateRows = books.templateRows(k).size();
+        QVERIFY(templateRows > 0);
+        StatementWindow w(books.ctx(), k);
+        QCOMPARE(w.objectName(), id);
+        QCOMPARE(w.windowTitle(), statementDescription(k).title);
+        w.show();
+        QCOMPARE(w.grid()->rowCount(), 0);
+        click(&w, "btn_Gen");
+        QCOMPARE(m_shown, QStringList({kQuestion, kGenerated}));
+        QCOMPARE(w.grid()->rowCount(), templateRows);
+        if (k == StatementKind::Funds) // the unit on every row, counted in the footer
+            QCOMPARE(w.grid()->footerText("zc_dw"), QStringLiteral("记录数：%1").arg(templateRows));
+    }
+
+    void balanceSheetGeneratedShownAndPrinted()
+    {
+        Books books;
+        books.account("101", "100");
+        books.account("102", "200");
+        books.account("201", "50");
+        books.account("331", "250");
+        books.closedMarch("101", "150");
+        books.closedMarch("102", "250");
+        books.closedMarch("201", "80");
+        books.db().execSql("delete from zw_zcfzbmodel");
+
+        StatementWindow w(books.ctx(), StatementKind::Balance);
+        w.show();
+        QCOMPARE(w.findChild<QSpinBox *>("tNian")->value(), 2014);
+        QCOMPARE(w.findChild<QComboBox *>("comYue")->currentText(), QString("03"));
+
+        // Without a template nothing is asked.
+        click(&w, "btn_Gen");
+        QCOMPARE(m_shown, QStringList({"报表模板不存在，请先导入模板！"}));
+
+        const Outcome imported = StatementEngine(books.db()).importTemplate(
+            StatementKind::Balance,
+            {{"编号", "资产", "年初", "期末", "编号", "负债和净资产", "年初", "期末"},
+             {{"K101", "现金", QVariant(), QVariant(), "K201", "应付款"},
+              {"K102", "银行存款", QVariant(), QVariant(), "HJ02", "负债合计"},
+              {QVariant(), QVariant(), QVariant(), QVariant(), "K331", "结余"},
+              {"ZJ01", "资产总计", QVariant(), QVariant(), "HJ03", "净资产合计"},
+              {QVariant(), QVariant(), QVariant(), QVariant(), "ZJ02", "负债和净资产总计"}}});
+        QVERIFY2(imported.ok, qPrintable(imported.message));
+
+        // Declining the question changes nothing.
+        m_shown.clear();
+        m_answer = false;
+        click(&w, "btn_Gen");
+        QCOMPARE(m_shown, QStringList({kQuestion}));
+        QVERIFY(StatementEngine(books.db()).monthRows(StatementKind::Balance, "2014-03").isEmpty());
+
+        m_shown.clear();
+        m_answer = true;
+        click(&w, "btn_Gen");
+        QCOMPARE(m_shown, QStringList({kQuestion, kGenerated}));
+        DataGrid *g = w.grid();
+        QCOMPARE(g->rowCount(), 5);
+        QCOMPARE(g->displayText(0, "zc_bh01"), QString("101"));
+        QCOMPARE(g->displayText(0, "zc_qms01"), QString("150.00"));
+        QCOMPARE(g->displayText(2, "zc_ncs01"), QString()); // zero shows blank
+        // The balancing account takes total assets less liabilities; both sides total 400.
+        QCOMPARE(g->displayText(2, "zc_qms02"), QString("320.00"));
+        QCOMPARE(g->displayText(3, "zc_qms01"), QString("400.00"));
+        QCOMPARE(g->displayText(4, "zc_qms02"), QString("400.00"));
+
+        // Another month is shown only once generated.
+        w.findChild<QComboBox *>("comYue")->setCurrentIndex(3);
+        click(&w, "btnSearch2");
+        QCOMPARE(g->rowCount(), 0);
+        w.findChild<QComboBox *>("comYue")->setCurrentIndex(2);
+        QTest::keyClick(&w, Qt::Key_F2);
+        QCOMPARE(g->rowCount(), 5);
+
+        // The printed form names the unit and the month shown.
+        QString title;
+        int pages = 0;
+        setReportHook([&](report::Report &r, bool) {
+            title = r.title();
+            pages = r.pageCount();
+        });
+        click(&w, "btn_Prin");
+        QCOMPARE(title, books.session().unitName + "2014年03月资产负债表");
+        QVERIFY(pages > 0);
+    }
+
+    void refusedImportKeepsTheTemplate_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a workbook") << 0 << false << "您没有安装Excel或导入文件不是Excel，不能进行导入操作！";
+        QTest::newRow("too few columns") << 3 << true << "导入文件只有3列，收入支出表模板需要4列，原有模板未改动。";
+        QTest::newRow("header only") << 4 << true << "导入文件中没有模板数据，原有模板未改动。";
+    }
+    void refusedImportKeepsTheTemplate()
+    {
+        QFETCH(int, columns);
+        QFETCH(bool, workbook);
+        QFETCH(QString, message);
+        Books books;
+        const int before = books.templateRows(StatementKind::Income).size();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("模板.xlsx");
+        if (workbook) {
+            ::workbook(path, columns, columns < 4 ? QList<QVariantList>{{"K401", "会费收入", 1.0}} : QList<QVariantList>{});
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("编号,项目\nK401,会费收入\n");
+        }
+        StatementTemplateImport::setFileChooser([&](QWidget *) { return path; });
+        StatementTemplateImport w(books.ctx(), StatementKind::Income);
+        QCOMPARE(w.objectName(), QString("TF_Srzcb_Import"));
+        w.show();
+        click(&w, "btnImport");
+        QCOMPARE(m_shown, QStringList({message}));
+        QCOMPARE(books.templateRows(StatementKind::Income).size(), before);
+        QVERIFY(w.isVisible());
+    }
+
+    // "模板管理" → "导入模板" → a workbook: the template window shows the new rows.
+    void templateWindowImportsAndShowsTheNewTemplate()
+    {
+        Books books;
+        QTemporaryDir dir;
+        const QString path = workbook(dir.filePath("收入.xlsx"), 4,
+                                      {{"K401", "会费收入"}, {"HJ01", "收入合计"}, {"ZJ01", "结余", 1.5}});
+        StatementTemplateImport::setFileChooser([&](QWidget *) { return path; });
+        StatementWindow w(books.ctx(), StatementKind::Income);
+        w.show();
+
+        // The windows are modal: each step runs once the next one is open, and closes what it
+        // opened whatever happened, so a fault fails the checks below instead of hanging.
+        int rowsBefore = -1, rowsAfter = -1;
+        QString modelName, ended;
+        bool importOpened = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto *model = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (auto *templates = w.findChild<StatementTemplateWindow *>(); templates && templates == model) {
+                modelName = templates->objectName();
+                rowsBefore = templates->grid()->rowCount();
+                QTimer::singleShot(0, templates, [&, templates] {
+                    auto *import = templates->findChild<StatementTemplateImport *>();
+                    importOpened = import && import == QApplication::activeModalWidget();
+                    if (import)
+                        click(import, "btnImport"); // accepted: the import closes
+                    if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open != templates)
+                        open->reject();
+                });
+                click(templates, "btn_Import");
+                rowsAfter = templates->grid()->rowCount();
+                ended = templates->grid()->displayText(2, "zc_bys");
+            }
+            if (model)
+                model->reject();
+        });
+        click(&w, "btn_Model");
+        QCOMPARE(modelName, QString("TF_Srzcb_Model"));
+        QVERIFY(importOpened);
+        QCOMPARE(m_shown, QStringList({"信息导入成功！"}));
+        QCOMPARE(rowsAfter, 3);
+        QCOMPARE(ended, QString("1.50"));
+        QVERIFY(rowsBefore > 3); // the shipped template was shown before
+    }
+};
+
+QTEST_MAIN(TstStatementWindows)
+#include "tst_statement_windows.moc"
