@@ -107,18 +107,20 @@ LedgerWindow::LedgerWindow(const AppContext &ctx, Book book, QWidget *parent)
     m_accounts->setObjectName(QStringLiteral("comKm"));
     m_accounts->setMinimumWidth(220);
     m_accounts->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(new QLabel(book == Book::Journal ? QStringLiteral("日记帐科目：") : QStringLiteral("会计科目："), this));
-    row->addWidget(m_accounts);
+    // The account choice joins the criteria strip, before "查询(F2)".
+    auto *strip = static_cast<QHBoxLayout *>(layout()->itemAt(1)->layout());
+    int at = strip->indexOf(findChild<QPushButton *>(QStringLiteral("btnSearch2")));
+    strip->insertSpacing(at++, 12);
+    strip->insertWidget(at++, new QLabel(book == Book::Journal ? QStringLiteral("日记帐科目：")
+                                                               : QStringLiteral("会计科目："),
+                                         this));
+    strip->insertWidget(at++, m_accounts);
     if (book != Book::Journal) {
         m_all = new QCheckBox(QStringLiteral("查询所有科目"), this);
         m_all->setObjectName(QStringLiteral("chkAll"));
-        row->addWidget(m_all);
+        strip->insertWidget(at++, m_all);
         connect(m_all, &QCheckBox::toggled, this, &LedgerWindow::runQuery);
     }
-    row->addStretch();
-    static_cast<QVBoxLayout *>(layout())->insertLayout(2, row);
     connect(m_accounts, &QComboBox::activated, this, [this] {
         if (m_all && m_all->isChecked())
             m_all->setChecked(false); // runs the query
@@ -128,7 +130,7 @@ LedgerWindow::LedgerWindow(const AppContext &ctx, Book book, QWidget *parent)
 
     QList<GridColumn> columns;
     if (book == Book::Journal) {
-        columns = {counted(column("k_rq", "发生日期", GridFormat::Date, 96)),
+        columns = {counted(column("k_rq", "发生日期", GridFormat::Date, 90)),
                    column("k_pzzh", "凭证字号", GridFormat::Text, 80),
                    column("k_zy", "摘要", GridFormat::Text, 200),
                    column("k_jf", "借方金额", GridFormat::Money, 110),
@@ -138,17 +140,17 @@ LedgerWindow::LedgerWindow(const AppContext &ctx, Book book, QWidget *parent)
                    column("k_dfkm", "对方科目", GridFormat::Text, 80),
                    hidden(column("k_kmdh", "科目编号"))};
     } else {
-        columns = {counted(column("k_kmdh", "科目编号", GridFormat::Text, 80)),
-                   column("k_km", "科目名称", GridFormat::Text, 120),
+        columns = {counted(column("k_kmdh", "科目编号", GridFormat::Text, 70)),
+                   column("k_km", "科目名称", GridFormat::Text, 100),
                    column("k_rq", "发生日期", GridFormat::Date, 96),
                    column("k_pzzh", "凭证字号", GridFormat::Text, 80),
-                   column("k_zy", "摘要", GridFormat::Text, 160),
-                   column("k_jf", "借方金额", GridFormat::Money, 110),
-                   column("k_df", "贷方金额", GridFormat::Money, 110),
-                   column("k_jdfx", "借贷方向", GridFormat::Text, 64),
-                   column("k_ye", "余额", GridFormat::Money, 110)};
+                   column("k_zy", "摘要", GridFormat::Text, 150),
+                   column("k_jf", "借方金额", GridFormat::Money, 100),
+                   column("k_df", "贷方金额", GridFormat::Money, 100),
+                   column("k_jdfx", "借贷方向", GridFormat::Text, 60),
+                   column("k_ye", "余额", GridFormat::Money, 100)};
         if (book == Book::Detail)
-            columns << column("k_dfkm", "对方科目", GridFormat::Text, 80);
+            columns << column("k_dfkm", "对方科目", GridFormat::Text, 70);
     }
     if (book != Book::General)
         columns << hidden(column("k_wbjf", "外币借方", GridFormat::Money))
@@ -156,6 +158,7 @@ LedgerWindow::LedgerWindow(const AppContext &ctx, Book book, QWidget *parent)
                 << hidden(column("k_wbye", "外币余额", GridFormat::Money));
     columns << GridColumn::hiddenField(QStringLiteral("k_flag"));
     grid()->setColumns(columns);
+    resize(980, 580);
 
     // The ledgers print with their own templates, and "连续打印" runs over the accounts.
     for (const char *name : {"btn_Prin", "btn_Lxdy"}) {
