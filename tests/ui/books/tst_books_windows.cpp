@@ -229,6 +229,28 @@ private Q_SLOTS:
         QCOMPARE(accounts->count(), 0);
     }
 
+    void generalLedgerPrintsTheChosenAccountOrAll()
+    {
+        TestBooks books("2014-01-15");
+        makeBooks(books, "2014-01");
+        TF_Byjz(books.ctx()).btnJzClick();
+        TF_Zzcx w(books.ctx());
+        w.show();
+        QVERIFY(!w.findChild<QPushButton *>("btn_ChaKan"));
+        QCOMPARE(w.findChild<QComboBox *>("comYue")->currentText(), QString()); // whole year
+        QCOMPARE(w.accountBox()->currentText(), QString("101-现金"));
+        QCOMPARE(column(w.grid(), "k_zy"), (QStringList{"上年结转", "本月合计", "本年累计"}));
+        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1000.00", "70.00", "1070.00"}));
+
+        QStringList titles;
+        setReportHook([&](report::Report &r, bool) { titles << r.title(); });
+        w.printLedger();
+        w.allAccountsBox()->setChecked(true);
+        QCOMPARE(w.grid()->rowCount(), 9);
+        w.printLedger();
+        QCOMPARE(titles, (QStringList{"总帐：101-现金", "所有科目总帐"}));
+    }
+
     void journalRunsTheCashBalance()
     {
         TestBooks books("2014-01-15");
