@@ -11,6 +11,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -268,17 +275,21 @@ QString LedgerWindow::accountLabel() const
     return m_accounts->currentText();
 }
 
+Outcome LedgerWindow::prepare(report::Report &report)
+{
+    const QString unit = context().session().unitName;
+    const QString label = accountLabel();
+    return m_book == Book::General  ? report::prepareGeneralLedgerPrint(report, m_ledgerRows, m_period, label, unit)
+           : m_book == Book::Detail ? report::prepareDetailLedgerPrint(report, m_ledgerRows, m_period, label, unit)
+                                    : report::prepareJournalPrint(report, m_ledgerRows, m_period, label, unit);
+}
+
 bool LedgerWindow::printOne(bool direct)
 {
     if (m_ledgerRows.isEmpty())
         return true;
     report::Report report;
-    const QString unit = context().session().unitName;
-    const QString label = accountLabel();
-    const Outcome prepared =
-        m_book == Book::General  ? report::prepareGeneralLedgerPrint(report, m_ledgerRows, m_period, label, unit)
-        : m_book == Book::Detail ? report::prepareDetailLedgerPrint(report, m_ledgerRows, m_period, label, unit)
-                                 : report::prepareJournalPrint(report, m_ledgerRows, m_period, label, unit);
+    const Outcome prepared = prepare(report);
     if (!prepared) {
         messages::info(this, prepared.message);
         return false;
@@ -311,6 +322,16 @@ void LedgerWindow::printEveryAccount()
                                  : QStringLiteral("您的操作将打印当前时间段内所有科目的日记帐，确认打印吗？");
     if (!messages::ask(this, question))
         return;
+    if (!messages::ask(this, QStringLiteral("直接送打印机请选“是”；保存为一个 PDF 文件请选“否”。"))) {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为PDF"),
+                                                          windowTitle() + QStringLiteral(".pdf"),
+                                                          QStringLiteral("PDF 文件 (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (const Outcome o = printEveryAccountToPdf(path); !o)
+            messages::info(this, o.message);
+        return;
+    }
     // Each account's own ledger, first to last.
     m_printingAll = true;
     if (m_all) {
@@ -324,6 +345,67 @@ void LedgerWindow::printEveryAccount()
             break;
     }
     m_printingAll = false;
+}
+
+Outcome LedgerWindow::printEveryAccountToPdf(const QString &path)
+{
+    if (m_accounts->count() == 0)
+        return Outcome::refuse(QStringLiteral("没有可打印的帐簿记录。"));
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            return Outcome::refuse(
+                QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), probe.errorString()));
+    }
+    m_printingAll = true;
+    if (m_all) {
+        const QSignalBlocker quiet(m_all);
+        m_all->setChecked(false);
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setTitle(windowTitle());
+    const double dotsPerMm = writer.resolution() / 25.4;
+    QPainter painter;
+    Outcome result = Outcome::success();
+    bool first = true;
+    for (int i = 0; i < m_accounts->count() && result.ok; ++i) {
+        m_accounts->setCurrentIndex(i);
+        runQuery();
+        if (m_ledgerRows.isEmpty())
+            continue;
+        report::Report report;
+        result = prepare(report);
+        if (!result)
+            break;
+        const int pages = report.pageCount();
+        const report::PageSetup &p = report.pageSetup();
+        const bool landscape = p.width > p.height;
+        const QSizeF portrait = landscape ? QSizeF(p.height, p.width) : QSizeF(p.width, p.height);
+        const QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                                 landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                 QPageLayout::Millimeter);
+        writer.setPageLayout(layout);
+        for (int page = 0; page < pages; ++page) {
+            if (first) {
+                if (!painter.begin(&writer)) {
+                    result = Outcome::refuse(
+                        QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path)));
+                    break;
+                }
+                first = false;
+            } else {
+                writer.newPage();
+            }
+            report.renderPage(painter, page, dotsPerMm);
+        }
+    }
+    if (painter.isActive())
+        painter.end();
+    m_printingAll = false;
+    if (result.ok && first)
+        return Outcome::refuse(QStringLiteral("没有可打印的帐簿记录。"));
+    return result;
 }
 
 namespace {

@@ -29,7 +29,11 @@ public:
     void setMonth(int month);
 
     void printLedger();
+    // "连续打印": asks, then sends every account's ledger to the printer, or writes them all
+    // into one PDF file chosen in a save dialog.
     void printEveryAccount();
+    // Every account's ledger of the shown period, one after the other, into one PDF file.
+    Outcome printEveryAccountToPdf(const QString &path);
 
 protected:
     LedgerWindow(const AppContext &ctx, Book book, QWidget *parent);
@@ -44,6 +48,7 @@ private:
     QList<LedgerRow> rowsOf(const LedgerPeriod &period, const QString &account);
     QString accountLabel() const;
     bool printOne(bool direct);
+    Outcome prepare(report::Report &report);
 
     Book m_book;
     QComboBox *m_monthBox = nullptr;

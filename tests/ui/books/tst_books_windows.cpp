@@ -16,8 +16,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qv;
@@ -249,6 +251,17 @@ private Q_SLOTS:
         QCOMPARE(w.grid()->rowCount(), 9);
         w.printLedger();
         QCOMPARE(titles, (QStringList{"总帐：101-现金", "所有科目总帐"}));
+
+        // 连续打印 into one PDF: each account's own ledger, at least a page each.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("zz.pdf");
+        const Outcome o = w.printEveryAccountToPdf(pdf);
+        QVERIFY2(o.ok, qPrintable(o.message));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(bytes.count("/Type /Page\n"), 3);
     }
 
     void journalRunsTheCashBalance()
