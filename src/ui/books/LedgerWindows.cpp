@@ -186,6 +186,7 @@ void LedgerWindow::showEvent(QShowEvent *event)
         return QDialog::showEvent(event);
     if (m_all)
         m_all->setChecked(false);
+    m_refusedYear.clear();
     QueryWindow::showEvent(event); // working year and month, then the query
     if (m_firstShow && m_book != Book::Detail) {
         // The general ledger and the journal open on the whole year.
@@ -235,9 +236,12 @@ RowTable LedgerWindow::query(const QueryCriteria &c)
     m_accounts->setCurrentIndex(at >= 0 ? at : 0);
     m_ledgerRows.clear();
     if (accounts.isEmpty()) {
-        if (m_book == Book::Journal && isVisible() && !m_printingAll)
+        // The journal's list is the year's cash and bank accounts: say so once per year.
+        if (m_book == Book::Journal && m_refusedYear != m_period.year)
             messages::info(this, QStringLiteral("会计科目不正确，请检查科目帐户信息！"));
+        m_refusedYear = m_period.year;
     } else {
+        m_refusedYear.clear();
         const bool all = m_all && m_all->isChecked();
         m_ledgerRows = rowsOf(m_period, all ? QString() : m_accounts->currentData().toString());
     }

@@ -55,6 +55,7 @@ private:
     QComboBox *m_accounts = nullptr;
     QCheckBox *m_all = nullptr;
     LedgerPeriod m_period;
+    QString m_refusedYear; // the year whose empty journal account list was last reported
     QList<LedgerRow> m_ledgerRows;
     bool m_firstShow = true;
     bool m_printingAll = false;

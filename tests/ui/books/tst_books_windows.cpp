@@ -289,6 +289,16 @@ private Q_SLOTS:
         QCOMPARE(printed, QList<bool>{true});
     }
 
+    void journalWithoutCashAccountsSaysSoOnce()
+    {
+        TestBooks books("2014-01-15");
+        books.makeAccount("401", "会费收入", "5", 3, "2");
+        TF_Rjzcx w(books.ctx());
+        w.show();
+        QCOMPARE(m_shown, QStringList{"会计科目不正确，请检查科目帐户信息！"});
+        QCOMPARE(w.grid()->rowCount(), 0);
+    }
+
     void dailySheetOfTheWorkingDay()
     {
         TestBooks books("2014-01-05");
