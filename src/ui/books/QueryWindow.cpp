@@ -197,7 +197,7 @@ void QueryWindow::showEvent(QShowEvent *event)
             setDateRange(month.from, month.to);
             if (m_year) {
                 m_year->setValue(work.year());
-                m_month->setCurrentIndex(work.month() - 1);
+                m_month->setCurrentIndex(m_month->findData(work.month()));
             }
         }
     }
