@@ -112,6 +112,9 @@ int main(int argc, char *argv[])
         rows = int(accountsummary::table(accountsummary::query(db, session.codeLevels(), year, "06", true)).rowCount());
     });
     const int summaryRows = rows;
+    const double departmentQuery = bench::medianMs(7, [&] {
+        rows = int(departmentledger::query(db, year, QString(), QString()).size());
+    });
     ui::DataGrid grid;
     const double departments = bench::medianMs(7, [&] {
         grid.setRows(departmentledger::table(departmentledger::query(db, year, QString(), QString())));
@@ -132,6 +135,7 @@ int main(int argc, char *argv[])
     table.add({QStringLiteral("account summary of June (%1 accounts)").arg(summaryRows), ms(summary), "50"});
     table.add({QStringLiteral("department ledger of the year into the grid (%1 rows)").arg(departmentRows),
                ms(departments), "100"});
+    table.add({QStringLiteral("department ledger of the year, the query alone"), ms(departmentQuery), ""});
     table.add({QStringLiteral("department 01 with its sub-departments into the grid (%1 rows)").arg(oneDepartmentRows),
                ms(oneDepartment), ""});
     table.add({QStringLiteral("cheque list of the year, searched (%1 rows)").arg(rows), ms(chequeList), ""});

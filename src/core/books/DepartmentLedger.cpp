@@ -14,10 +14,11 @@ QList<DepartmentLedgerRow> query(SqlConnection &db, const QString &year, const Q
     const QString first = month.isEmpty() ? year + QStringLiteral("-01-01") : ym + QStringLiteral("-01");
     const QString last = month.isEmpty() ? year + QStringLiteral("-12-31") : closing::lastDayOfMonth(ym);
     // Departments and accounts are joined outside: a split keeps its row when its department
-    // was deleted or its account is missing from the year's chart.
+    // was deleted or its account is missing from the year's chart. The split rows drive the
+    // join (far fewer than the voucher lines), each finding its line by key.
     QString sql = QStringLiteral(
         "select b.k_bm,d.k_mc,a.k_kmdh,c.k_km,a.k_rq,a.k_zy,a.k_pzzl,a.k_lsh,b.k_jdfx,b.k_je "
-        "from zw_pz a join zw_pzdept b on b.k_id=a.k_id "
+        "from zw_pzdept b cross join zw_pz a on a.k_id=b.k_id "
         "left join zw_kmzh c on c.k_kmdh=a.k_kmdh and c.k_nian=? "
         "left join zw_dept d on d.k_dh=b.k_bm "
         "where a.k_rq>=? and a.k_rq<=? and a.k_nian=?");
