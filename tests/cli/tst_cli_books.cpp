@@ -2,6 +2,8 @@
 // ledgers, the journal and the daily sheet as lines and as spreadsheets, taking the month back,
 // the new year and the rights.
 
+#include "CliRun.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
@@ -14,28 +16,13 @@
 
 namespace {
 
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
+using Run = qv::test::CliRun;
 
 // The default account set starts with the standard chart of the current year.
 const QString kYear = QString::number(QDate::currentDate().year());
 const QString kWorkDate = kYear + "-03-15";
 
-Run cli(const QString &home, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUORVANE_HOME", home);
-    env.insert("QV_TEST_FAST_HASH", "1");
-    env.remove("QUORVANE_PASSWORD");
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + "/quorvane-cli", QStringList{"--date", kWorkDate} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+Run cli(const QString &home, const QStringList &args) { return qv::test::runCli(home, kWorkDate, args); }
 
 void sql(const QString &home, const QString &statement)
 {
