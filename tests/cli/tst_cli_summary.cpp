@@ -25,15 +25,7 @@ Run cli(const QString &home, const QStringList &args) { return qv::test::runCli(
 
 void sql(const QString &home, const QString &statement)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
-        db.setDatabaseName(home + "/data/cwgl.mdb");
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY2(q.exec(statement), qPrintable(statement));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("setup");
+    QVERIFY2(qv::test::execOnBooks(home, statement), qPrintable(statement));
 }
 
 QStringList lines(const QString &out) { return out.split('\n', Qt::SkipEmptyParts); }

@@ -16,4 +16,8 @@ struct CliRun {
 // with no password in the environment and the fast password hash.
 CliRun runCli(const QString &home, const QString &workDate, const QStringList &args);
 
+// Runs one statement on the default account set of the data home, beside the program (a test's
+// set-up of rows no command writes). False when the statement fails.
+bool execOnBooks(const QString &home, const QString &statement);
+
 } // namespace qv::test
