@@ -1,0 +1,11 @@
+#include "shell/LinkedWindows.h"
+
+namespace qv::ui::linked {
+
+Entries &entries()
+{
+    static Entries all;
+    return all;
+}
+
+} // namespace qv::ui::linked
