@@ -1,6 +1,6 @@
-// Month-end closing and the books on a large union's year: the trade-union chart with sub-
-// accounts, 50,000 reviewed vouchers with 200,000 lines over the twelve months (receipts and
-// payments against cash or bank, balanced transfers). Times closing each month in order, the
+// Month-end closing and the books on a large union's year: the demo books' trade-union chart
+// with sub-accounts, 50,000 reviewed vouchers with about 200,000 lines over the twelve months
+// (receipts and payments against cash or bank, balanced transfers). Times closing each month in order, the
 // twelve together, re-closing a month, the ledgers and the journal of one account for the year,
 // and the new year. Optional argument: the number of vouchers.
 
@@ -10,12 +10,11 @@
 #include "common/Money.h"
 #include "db/DataModule.h"
 #include "db/SqlConnection.h"
-#include "db/Transaction.h"
+#include "demo/DemoBooks.h"
 #include "session/SessionState.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <algorithm>
 #include <ctime>
@@ -25,130 +24,15 @@ using namespace qv;
 
 namespace {
 
-struct Leaf {
-    QString code;
-    QString accountClass;
-    QString side;
-};
-
-// Sub-accounts under every level-1 account except cash and bank: six at level 2, and four at
-// level 3 under each expenditure sub-account. Returns the detail accounts.
-QList<Leaf> addSubAccounts(SqlConnection &db, const QString &year)
+// The large union book from the demo generator: its chart with sub-accounts and opening
+// balances, and the year's vouchers all reviewed, nothing closed. Returns the voucher lines.
+qint64 buildBooks(SqlConnection &db, const QString &year, int vouchers)
 {
-    struct Top {
-        QString code, name, accountClass, side;
-        int kind;
-    };
-    QList<Top> tops;
-    QSqlQuery q = db.openSelect(QStringLiteral("select k_kmdh,k_km,k_kmlx,k_jdfx,k_zhzl from zw_kmzh a where "
-                                               "k_nian=? and length(k_kmdh)=3 and not exists (select 1 from zw_kmzh b "
-                                               "where b.k_nian=a.k_nian and b.k_kmdh like a.k_kmdh || '_%') "
-                                               "order by k_kmdh"),
-                                {year});
-    while (q.next())
-        tops << Top{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toInt()};
-    const QString insert = QStringLiteral(
-        "insert into zw_kmzh (k_bm,k_kmdh,k_km,k_kmlx,k_mjf,k_gbf,k_mx,k_zzdh,k_mxzdh,k_zhzl,k_jdfx,k_jzlx,k_tdxq,"
-        "k_bb,k_hl,k_wbjh,k_jh,k_wbjf,k_jf,k_wbdf,k_df,k_wbye,k_ye,k_rb,k_yb,k_pkmdh,k_nian,k_jm,k_kmqc) values "
-        "('',?,?,?,?,'2','',?,?,3,?,'1','2','RMB',0,0,0,0,0,0,0,0,0,'2','2',?,?,'',?)");
-    QList<Leaf> leaves;
-    Transaction tx(db);
-    for (const Top &t : tops) {
-        if (t.kind == 1 || t.kind == 2) {
-            leaves << Leaf{t.code, t.accountClass, t.side};
-            continue;
-        }
-        db.execSql(QStringLiteral("update zw_kmzh set k_mjf='2' where k_nian=? and k_kmdh=?"), {year, t.code});
-        const bool expenditure = t.accountClass == QLatin1String("5") && t.side == QLatin1String("1");
-        for (int i = 1; i <= 6; ++i) {
-            const QString sub = t.code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-            const QString subName = t.name + QStringLiteral("-明细%1").arg(i);
-            db.execSql(insert, {sub, QStringLiteral("明细%1").arg(i), t.accountClass, expenditure ? "2" : "1",
-                                t.code, sub, t.side, t.code, year, subName});
-            if (!expenditure) {
-                leaves << Leaf{sub, t.accountClass, t.side};
-                continue;
-            }
-            for (int j = 1; j <= 4; ++j) {
-                const QString leaf = sub + QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0'));
-                db.execSql(insert, {leaf, QStringLiteral("项目%1").arg(j), t.accountClass, "1", t.code, leaf, t.side,
-                                    sub, year, subName + QStringLiteral("-项目%1").arg(j)});
-                leaves << Leaf{leaf, t.accountClass, t.side};
-            }
-        }
-    }
-    // Opening balances on the balance-sheet leaves, rolled up to their parents.
-    QRandomGenerator random(7);
-    for (const Leaf &l : leaves)
-        if (l.accountClass != QLatin1String("5"))
-            db.execSql(QStringLiteral("update zw_kmzh set k_ye=? where k_nian=? and k_kmdh in (?,?,?)"),
-                       {qint64(random.bounded(1, 1'000'000)) * 10000, year, l.code, l.code.left(5), l.code.left(3)});
-    tx.commit();
-    return leaves;
-}
-
-// Reviewed vouchers spread evenly over the year's months and days, about four lines each.
-qint64 addVouchers(SqlConnection &db, const QString &year, const QList<Leaf> &leaves, int vouchers)
-{
-    QList<QString> income, expense, any;
-    for (const Leaf &l : leaves) {
-        if (l.code.startsWith(QLatin1String("101")) || l.code.startsWith(QLatin1String("102")))
-            continue;
-        any << l.code;
-        if (l.side == QLatin1String("2"))
-            income << l.code;
-        else
-            expense << l.code;
-    }
-    QRandomGenerator random(20140315);
-    const QString insert = QStringLiteral(
-        "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
-        "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
-        "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,'0','','','','','',0,0,?,0,?,?,'','1','','','','admin','admin',"
-        "'1','2','2','2',?)");
-    qint64 lines = 0;
-    Transaction tx(db);
-    int serialInMonth[13] = {};
-    for (int v = 0; v < vouchers; ++v) {
-        const int month = 1 + v * 12 / vouchers;
-        const int day = 1 + int(random.bounded(28));
-        const QString date = QStringLiteral("%1-%2-%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10,
-                                                                                                       QLatin1Char('0'));
-        const int kind = 1 + v % 3;
-        const int count = 2 + int(random.bounded(5)); // 2 to 6, four on average
-        const int serial = ++serialInMonth[month];
-        const QString counter = random.bounded(2) ? QStringLiteral("101") : QStringLiteral("102");
-        qint64 open = 0;
-        for (int i = 0; i < count; ++i) {
-            const qint64 amount = qint64(random.bounded(1, 2'000'000)) * 100;
-            QString code;
-            qint64 debit = 0, credit = 0;
-            QString lineCounter = counter;
-            if (kind == 1) {
-                code = income.at(int(random.bounded(int(income.size()))));
-                credit = amount;
-            } else if (kind == 2) {
-                code = expense.at(int(random.bounded(int(expense.size()))));
-                debit = amount;
-            } else {
-                code = any.at(int(random.bounded(int(any.size()))));
-                lineCounter = any.at(0);
-                if (i + 1 < count) {
-                    debit = amount;
-                    open += amount;
-                } else {
-                    credit = open;
-                }
-            }
-            db.execSql(insert, {year, date.mid(5, 2), date.mid(8, 2), QString::number(kind), serial, serial, i + 1,
-                                code, QStringLiteral("第%1张凭证第%2行").arg(v + 1).arg(i + 1), debit, credit,
-                                lineCounter, date});
-            ++lines;
-        }
-    }
-    tx.commit();
-    return lines;
+    demobooks::Options options;
+    options.year = year;
+    options.vouchers = vouchers;
+    options.closeMonths = false;
+    return demobooks::fill(db, options).lines;
 }
 
 QString ms(double value) { return QString::number(value, 'f', value < 10 ? 1 : 0); }
@@ -198,8 +82,7 @@ int main(int argc, char *argv[])
     bench::loginAdmin(dm, session);
     SqlConnection &db = dm.account();
     const QString year = session.workYear;
-    const QList<Leaf> leaves = addSubAccounts(db, year);
-    const qint64 lines = addVouchers(db, year, leaves, vouchers);
+    const qint64 lines = buildBooks(db, year, vouchers);
     const int accounts = db.lookupValue(QStringLiteral("select count(*) from zw_kmzh where k_nian=?"), {year}).toInt();
     std::printf("books: %d accounts, %d vouchers, %lld lines in %s\n", accounts, vouchers, lines, qPrintable(year));
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/Outcome.h"
+
+#include <QString>
+
+namespace qv {
+
+class SqlConnection;
+
+// Demo books: a believable year of a trade-union committee, the same for the same seed. The
+// desktop program's new users look at them, and the benchmarks build their large books from them.
+namespace demobooks {
+
+// The account-set name of the demo books in the catalog.
+QString setName();
+
+// The two operators the demo books add beside admin (whose password stays empty).
+QString makerName();    // enters the vouchers
+QString reviewerName(); // reviews them and closes the months
+QString demoPassword(); // the password of both
+
+enum class Size { Small, Large };
+// Small: about 600 vouchers; large: 50,000 vouchers with about 200,000 lines.
+int voucherCount(Size size);
+
+struct Options {
+    QString year;        // "yyyy"
+    int vouchers = 600;  // spread evenly over the twelve months
+    quint32 seed = 1;
+    // Every month but the last reviewed and closed, the five statements generated for each closed
+    // month, and some vouchers of the last month left unreviewed. Without it every voucher is
+    // reviewed and nothing is closed (the books a closing benchmark starts from).
+    bool closeMonths = true;
+};
+
+struct Contents {
+    int accounts = 0;
+    int vouchers = 0;
+    qint64 lines = 0;
+    int departments = 0;
+    int cheques = 0;
+    int closedMonths = 0;
+    int statements = 0; // generated statement months (five a closed month)
+};
+
+// Fills books that hold only what a new account set starts with (the seed rows, the standard
+// chart of the year and the statement templates): sub-accounts with opening balances,
+// departments, the two operators, common summaries, the year's vouchers, the cheque register,
+// then reviews and closes as the options say. Throws DbError on an engine error.
+Contents fill(SqlConnection &db, const Options &options);
+
+struct Created {
+    Outcome outcome;
+    QString dbName; // cwgl_NNNNNN.mdb in the data folder
+    Contents contents;
+};
+
+// Creates the account set "演示帐套" in the data home (its catalog row and its own file) and
+// fills it. The file is built under a temporary name and listed in the catalog only when
+// complete. Refused, with nothing written, when the catalog already lists a set of that name:
+// the demo books are made once, and a second run would only add a look-alike to the login list.
+Created createDemoSet(const QString &home, const Options &options);
+
+} // namespace demobooks
+} // namespace qv
