@@ -21,6 +21,15 @@ const QString kDifferenceAccount = QStringLiteral("待查差额");
 // of spaces (two spaces end an account name), no ':' (the level separator), no ';' (a comment).
 QString clean(QString text)
 {
+    // Most texts need nothing: a quick look saves the pattern on every line of a large year.
+    bool plain = !text.startsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' '));
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        plain = c != QLatin1Char(':') && c != QLatin1Char(';') &&
+                (!c.isSpace() || (c == QLatin1Char(' ') && (i + 1 == text.size() || !text.at(i + 1).isSpace())));
+    }
+    if (plain)
+        return text;
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     text.replace(spaces, QStringLiteral(" "));
     text.replace(QLatin1Char(':'), QChar(0xFF1A));

@@ -114,14 +114,14 @@ struct ScenarioSpec {
 const QList<ScenarioSpec> &scenarios()
 {
     static const QList<ScenarioSpec> all = {
-        {Scenario::Dues, 15, 1, "102", 3, 6, {{"401", "收%D%M月会费", 300, 3000, true}}},
-        {Scenario::Allocation, 5, 1, "102", 2, 5, {{"402", "收%D拨缴%M月工会经费", 3000, 40000, false}}},
+        {Scenario::Dues, 15, 1, "102", 3, 7, {{"401", "收%D%M月会费", 300, 3000, true}}},
+        {Scenario::Allocation, 5, 1, "102", 3, 6, {{"402", "收行政拨缴%M月%D工会经费", 2000, 20000, false}}},
         {Scenario::Grant,
          5,
          1,
          "102",
-         1,
-         3,
+         2,
+         4,
          {{"40301", "收到上级工会回拨经费", 5000, 60000},
           {"40302", "收到上级专项补助", 3000, 30000},
           {"40304", "收到上级帮扶补助", 2000, 20000},
@@ -138,25 +138,25 @@ const QList<ScenarioSpec> &scenarios()
          2,
          "102",
          3,
-         6,
-         {{"50101", "职工技能培训教材费", 200, 3000, true},
-          {"50102", "购买文体活动用品", 300, 5000, true},
-          {"50102", "职工运动会奖品", 500, 8000, true},
-          {"50103", "宣传栏制作费", 200, 2000, true},
-          {"50104", "职工春游车费", 800, 6000, true}}},
+         7,
+         {{"50101", "%D职工技能培训教材费", 200, 3000, true},
+          {"50102", "%D购买文体活动用品", 300, 5000, true},
+          {"50102", "%D职工运动会奖品", 500, 8000, true},
+          {"50103", "%D宣传栏制作费", 200, 2000, true},
+          {"50104", "%D职工春游车费", 800, 6000, true}}},
         {Scenario::Rights,
          10,
          2,
          "101",
-         2,
+         3,
          6,
          {{"50202", "慰问困难职工%P", 300, 2000}, {"50203", "送温暖慰问品", 200, 1500}, {"50201", "劳动争议调解费用", 100, 800}}},
         {Scenario::Business,
          10,
          2,
          "102",
-         2,
-         5,
+         3,
+         6,
          {{"50301", "工会干部培训费", 1000, 9000}, {"50302", "职代会会议费", 800, 6000}, {"50303", "专项业务费", 500, 5000}}},
         {Scenario::Admin,
          12,
@@ -165,10 +165,10 @@ const QList<ScenarioSpec> &scenarios()
          3,
          6,
          {{"50401", "购买办公用品", 50, 900}, {"50402", "%P报销差旅费", 200, 1800}, {"50403", "邮寄费", 20, 200}}},
-        {Scenario::Subsidy, 5, 2, "102", 3, 6, {{"506", "补助%D分会活动经费", 1000, 6000}}},
+        {Scenario::Subsidy, 5, 2, "102", 3, 7, {{"506", "补助%D分会活动经费", 1000, 6000}}},
         {Scenario::Loan, 3, 2, "101", 1, 1, {{"13501", "%P借差旅费", 1000, 3000}}},
-        {Scenario::Settle, 5, 3, "", 2, 4, {{"50402", "%P报销差旅费", 300, 1500}}},
-        {Scenario::Payable, 3, 3, "", 2, 4, {{"506", "应拨%D分会经费", 500, 3000}}},
+        {Scenario::Settle, 5, 3, "", 2, 5, {{"50402", "%P报销差旅费", 300, 1500}}},
+        {Scenario::Payable, 2, 3, "", 2, 5, {{"506", "应拨%D分会经费", 500, 3000}}},
     };
     return all;
 }
@@ -339,9 +339,12 @@ Voucher Generator::scenarioVoucher(const ScenarioSpec &spec, int month)
         }
         return s;
     };
+    // A voucher keeps to one matter, with now and then a line of another.
+    const int itemCount = int(spec.items.size());
+    const int theme = int(m_random.bounded(itemCount));
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
-        const Item &item = spec.items.at(int(m_random.bounded(int(spec.items.size()))));
+        const Item &item = spec.items.at(m_random.bounded(3) == 0 ? int(m_random.bounded(itemCount)) : theme);
         // Lines by department go round the departments, so a dues voucher lists each once.
         const QString dept = QString::fromUtf8(kLeafDepartments[deptIndex++ % int(std::size(kLeafDepartments))]);
         Line l;
@@ -588,11 +591,15 @@ Created createDemoSet(const QString &home, const Options &options)
     try {
         SqlConnection books(QStringLiteral("qv_demo_books_%1").arg(n));
         books.open(temp, false);
+        // Nobody reads the file before it is complete, so its many commits need not each wait
+        // for the disk; the last step below syncs it whole before it is renamed.
+        books.execSql(QStringLiteral("PRAGMA synchronous=OFF"));
         schema::createAllTables(books, dates::today());
         unionchart::load(books, CodeLevels(), options.year);
         StatementEngine(books).loadStandardTemplates();
         c.contents = fill(books, options);
-        // Back to a single file before it is renamed.
+        // Back to a single file, synced to the disk, before it is renamed.
+        books.execSql(QStringLiteral("PRAGMA synchronous=FULL"));
         books.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
         books.close();
     } catch (...) {
