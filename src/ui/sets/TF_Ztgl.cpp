@@ -56,6 +56,9 @@ TF_Ztgl::TF_Ztgl(const AppContext &ctx, QWidget *parent)
                         GridColumn::hiddenField(kDbName)});
     m_grid->setKeyField(kDbName);
     m_grid->view()->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {80, 150, 170, 110, 90};
+    for (int i = 0; i < 5; ++i)
+        m_grid->view()->setColumnWidth(i, widths[i]);
 
     auto *tools = new QHBoxLayout;
     tools->setSpacing(4);
@@ -140,8 +143,12 @@ void TF_Ztgl::btnModiClick()
         if (!accountsets::find(m_ctx.dm(), dbName, &set))
             return;
         m_editor->startModify(set);
-        if (m_editor->exec() == QDialog::Accepted)
-            reload();
+        if (m_editor->exec() != QDialog::Accepted)
+            return;
+        reload();
+        // The open set is known by its name at the next change of operator.
+        if (dbName == m_ctx.session().curDbName && accountsets::find(m_ctx.dm(), dbName, &set))
+            m_ctx.session().curZtName = set.names.setName;
     });
 }
 

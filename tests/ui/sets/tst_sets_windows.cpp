@@ -7,6 +7,7 @@
 #include "sets/TF_Ztgl.h"
 #include "sets/TF_Ztgl_Add.h"
 #include "shell/LinkedWindows.h"
+#include "shell/TF_MainForm.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace qv;
 using namespace qv::ui;
@@ -48,6 +50,12 @@ struct Answers {
     QStringList shown;
 };
 
+// Runs `action` with the modal window on the next turn of the event loop, inside its exec().
+void whenModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, qApp, [action] { action(QApplication::activeModalWidget()); });
+}
+
 } // namespace
 
 class TstSetsWindows : public QObject {
@@ -57,6 +65,7 @@ private Q_SLOTS:
     void modifyWindowChangesOnlyNames();
     void deleteAsksAndRefuses();
     void backupAndRestoreEntries();
+    void openSetShowsNewNamesAfterClosing();
 };
 
 void TstSetsWindows::addWindowChecksNamesThenCreatesOnF5()
@@ -199,6 +208,35 @@ void TstSetsWindows::backupAndRestoreEntries()
     }
     linked::entries() = saved;
     QCOMPARE(calls, (QStringList{"backup cwgl.mdb", "restore cwgl_100001.mdb"}));
+}
+
+void TstSetsWindows::openSetShowsNewNamesAfterClosing()
+{
+    TestBooks books;
+    TF_MainForm form(books.ctx(), false);
+    form.activate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Answers answers;
+    bool reached = false;
+    whenModal([&](QWidget *list) {
+        QCOMPARE(list->objectName(), QStringLiteral("TF_Ztgl"));
+        static_cast<TF_Ztgl *>(list)->grid()->selectWhere("zt_dbname", "cwgl.mdb");
+        whenModal([&](QWidget *modi) {
+            QCOMPARE(modi->objectName(), QStringLiteral("TF_Ztgl_Modi"));
+            child<QLineEdit>(modi, "tztname")->setText("机关工会帐套");
+            child<QLineEdit>(modi, "tdwjc")->setText("机关工会");
+            QTest::keyClick(modi, Qt::Key_F5);
+            reached = true;
+        });
+        child<QPushButton>(list, "btn_Modi")->click();
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    child<QToolButton>(&form, "btn_Menu6_Btn1")->click();
+    QVERIFY(reached);
+    QCOMPARE(answers.shown, QStringList{"帐套修改成功！"});
+    QVERIFY2(form.windowTitle().contains(QStringLiteral("[机关工会]")), qPrintable(form.windowTitle()));
+    QCOMPARE(books.session().curZtName, QStringLiteral("机关工会帐套"));
 }
 
 QTEST_MAIN(TstSetsWindows)
