@@ -3,8 +3,8 @@
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "db/DataModule.h"
-#include "sets/AccountSets.h"
 #include "session/SessionState.h"
+#include "sets/AccountSets.h"
 
 namespace qv {
 

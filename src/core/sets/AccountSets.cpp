@@ -88,7 +88,10 @@ QList<AccountSet> listOn(SqlConnection &catalog, const QString &dbName = QString
     return out;
 }
 
-QString fileNameOf(const QString &sn) { return QStringLiteral("cwgl_") + sn + QStringLiteral(".mdb"); }
+QString fileNameOf(const QString &sn)
+{
+    return QStringLiteral("cwgl_") + sn + QStringLiteral(".mdb");
+}
 
 // A database file with whatever the engine may have left beside it.
 void removeDbFiles(const QString &path)
@@ -256,9 +259,11 @@ Created create(DataModule &dm, const NewSet &spec, const Progress &progress)
     if (check)
         check = checkLevels(row.levels);
     if (check && row.currencyName.isEmpty())
-        check = Outcome::refuse(QStringLiteral("本位币代码只能是 %1！").arg(currencyCodes().join(QStringLiteral("、"))));
+        check =
+            Outcome::refuse(QStringLiteral("本位币代码只能是 %1！").arg(currencyCodes().join(QStringLiteral("、"))));
     if (check && !dates::isValidText(row.startDate))
-        check = Outcome::refuse(QStringLiteral("帐套启用日期“%1”无效，应为 yyyy-MM-dd 格式的日期！").arg(spec.startDate));
+        check =
+            Outcome::refuse(QStringLiteral("帐套启用日期“%1”无效，应为 yyyy-MM-dd 格式的日期！").arg(spec.startDate));
     if (!check) {
         result.outcome = check;
         return result;
@@ -315,9 +320,9 @@ Outcome modify(DataModule &dm, const QString &dbName, const SetNames &names)
     CatalogScope scope(dm);
     SqlConnection &catalog = dm.catalog();
     Transaction tx(catalog);
-    const int changed = catalog.execCount(
-        QStringLiteral("update zw_ztxx set zt_name=?,dw_name=?,dw_jc=?,zt_cwfzr=? where zt_dbname=?"),
-        {clean.setName, clean.unitName, clean.unitShort, clean.manager, dbName});
+    const int changed =
+        catalog.execCount(QStringLiteral("update zw_ztxx set zt_name=?,dw_name=?,dw_jc=?,zt_cwfzr=? where zt_dbname=?"),
+                          {clean.setName, clean.unitName, clean.unitShort, clean.manager, dbName});
     if (changed == 0)
         return Outcome::refuse(QStringLiteral("帐套目录中没有帐套“%1”！").arg(dbName));
     tx.commit();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <array>
 #include <functional>
 
@@ -32,15 +33,15 @@ struct AccountSet {
     QString dbName;
     SetNames names;
     std::array<int, 6> levels{3, 2, 2, 2, 2, 2};
-    int voucherStyle = 0;     // zt_pzsy
-    int numberingKind = 2;    // zt_pzbhlx
-    int reviewFlow = 0;       // zt_pzfhlc
-    int summaryKind = 0;      // zt_pzhzfs
-    QString currency;         // zt_jzbwb
-    QString currencyName;     // zt_jzbwbmc
-    QString startDate;        // zt_qyrq "yyyy-MM-dd"
-    QString year;             // zt_nian
-    QString month;            // zt_yue
+    int voucherStyle = 0;  // zt_pzsy
+    int numberingKind = 2; // zt_pzbhlx
+    int reviewFlow = 0;    // zt_pzfhlc
+    int summaryKind = 0;   // zt_pzhzfs
+    QString currency;      // zt_jzbwb
+    QString currencyName;  // zt_jzbwbmc
+    QString startDate;     // zt_qyrq "yyyy-MM-dd"
+    QString year;          // zt_nian
+    QString month;         // zt_yue
 };
 
 // What a new set is made of. The voucher options always take their fixed values.

@@ -45,15 +45,15 @@ TF_Ztgl::TF_Ztgl(const AppContext &ctx, QWidget *parent)
     setModal(true);
     setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
 
-    m_grid->setColumns({GridColumn(QStringLiteral("zt_sn"), QStringLiteral("系统编号"), GridFormat::Text,
-                                   FooterKind::Label, QStringLiteral("帐套数：")),
-                        GridColumn(QStringLiteral("zt_name"), QStringLiteral("帐套名称"), GridFormat::Text,
-                                   FooterKind::CountValue),
-                        GridColumn(QStringLiteral("dw_name"), QStringLiteral("单位名称")),
-                        GridColumn(QStringLiteral("dw_jc"), QStringLiteral("单位简称")),
-                        GridColumn(QStringLiteral("zt_cwfzr"), QStringLiteral("财务负责人")),
-                        GridColumn(QStringLiteral("zt_qyrq"), QStringLiteral("启用日期"), GridFormat::Date),
-                        GridColumn::hiddenField(kDbName)});
+    m_grid->setColumns(
+        {GridColumn(QStringLiteral("zt_sn"), QStringLiteral("系统编号"), GridFormat::Text, FooterKind::Label,
+                    QStringLiteral("帐套数：")),
+         GridColumn(QStringLiteral("zt_name"), QStringLiteral("帐套名称"), GridFormat::Text, FooterKind::CountValue),
+         GridColumn(QStringLiteral("dw_name"), QStringLiteral("单位名称")),
+         GridColumn(QStringLiteral("dw_jc"), QStringLiteral("单位简称")),
+         GridColumn(QStringLiteral("zt_cwfzr"), QStringLiteral("财务负责人")),
+         GridColumn(QStringLiteral("zt_qyrq"), QStringLiteral("启用日期"), GridFormat::Date),
+         GridColumn::hiddenField(kDbName)});
     m_grid->setKeyField(kDbName);
     m_grid->view()->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {80, 150, 170, 110, 90};
@@ -111,8 +111,8 @@ void TF_Ztgl::reload()
     guarded(this, [this] {
         QList<QVariantList> rows;
         for (const accountsets::AccountSet &s : accountsets::list(m_ctx.dm()))
-            rows << QVariantList{s.sn,          s.names.setName, s.names.unitName, s.names.unitShort,
-                                 s.names.manager, s.startDate,   s.dbName};
+            rows << QVariantList{s.sn,        s.names.setName, s.names.unitName, s.names.unitShort, s.names.manager,
+                                 s.startDate, s.dbName};
         m_grid->setRows({QStringLiteral("zt_sn"), QStringLiteral("zt_name"), QStringLiteral("dw_name"),
                          QStringLiteral("dw_jc"), QStringLiteral("zt_cwfzr"), QStringLiteral("zt_qyrq"), kDbName},
                         rows);

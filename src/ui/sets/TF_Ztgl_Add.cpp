@@ -30,7 +30,8 @@ const struct {
     int fixed;
 } kOptions[] = {
     {"凭证样式：", "comPzys", "收付转凭证|记账凭证", 0},
-    {"凭证编号类型：", "comPzbhlx", "收付转|收付，转|收，付，转|现金 银行 转账|现收 现付 银收 银付 转账|部门(现金 银行 转账)", 2},
+    {"凭证编号类型：", "comPzbhlx",
+     "收付转|收付，转|收，付，转|现金 银行 转账|现收 现付 银收 银付 转账|部门(现金 银行 转账)", 2},
     {"凭证符合流程：", "comPzfhlc", "事后复核|实时复核", 0},
     {"凭证汇总方式：", "comPzhzfs", "按月汇总|按旬汇总|按日汇总", 0},
 };
@@ -51,8 +52,8 @@ TF_Ztgl_Add::TF_Ztgl_Add(const AppContext &ctx, QWidget *parent)
         QLineEdit *edit;
         const char *name;
         int length;
-    } boxes[] = {{m_setName, "tztname", 64}, {m_unitName, "tdwname", 64}, {m_unitShort, "tdwjc", 64},
-                 {m_manager, "tcwfzr", 32}};
+    } boxes[] = {
+        {m_setName, "tztname", 64}, {m_unitName, "tdwname", 64}, {m_unitShort, "tdwjc", 64}, {m_manager, "tcwfzr", 32}};
     for (const auto &b : boxes) {
         b.edit->setObjectName(QString::fromLatin1(b.name));
         b.edit->setMaxLength(b.length);
