@@ -1,0 +1,109 @@
+// Account-set catalog commands: add, modify, delete (the list is `sets`).
+
+#include "CliCommand.h"
+#include "CliContext.h"
+#include "db/DataModule.h"
+#include "session/SessionState.h"
+#include "sets/AccountSets.h"
+
+namespace qv {
+
+namespace {
+
+const QString kRightColumn = QStringLiteral("u_xtsz");
+constexpr int kRightPosition = 1;
+const QString kFunction = QStringLiteral("帐套管理！");
+
+std::array<int, 6> levelsOption(QStringList &args)
+{
+    std::array<int, 6> levels{3, 2, 2, 2, 2, 2};
+    const QString text = takeOption(args, QStringLiteral("--levels"));
+    if (text.isEmpty())
+        return levels;
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool ok = parts.size() == 6;
+    for (int i = 0; ok && i < 6; ++i)
+        levels[i] = parts.at(i).trimmed().toInt(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("科目级长“%1”无效，应为六个以逗号分隔的数字，如 3,2,2,2,2,2。").arg(text));
+    return levels;
+}
+
+int runAdd(CliContext &ctx, QStringList args)
+{
+    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    accountsets::NewSet spec;
+    spec.names.unitName = takeOption(args, QStringLiteral("--unit"));
+    spec.names.unitShort = takeOption(args, QStringLiteral("--short"));
+    spec.names.manager = takeOption(args, QStringLiteral("--manager"));
+    spec.levels = levelsOption(args);
+    // A new set starts on the first day of the working month unless told otherwise.
+    spec.startDate = takeOption(args, QStringLiteral("--start"), ctx.session().workMonth() + QStringLiteral("-01"));
+    spec.currency = takeOption(args, QStringLiteral("--currency"), QStringLiteral("RMB"));
+    if (args.size() != 1)
+        throw UsageError(QStringLiteral("用法：quorvane-cli sets add 帐套名称 --unit 单位名称 --short 单位简称 "
+                                        "--manager 财务负责人 [--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] "
+                                        "[--currency RMB|USD|GBP|JPY]"));
+    spec.names.setName = args.takeFirst();
+    const accountsets::Created made = accountsets::create(ctx.dataModule(), spec);
+    // Only the number and the file: scripts read them from the one line.
+    if (!made.outcome.ok)
+        throw Refusal(made.outcome.message);
+    ctx.setHeader({QStringLiteral("zt_sn"), QStringLiteral("zt_dbname")});
+    ctx.row({made.sn, made.dbName});
+    return 0;
+}
+
+int runModify(CliContext &ctx, QStringList args)
+{
+    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    const QString name = takeOption(args, QStringLiteral("--name"));
+    const QString unit = takeOption(args, QStringLiteral("--unit"));
+    const QString shortName = takeOption(args, QStringLiteral("--short"));
+    const QString manager = takeOption(args, QStringLiteral("--manager"));
+    if (args.size() != 1)
+        throw UsageError(QStringLiteral("用法：quorvane-cli sets modify 帐套文件 [--name 帐套名称] [--unit 单位名称] "
+                                        "[--short 单位简称] [--manager 财务负责人]"));
+    const QString dbName = args.takeFirst();
+    accountsets::AccountSet row;
+    if (!accountsets::find(ctx.dataModule(), dbName, &row))
+        throw Refusal(QStringLiteral("帐套目录中没有帐套“%1”！").arg(dbName));
+    // Names not given keep their stored values.
+    accountsets::SetNames names = row.names;
+    if (!name.isNull())
+        names.setName = name;
+    if (!unit.isNull())
+        names.unitName = unit;
+    if (!shortName.isNull())
+        names.unitShort = shortName;
+    if (!manager.isNull())
+        names.manager = manager;
+    ctx.check(accountsets::modify(ctx.dataModule(), dbName, names));
+    return 0;
+}
+
+int runDelete(CliContext &ctx, QStringList args)
+{
+    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    if (args.size() != 1)
+        throw UsageError(QStringLiteral("用法：quorvane-cli sets delete 帐套文件"));
+    const QString dbName = args.takeFirst();
+    // The books of --set are the open set here, as the window's are.
+    ctx.check(accountsets::remove(ctx.dataModule(), ctx.session(), dbName));
+    ctx.message(QStringLiteral("已删除帐套 %1。").arg(dbName));
+    return 0;
+}
+
+const CliRegistration kAdd({QStringLiteral("sets add"),
+                            QStringLiteral("帐套名称 --unit 单位名称 --short 单位简称 --manager 财务负责人 "
+                                           "[--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] [--currency RMB|USD|GBP|JPY]"),
+                            QStringLiteral("新建帐套，显示其编号和文件名"), runAdd});
+const CliRegistration kModify({QStringLiteral("sets modify"),
+                               QStringLiteral("帐套文件 [--name 帐套名称] [--unit 单位名称] [--short 单位简称] "
+                                              "[--manager 财务负责人]"),
+                               QStringLiteral("修改帐套的名称"), runModify});
+const CliRegistration kDelete({QStringLiteral("sets delete"), QStringLiteral("帐套文件"),
+                               QStringLiteral("删除帐套及其数据文件（不再询问）"), runDelete});
+
+} // namespace
+} // namespace qv

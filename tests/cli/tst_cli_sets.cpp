@@ -1,0 +1,169 @@
+// quorvane-cli sets add, modify and delete: the printed number and file, names stored safely,
+// the refusals of a delete, and the rights of the catalog window.
+
+#include "CliRun.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Run = qv::test::CliRun;
+
+Run cli(const QString &home, const QStringList &args) { return qv::test::runCli(home, "2015-06-20", args); }
+
+QStringList addArgs(const QString &name)
+{
+    return {"sets", "add", name, "--unit", "第二纺织厂工会", "--short", "纺织工会", "--manager", "赵会计"};
+}
+
+// The catalog line of a set file, split in its fields (number, name, file, unit, short name, start).
+QStringList catalogLine(const QString &home, const QString &dbName)
+{
+    const Run r = cli(home, {"sets"});
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        if (line.split('\t').value(2) == dbName)
+            return line.split('\t');
+    return {};
+}
+
+} // namespace
+
+class TstCliSets : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addPrintsNumberAndFile();
+    void addRefusals_data();
+    void addRefusals();
+    void modifyKeepsNamesNotGiven();
+    void deleteRefusals_data();
+    void deleteRefusals();
+    void deleteRemovesTheFile();
+    void needsTheCatalogRight();
+};
+
+void TstCliSets::addPrintsNumberAndFile()
+{
+    QTemporaryDir dir;
+    Run r = cli(dir.path(), addArgs("一号帐套"));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("100001\tcwgl_100001.mdb\n"));
+    r = cli(dir.path(), addArgs("二号帐套") << "--levels" << "4,2,2,2,2,2" << "--start" << "2016-01-01" << "--currency"
+                                             << "JPY");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("100002\tcwgl_100002.mdb\n"));
+    QCOMPARE(catalogLine(dir.path(), "cwgl_100002.mdb"),
+             (QStringList{"100002", "二号帐套", "cwgl_100002.mdb", "第二纺织厂工会", "纺织工会", "2016-01-01"}));
+    // Without --start the set starts on the first day of the working month.
+    QCOMPARE(catalogLine(dir.path(), "cwgl_100001.mdb").value(5), QStringLiteral("2015-06-01"));
+    // The new set takes logins at once.
+    r = cli(dir.path(), {"--set", "cwgl_100002.mdb", "whoami"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains("cwgl_100002.mdb"), qPrintable(r.out));
+}
+
+void TstCliSets::addRefusals_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("currency") << QStringList{"--currency", "EUR"} << 1 << "本位币代码只能是 RMB、USD、GBP、JPY！";
+    QTest::newRow("level length") << QStringList{"--levels", "3,2,2,2,2,1"} << 1
+                                  << "科目级长：第一级应为3到9位，第二到六级应为2到9位！";
+    QTest::newRow("five levels") << QStringList{"--levels", "3,2,2,2,2"} << 2 << "科目级长“3,2,2,2,2”无效";
+    QTest::newRow("start date") << QStringList{"--start", "2015-13-01"} << 1 << "帐套启用日期“2015-13-01”无效";
+    QTest::newRow("empty manager") << QStringList{"--manager", " "} << 1 << "财务负责人必须填写！";
+}
+
+void TstCliSets::addRefusals()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    // An option given again replaces the default one.
+    QStringList args = addArgs("坏帐套");
+    for (int i = 0; i + 1 < extra.size(); i += 2) {
+        const qsizetype at = args.indexOf(extra.at(i));
+        if (at >= 0)
+            args[at + 1] = extra.at(i + 1);
+        else
+            args << extra.at(i) << extra.at(i + 1);
+    }
+    const Run r = cli(dir.path(), args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(QDir(dir.path() + "/data").entryList({"cwgl_*"}, QDir::Files), QStringList());
+    QCOMPARE(cli(dir.path(), {"sets"}).out.count('\n'), 1);
+}
+
+void TstCliSets::modifyKeepsNamesNotGiven()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli(dir.path(), addArgs("旧名")).code, 0);
+    Run r = cli(dir.path(), {"sets", "modify", "cwgl_100001.mdb", "--name", "O'Neil工会帐套", "--short", "新简称"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("帐套修改成功！"));
+    QCOMPARE(catalogLine(dir.path(), "cwgl_100001.mdb").mid(0, 5),
+             (QStringList{"100001", "O‘Neil工会帐套", "cwgl_100001.mdb", "第二纺织厂工会", "新简称"}));
+    r = cli(dir.path(), {"sets", "modify", "cwgl_100009.mdb", "--name", "x"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("帐套目录中没有帐套“cwgl_100009.mdb”！"));
+    r = cli(dir.path(), {"sets", "modify", "cwgl_100001.mdb", "--unit", ""});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("单位名称必须填写！"));
+}
+
+void TstCliSets::deleteRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open set") << QStringList{"--set", "cwgl_100001.mdb", "sets", "delete", "cwgl_100001.mdb"}
+                              << "当前正在使用的帐套不能删除！";
+    QTest::newRow("built-in set") << QStringList{"--set", "cwgl_100001.mdb", "sets", "delete", "cwgl.mdb"}
+                                  << "系统内置帐套不能删除！";
+    QTest::newRow("not listed") << QStringList{"sets", "delete", "cwgl_100007.mdb"}
+                                << "帐套目录中没有帐套“cwgl_100007.mdb”！";
+}
+
+void TstCliSets::deleteRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QCOMPARE(cli(dir.path(), addArgs("留下")).code, 0);
+    const Run r = cli(dir.path(), args);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(QFileInfo::exists(dir.path() + "/data/cwgl_100001.mdb"));
+    QVERIFY(QFileInfo::exists(dir.path() + "/data/cwgl.mdb"));
+    QCOMPARE(cli(dir.path(), {"sets"}).out.count('\n'), 2);
+}
+
+void TstCliSets::deleteRemovesTheFile()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli(dir.path(), addArgs("删掉")).code, 0);
+    const Run r = cli(dir.path(), {"sets", "delete", "cwgl_100001.mdb"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!QFileInfo::exists(dir.path() + "/data/cwgl_100001.mdb"));
+    QVERIFY(catalogLine(dir.path(), "cwgl_100001.mdb").isEmpty());
+}
+
+void TstCliSets::needsTheCatalogRight()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli(dir.path(), {"init"}).code, 0);
+    QVERIFY(qv::test::execOnBooks(dir.path(), "update zw_user set u_xtsz='0111111111111111'"));
+    for (const QStringList &args : {addArgs("无权"), QStringList{"sets", "delete", "cwgl_100001.mdb"}}) {
+        const Run r = cli(dir.path(), args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("您没有权限进行帐套管理！"), qPrintable(r.err));
+    }
+    QCOMPARE(cli(dir.path(), {"sets"}).out.count('\n'), 1);
+}
+
+QTEST_GUILESS_MAIN(TstCliSets)
+#include "tst_cli_sets.moc"
