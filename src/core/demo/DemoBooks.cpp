@@ -5,10 +5,9 @@
 #include "common/CodeLevels.h"
 #include "common/Dates.h"
 #include "common/Money.h"
-#include "common/Numbering.h"
 #include "db/DataHome.h"
+#include "db/DataModule.h"
 #include "db/DbError.h"
-#include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/Account.h"
@@ -16,13 +15,11 @@
 #include "masterdata/Departments.h"
 #include "masterdata/Operators.h"
 #include "masterdata/Summaries.h"
-#include "masterdata/UnionChart.h"
+#include "session/SessionState.h"
+#include "sets/AccountSets.h"
 #include "statements/StatementEngine.h"
 
-#include <QAtomicInt>
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 
@@ -553,8 +550,6 @@ Contents Generator::run()
     return m_summary;
 }
 
-QAtomicInt g_connections;
-
 } // namespace
 
 QString setName() { return QStringLiteral("演示帐套"); }
@@ -573,53 +568,41 @@ Created createDemoSet(const QString &home, const Options &options)
 {
     Created c;
     datahome::ensure(home);
-    const int n = g_connections.fetchAndAddRelaxed(1);
-    SqlConnection catalog(QStringLiteral("qv_demo_catalog_%1").arg(n));
-    catalog.open(datahome::catalogPath(home));
-    const QString existing = catalog.lookupValue(
-        QStringLiteral("select zt_dbname from zw_ztxx where zt_name=? order by id limit 1"), {setName()});
-    if (!existing.isEmpty()) {
+    DataModule dm(home);
+    for (const accountsets::AccountSet &set : accountsets::list(dm)) {
+        if (set.names.setName != setName())
+            continue;
         c.outcome = Outcome::refuse(
-            QStringLiteral("数据目录中已有“%1”（%2），未重复创建。如需重建，请先在帐套管理中删除它。").arg(setName(), existing));
+            QStringLiteral("数据目录中已有“%1”（%2），未重复创建。如需重建，请先在帐套管理中删除它。")
+                .arg(setName(), set.dbName));
         return c;
     }
-    const QString sn = nextCatalogSerial(catalog, QStringLiteral("zw_ztxx"), QStringLiteral("zt_sn"));
-    c.dbName = QStringLiteral("cwgl_%1.mdb").arg(sn);
-    const QString path = datahome::accountSetPath(home, c.dbName);
-    const QString temp = path + QStringLiteral(".new");
-    QFile::remove(temp);
+    accountsets::NewSet spec;
+    spec.names = {setName(), unitName(), unitShortName(), finManager()};
+    spec.startDate = options.year + QStringLiteral("-01-01");
+    const accountsets::Created made = accountsets::create(dm, spec);
+    if (!made.outcome) {
+        c.outcome = made.outcome;
+        return c;
+    }
+    // Half-filled demo books are worth nothing: any failure takes the new set away again.
     try {
-        SqlConnection books(QStringLiteral("qv_demo_books_%1").arg(n));
-        books.open(temp, false);
-        // Nobody reads the file before it is complete, so its many commits need not each wait
-        // for the disk; the last step below syncs it whole before it is renamed.
-        books.execSql(QStringLiteral("PRAGMA synchronous=OFF"));
-        schema::createAllTables(books, dates::today());
-        unionchart::load(books, CodeLevels(), options.year);
-        StatementEngine(books).loadStandardTemplates();
+        dm.openAccountDb(made.dbName);
+        // The books are filled by some seventy commits. In write-ahead mode a commit that does
+        // not wait for the disk still never corrupts the file; the checkpoint at the end writes
+        // everything to the disk before the books are handed over.
+        SqlConnection &books = dm.account();
+        books.execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
         c.contents = fill(books, options);
-        // Back to a single file, synced to the disk, before it is renamed.
         books.execSql(QStringLiteral("PRAGMA synchronous=FULL"));
-        books.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        books.close();
+        books.lookupValue(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        dm.closeAccountDb();
     } catch (...) {
-        QFile::remove(temp);
+        dm.closeAccountDb();
+        accountsets::remove(dm, SessionState(), made.dbName);
         throw;
     }
-    // A file of that number without a catalog row is what an interrupted creation left behind.
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        throw DbError(QStringLiteral("无法创建数据库文件 %1，请检查该文件夹是否可写。").arg(path));
-    }
-    catalog.execSql(QStringLiteral(
-                        "insert into zw_ztxx (zt_sn,zt_name,dw_name,dw_jc,zt_cwfzr,zt_kmjc1,zt_kmjc2,zt_kmjc3,zt_kmjc4,"
-                        "zt_kmjc5,zt_kmjc6,zt_pzsy,zt_pzbhlx,zt_pzfhlc,zt_pzhzfs,zt_jzbwb,zt_jzbwbmc,zt_qyrq,zt_nian,"
-                        "zt_yue,zt_dbname) values (?,?,?,?,?,'3','2','2','2','2','2','0','2','0','0','RMB','人民币',?,?,"
-                        "'01',?)"),
-                    {sn, setName(), unitName(), unitShortName(), finManager(), options.year + QStringLiteral("-01-01"),
-                     options.year, c.dbName});
-    catalog.close();
+    c.dbName = made.dbName;
     c.outcome = Outcome::success(QStringLiteral("演示帐套创建完成！"));
     return c;
 }

@@ -56,9 +56,9 @@ struct Created {
     Contents contents;
 };
 
-// Creates the account set "演示帐套" in the data home (its catalog row and its own file) and
-// fills it. The file is built under a temporary name and listed in the catalog only when
-// complete. Refused, with nothing written, when the catalog already lists a set of that name:
+// Creates the account set "演示帐套" in the data home as the account-set catalog creates any set
+// (the next number, its own cwgl_NNNNNN.mdb) and fills it; a failure while filling removes the
+// set again. Refused, with nothing written, when the catalog already lists a set of that name:
 // the demo books are made once, and a second run would only add a look-alike to the login list.
 Created createDemoSet(const QString &home, const Options &options);
 
