@@ -38,42 +38,64 @@ QString clean(QString text)
 }
 
 // Exact in yuan: two decimals, more only when the amount has them.
-QString amountText(qint64 units)
+QByteArray amountText(qint64 units)
 {
-    QString text = Money::fromUnits(units).toFixed4();
-    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
-        text.chop(1);
-    return text + QStringLiteral(" CNY");
+    const bool negative = units < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(units) : quint64(units);
+    quint64 fraction = abs % quint64(Money::kScale);
+    int decimals = 4;
+    while (decimals > 2 && fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    QByteArray text;
+    if (negative)
+        text += '-';
+    text += QByteArray::number(abs / quint64(Money::kScale));
+    text += '.';
+    text += QByteArray::number(fraction).rightJustified(decimals, '0');
+    text += " CNY";
+    return text;
 }
 
+// Writes the journal in large pieces; text goes out as UTF-8.
 class Writer {
 public:
     explicit Writer(QIODevice &out) : m_out(out) {}
-    ~Writer() { flush(); }
     void line(const QString &text)
     {
         m_buffer += text.toUtf8();
-        m_buffer += '\n';
-        if (m_buffer.size() > (1 << 20))
-            flush();
+        endLine();
     }
-    void posting(const QString &account, qint64 units, const QString &comment = {})
+    void posting(const QByteArray &account, qint64 units, const QString &comment = {})
     {
-        QString text = QStringLiteral("    ") + account + QStringLiteral("  ") + amountText(units);
-        if (!comment.isEmpty())
-            text += QStringLiteral("  ; ") + comment;
-        line(text);
+        m_buffer += "    ";
+        m_buffer += account;
+        m_buffer += "  ";
+        m_buffer += amountText(units);
+        if (!comment.isEmpty()) {
+            m_buffer += "  ; ";
+            m_buffer += comment.toUtf8();
+        }
+        endLine();
     }
     void flush()
     {
         if (m_buffer.isEmpty())
             return;
         if (m_out.write(m_buffer) != m_buffer.size())
-            throw DbError(QStringLiteral("写入日记账文件失败：%1").arg(m_out.errorString()));
+            throw DbError(QStringLiteral("写入日记帐文件失败：%1").arg(m_out.errorString()));
         m_buffer.clear();
     }
 
 private:
+    void endLine()
+    {
+        m_buffer += '\n';
+        if (m_buffer.size() > (1 << 20))
+            flush();
+    }
+
     QIODevice &m_out;
     QByteArray m_buffer;
 };
@@ -120,11 +142,11 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
         for (const QString &a : levels.ancestorsOf(code))
             parents.insert(a);
     }
-    QHash<QString, QString> paths;
-    auto path = [&](const QString &code) -> const QString & {
+    QHash<QString, QByteArray> paths;
+    auto path = [&](const QString &code) -> const QByteArray & {
         auto it = paths.find(code);
         if (it == paths.end())
-            it = paths.insert(code, accountPath(code, names, levels));
+            it = paths.insert(code, accountPath(code, names, levels).toUtf8());
         return it.value();
     };
 
@@ -145,7 +167,7 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
         w.line(QStringLiteral("%1-01-01 * 上年结转").arg(year));
         for (const auto &[code, units] : std::as_const(openings))
             w.posting(path(code), units);
-        w.posting(kOpeningAccount, -openingTotal.value()->units());
+        w.posting(kOpeningAccount.toUtf8(), -openingTotal.value()->units());
         ++r.transactions;
         r.postings += openings.size() + 1;
     }
@@ -156,7 +178,7 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
                                 {year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")});
     v.setForwardOnly(true);
     struct Posting {
-        QString account;
+        QByteArray account;
         qint64 units;
         QString comment;
     };
@@ -178,7 +200,7 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
         if (!sum.ok())
             throw DbError(Money::outOfRangeMessage());
         if (!sum.value()->isZero())
-            postings.append({kDifferenceAccount, -sum.value()->units(), QStringLiteral("凭证借贷不平")});
+            postings.append({kDifferenceAccount.toUtf8(), -sum.value()->units(), QStringLiteral("凭证借贷不平")});
         const QString word = kind == QLatin1String("1")   ? QStringLiteral("收")
                              : kind == QLatin1String("2") ? QStringLiteral("付")
                                                           : QStringLiteral("转");
@@ -195,12 +217,13 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
     while (v.next()) {
         const QString lineDate = v.value(0).toString();
         const int lineSerial = v.value(1).toInt();
+        const QString summary = clean(v.value(4).toString());
         if (lineDate != date || lineSerial != serial) {
             finish();
             date = lineDate;
             serial = lineSerial;
             kind = v.value(2).toString();
-            firstSummary = clean(v.value(4).toString());
+            firstSummary = summary;
             reviewed = true;
             posted = true;
         }
@@ -209,7 +232,6 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
         const std::optional<Money> net = debit && credit ? debit->checkedSub(*credit) : std::nullopt;
         if (!net)
             throw DbError(Money::outOfRangeMessage());
-        const QString summary = clean(v.value(4).toString());
         postings.append({path(v.value(3).toString()), net->units(), summary});
         reviewed = reviewed && v.value(8).toString() == QLatin1String("1");
         posted = posted && v.value(9).toString() == QLatin1String("1");
