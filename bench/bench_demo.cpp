@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -34,7 +35,10 @@ Timing timeOnce(const std::function<void()> &work)
     return {double(t.nsecsElapsed()) / 1e6, double(std::clock() - c) * 1000.0 / CLOCKS_PER_SEC};
 }
 
-QString ms(double value) { return QString::number(value, 'f', value < 10 ? 1 : 0); }
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 1 : 0);
+}
 
 demobooks::Created create(const QString &home, int vouchers)
 {

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+
 #include <cstdio>
 
 namespace qv {
@@ -44,8 +45,8 @@ int runDemo(CliContext &ctx, QStringList args)
 
     const demobooks::Created c = demobooks::createDemoSet(ctx.home(), options);
     ctx.check(c.outcome);
-    ctx.setHeader({"zt_name", "zt_dbname", "year", "accounts", "vouchers", "lines", "departments", "cheques",
-                   "closed_months"});
+    ctx.setHeader(
+        {"zt_name", "zt_dbname", "year", "accounts", "vouchers", "lines", "departments", "cheques", "closed_months"});
     ctx.row({demobooks::setName(), c.dbName, options.year, QString::number(c.contents.accounts),
              QString::number(c.contents.vouchers), QString::number(c.contents.lines),
              QString::number(c.contents.departments), QString::number(c.contents.cheques),

@@ -11,7 +11,10 @@ namespace {
 
 using Run = qv::test::CliRun;
 
-Run cli(const QString &home, const QStringList &args) { return qv::test::runCli(home, "2025-12-15", args); }
+Run cli(const QString &home, const QStringList &args)
+{
+    return qv::test::runCli(home, "2025-12-15", args);
+}
 
 // The transaction lines of a journal: those that start with a date.
 int transactions(const QString &journal)

@@ -45,7 +45,8 @@ QList<Transaction> parseJournal(const QString &text)
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.at(0).isDigit()) {
-            if (line.size() < 11 || line.at(10) != QLatin1Char(' ') || !QDate::fromString(line.left(10), Qt::ISODate).isValid())
+            if (line.size() < 11 || line.at(10) != QLatin1Char(' ') ||
+                !QDate::fromString(line.left(10), Qt::ISODate).isValid())
                 qFatal("bad transaction line %s", qPrintable(where));
             out.append({line.left(10), line, {}});
             continue;
@@ -163,14 +164,16 @@ private Q_SLOTS:
         for (int m = 1; m <= 12; ++m) {
             const QString month = kYear + QStringLiteral("-%1").arg(m, 2, 10, QLatin1Char('0'));
             const QVariantList range{month + QStringLiteral("-01"), month + QStringLiteral("-31")};
-            const int lines = db().lookupValue(QStringLiteral("select count(*) from zw_pz where k_rq>=? and k_rq<=?"),
-                                               range).toInt();
+            const int lines =
+                db().lookupValue(QStringLiteral("select count(*) from zw_pz where k_rq>=? and k_rq<=?"), range).toInt();
             const int posted = db().lookupValue(QStringLiteral("select count(*) from zw_pz where k_rq>=? and k_rq<=? "
                                                                "and k_gzfh='1' and k_fhf='1'"),
-                                                range).toInt();
+                                                range)
+                                   .toInt();
             const int statements = db().lookupValue(QStringLiteral("select count(*) from zw_zcfzbdata where "
                                                                    "zc_nianyue=?"),
-                                                    {month}).toInt();
+                                                    {month})
+                                       .toInt();
             QVERIFY2(lines > 0, qPrintable(month));
             if (m < 12) {
                 QVERIFY2(posted == lines, qPrintable(month));
@@ -180,7 +183,8 @@ private Q_SLOTS:
                 QCOMPARE(statements, 0);
                 // The open month has work left: vouchers waiting for review.
                 QVERIFY(db().lookupValue(QStringLiteral("select count(*) from zw_pz where k_rq>=? and k_fhf='2'"),
-                                         {range.first()}).toInt() > 0);
+                                         {range.first()})
+                            .toInt() > 0);
             }
         }
         // Cash and bank never went below zero on any day.
@@ -283,10 +287,12 @@ private Q_SLOTS:
         for (const auto &p : journal.first().postings)
             if (p.first != QStringLiteral("期初余额"))
                 opening[codeOf(p.first)] += p.second;
-        QSqlQuery q = db().openSelect(QStringLiteral(
-            "select k_kmdh,case k_jdfx when '2' then -k_ye else k_ye end from zw_kmzh a where k_nian=? and k_ye<>0 and "
-            "not exists (select 1 from zw_kmzh b where b.k_nian=a.k_nian and b.k_kmdh like a.k_kmdh || '_%')"),
-                                      {kYear});
+        QSqlQuery q = db().openSelect(
+            QStringLiteral(
+                "select k_kmdh,case k_jdfx when '2' then -k_ye else k_ye end from zw_kmzh a where k_nian=? and k_ye<>0 "
+                "and "
+                "not exists (select 1 from zw_kmzh b where b.k_nian=a.k_nian and b.k_kmdh like a.k_kmdh || '_%')"),
+            {kYear});
         while (q.next())
             expectedOpening[q.value(0).toString()] = *Money::fromStored(q.value(1));
         QCOMPARE(opening, expectedOpening);
@@ -310,7 +316,8 @@ private Q_SLOTS:
     {
         test::TestBooks books(QStringLiteral("2014-03-15"));
         books.makeAccount(QStringLiteral("101"), QStringLiteral("库存现金"), QStringLiteral("1"), 1);
-        books.makeAccount(QStringLiteral("401"), QStringLiteral("会费收入"), QStringLiteral("5"), 3, QStringLiteral("2"));
+        books.makeAccount(QStringLiteral("401"), QStringLiteral("会费收入"), QStringLiteral("5"), 3,
+                          QStringLiteral("2"));
         books.makeAccount(QStringLiteral("403"), QStringLiteral("上级补助收入"), QStringLiteral("5"), 3,
                           QStringLiteral("2"));
         books.makeAccount(QStringLiteral("40301"), QStringLiteral("回拨补助"), QStringLiteral("5"), 3,

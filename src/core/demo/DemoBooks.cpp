@@ -21,6 +21,7 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+
 #include <algorithm>
 
 namespace qv::demobooks {
@@ -30,9 +31,18 @@ namespace {
 const QString kCash = QStringLiteral("101");
 const QString kBank = QStringLiteral("102");
 
-QString unitName() { return QStringLiteral("东方精工机械厂工会委员会"); }
-QString unitShortName() { return QStringLiteral("东方精工工会"); }
-QString finManager() { return QStringLiteral("赵敏"); }
+QString unitName()
+{
+    return QStringLiteral("东方精工机械厂工会委员会");
+}
+QString unitShortName()
+{
+    return QStringLiteral("东方精工工会");
+}
+QString finManager()
+{
+    return QStringLiteral("赵敏");
+}
 
 // Sub-accounts the committee keeps below the standard chart, and the opening balances of the
 // year. Assets equal liabilities plus net assets; 331 (结余) takes the difference.
@@ -43,13 +53,11 @@ struct SubAccount {
 };
 
 const SubAccount kSubAccounts[] = {
-    {"13501", "职工借款", 3000},   {"13502", "单位往来", 0},       {"22501", "代扣款项", 2000},
-    {"22502", "暂收款", 0},        {"40801", "利息收入", 0},       {"40802", "捐赠收入", 0},
-    {"50101", "职工教育", 0},      {"50102", "文体活动", 0},       {"50103", "宣传活动", 0},
-    {"50104", "其他活动", 0},      {"50201", "劳动关系协调", 0},   {"50202", "困难职工帮扶", 0},
-    {"50203", "送温暖", 0},        {"50301", "培训", 0},           {"50302", "会议", 0},
-    {"50303", "专项业务", 0},      {"50401", "办公费", 0},         {"50402", "差旅费", 0},
-    {"50403", "其他行政支出", 0},
+    {"13501", "职工借款", 3000}, {"13502", "单位往来", 0}, {"22501", "代扣款项", 2000},  {"22502", "暂收款", 0},
+    {"40801", "利息收入", 0},    {"40802", "捐赠收入", 0}, {"50101", "职工教育", 0},     {"50102", "文体活动", 0},
+    {"50103", "宣传活动", 0},    {"50104", "其他活动", 0}, {"50201", "劳动关系协调", 0}, {"50202", "困难职工帮扶", 0},
+    {"50203", "送温暖", 0},      {"50301", "培训", 0},     {"50302", "会议", 0},         {"50303", "专项业务", 0},
+    {"50401", "办公费", 0},      {"50402", "差旅费", 0},   {"50403", "其他行政支出", 0},
 };
 
 struct Opening {
@@ -62,15 +70,15 @@ struct Dept {
     const char *code;
     const char *name;
 };
-const Dept kDepartments[] = {{"01", "机关"},     {"0101", "办公室"},   {"0102", "财务科"},       {"02", "第一车间"},
+const Dept kDepartments[] = {{"01", "机关"},     {"0101", "办公室"}, {"0102", "财务科"},    {"02", "第一车间"},
                              {"03", "第二车间"}, {"04", "装配车间"}, {"05", "后勤服务中心"}};
 // The departments vouchers are split over (those without sub-departments).
 const char *const kLeafDepartments[] = {"0101", "0102", "02", "03", "04", "05"};
 
 const char *const kPeople[] = {"王强", "李娜", "刘洋", "陈静", "杨帆", "赵磊", "黄丽", "周涛", "吴敏", "孙杰"};
 
-const char *const kSummaries[][2] = {{"01", "收取会费"},     {"02", "提取备用金"},   {"03", "购买办公用品"},
-                                     {"04", "报销差旅费"},   {"05", "慰问困难职工"}, {"06", "职工活动经费"}};
+const char *const kSummaries[][2] = {{"01", "收取会费"},   {"02", "提取备用金"},   {"03", "购买办公用品"},
+                                     {"04", "报销差旅费"}, {"05", "慰问困难职工"}, {"06", "职工活动经费"}};
 
 // One kind of line a voucher of a scenario takes: the account, the summary (%M month, %D
 // department, %P person), the range of the amount in yuan, and whether the amount is split
@@ -147,14 +155,18 @@ const QList<ScenarioSpec> &scenarios()
          "101",
          3,
          6,
-         {{"50202", "慰问困难职工%P", 300, 2000}, {"50203", "送温暖慰问品", 200, 1500}, {"50201", "劳动争议调解费用", 100, 800}}},
+         {{"50202", "慰问困难职工%P", 300, 2000},
+          {"50203", "送温暖慰问品", 200, 1500},
+          {"50201", "劳动争议调解费用", 100, 800}}},
         {Scenario::Business,
          10,
          2,
          "102",
          3,
          6,
-         {{"50301", "工会干部培训费", 1000, 9000}, {"50302", "职代会会议费", 800, 6000}, {"50303", "专项业务费", 500, 5000}}},
+         {{"50301", "工会干部培训费", 1000, 9000},
+          {"50302", "职代会会议费", 800, 6000},
+          {"50303", "专项业务费", 500, 5000}}},
         {Scenario::Admin,
          12,
          2,
@@ -181,7 +193,7 @@ const ScenarioSpec &specOf(Scenario scenario)
 struct Line {
     QString account;
     QString summary;
-    qint64 debit = 0;  // ten-thousandths
+    qint64 debit = 0; // ten-thousandths
     qint64 credit = 0;
     QString department; // a split line's department
 };
@@ -196,8 +208,7 @@ struct Voucher {
 
 class Generator {
 public:
-    Generator(SqlConnection &db, const Options &o)
-        : m_db(db), m_o(o), m_random(o.seed), m_levels()
+    Generator(SqlConnection &db, const Options &o) : m_db(db), m_o(o), m_random(o.seed), m_levels()
     {
         for (const ScenarioSpec &s : scenarios())
             m_totalWeight += s.weight;
@@ -207,8 +218,7 @@ public:
 
 private:
     int between(int lo, int hi) { return lo + int(m_random.bounded(hi - lo + 1)); }
-    template <typename T, size_t N>
-    const T &pick(const T (&list)[N]) { return list[m_random.bounded(int(N))]; }
+    template <typename T, size_t N> const T &pick(const T (&list)[N]) { return list[m_random.bounded(int(N))]; }
     // An amount in ten-thousandths: whole yuan, one time in four with jiao and fen.
     qint64 amount(int minYuan, int maxYuan)
     {
@@ -280,8 +290,8 @@ void Generator::addMasterData()
 {
     Departments departments(m_db);
     for (const Dept &d : kDepartments) {
-        const Outcome added = departments.add(Department{0, QString::fromUtf8(d.code), QString::fromUtf8(d.name),
-                                                         QString::fromUtf8(d.name), true});
+        const Outcome added = departments.add(
+            Department{0, QString::fromUtf8(d.code), QString::fromUtf8(d.name), QString::fromUtf8(d.name), true});
         if (!added)
             throw DbError(added.message);
         ++m_summary.departments;
@@ -438,10 +448,27 @@ void Generator::writeVoucher(const Voucher &v, const QString &date, int serial, 
         // A transfer line's counter account is the first account on the other side.
         const QString counter = v.kind != 3 ? v.header : (l.credit == 0 ? firstCredit : firstDebit);
         const bool split = !l.department.isEmpty();
-        const qint64 id = m_db.execInsert(
-            insertLine, {m_o.year, date.mid(5, 2), date.mid(8, 2), kind, serial, kindNumber, ++hang, l.account,
-                         l.summary, split ? QStringLiteral("1") : QStringLiteral("0"), v.settlement, v.cheque, l.debit,
-                         l.credit, counter, attachments, finManager(), reviewer, makerName(), flag, date});
+        const qint64 id = m_db.execInsert(insertLine, {m_o.year,
+                                                       date.mid(5, 2),
+                                                       date.mid(8, 2),
+                                                       kind,
+                                                       serial,
+                                                       kindNumber,
+                                                       ++hang,
+                                                       l.account,
+                                                       l.summary,
+                                                       split ? QStringLiteral("1") : QStringLiteral("0"),
+                                                       v.settlement,
+                                                       v.cheque,
+                                                       l.debit,
+                                                       l.credit,
+                                                       counter,
+                                                       attachments,
+                                                       finManager(),
+                                                       reviewer,
+                                                       makerName(),
+                                                       flag,
+                                                       date});
         if (split)
             m_db.execSql(insertSplit, {l.department, l.debit + l.credit, id, l.debit != 0 ? 1 : 2, makerName()});
         total += l.debit + l.credit;
@@ -552,12 +579,27 @@ Contents Generator::run()
 
 } // namespace
 
-QString setName() { return QStringLiteral("演示帐套"); }
-QString makerName() { return QStringLiteral("李会计"); }
-QString reviewerName() { return QStringLiteral("张主席"); }
-QString demoPassword() { return QStringLiteral("demo123"); }
+QString setName()
+{
+    return QStringLiteral("演示帐套");
+}
+QString makerName()
+{
+    return QStringLiteral("李会计");
+}
+QString reviewerName()
+{
+    return QStringLiteral("张主席");
+}
+QString demoPassword()
+{
+    return QStringLiteral("demo123");
+}
 
-int voucherCount(Size size) { return size == Size::Large ? 50000 : 600; }
+int voucherCount(Size size)
+{
+    return size == Size::Large ? 50000 : 600;
+}
 
 Contents fill(SqlConnection &db, const Options &options)
 {
@@ -572,9 +614,9 @@ Created createDemoSet(const QString &home, const Options &options)
     for (const accountsets::AccountSet &set : accountsets::list(dm)) {
         if (set.names.setName != setName())
             continue;
-        c.outcome = Outcome::refuse(
-            QStringLiteral("数据目录中已有“%1”（%2），未重复创建。如需重建，请先在帐套管理中删除它。")
-                .arg(setName(), set.dbName));
+        c.outcome =
+            Outcome::refuse(QStringLiteral("数据目录中已有“%1”（%2），未重复创建。如需重建，请先在帐套管理中删除它。")
+                                .arg(setName(), set.dbName));
         return c;
     }
     accountsets::NewSet spec;

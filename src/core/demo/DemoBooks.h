@@ -25,8 +25,8 @@ enum class Size { Small, Large };
 int voucherCount(Size size);
 
 struct Options {
-    QString year;        // "yyyy"
-    int vouchers = 600;  // spread evenly over the twelve months
+    QString year;       // "yyyy"
+    int vouchers = 600; // spread evenly over the twelve months
     quint32 seed = 1;
     // Every month but the last reviewed and closed, the five statements generated for each closed
     // month, and some vouchers of the last month left unreviewed. Without it every voucher is
