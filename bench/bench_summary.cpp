@@ -1,5 +1,5 @@
-// The account summary of a closed month of a large union's books (the trade-union chart, 200,000
-// reviewed voucher lines over the year, every month closed), the department ledger of a year of
+// The account summary of a closed month of a large union's books (the demo books' trade-union
+// chart, about 200,000 reviewed voucher lines over the year, every month closed), the department ledger of a year of
 // 20,000 split rows from the query into the grid, and the cheque list. Optional argument: the
 // number of voucher lines.
 
@@ -11,11 +11,11 @@
 #include "db/DataModule.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "demo/DemoBooks.h"
 #include "session/SessionState.h"
 #include "widgets/DataGrid.h"
 
 #include <QApplication>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
@@ -24,35 +24,19 @@ using namespace qv;
 
 namespace {
 
-// Reviewed lines over the year against cash or bank, on the detail accounts of the chart.
+// The large union book from the demo generator, about four lines a voucher, every voucher
+// reviewed and nothing closed yet. Its own department splits are taken out, so the department
+// measures below run on the split rows addSplits makes.
 void addLines(SqlConnection &db, const QString &year, int lines)
 {
-    QStringList leaves;
-    QSqlQuery q = db.openSelect(QStringLiteral("select k_kmdh from zw_kmzh a where k_nian=? and k_kmdh not like '10_' "
-                                               "and not exists (select 1 from zw_kmzh b where b.k_nian=a.k_nian and "
-                                               "b.k_kmdh like a.k_kmdh || '_%') order by k_kmdh"),
-                                {year});
-    while (q.next())
-        leaves << q.value(0).toString();
-    const QString insert = QStringLiteral(
-        "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_hl,k_wbjf,k_jf,k_wbdf,"
-        "k_df,k_dfkm,k_zz,k_fhf,k_gzfh,k_b,k_byjz,k_rq) values (?,?,?,?,?,?,1,?,'摘要','0',0,0,?,0,?,?,'admin','1',"
-        "'2','2','2',?)");
-    QRandomGenerator random(20140315);
+    demobooks::Options options;
+    options.year = year;
+    options.vouchers = lines / 4;
+    options.closeMonths = false;
+    demobooks::fill(db, options);
     Transaction tx(db);
-    int serial[13] = {};
-    for (int i = 0; i < lines; ++i) {
-        const int month = 1 + i * 12 / lines;
-        const QString date = QStringLiteral("%1-%2-%3")
-                                 .arg(year)
-                                 .arg(month, 2, 10, QLatin1Char('0'))
-                                 .arg(1 + int(random.bounded(28)), 2, 10, QLatin1Char('0'));
-        const bool receipt = i % 2 == 0;
-        const qint64 amount = qint64(random.bounded(1, 2'000'000)) * 100;
-        db.execSql(insert, {year, date.mid(5, 2), date.mid(8, 2), receipt ? "1" : "2", ++serial[month],
-                            serial[month], leaves.at(int(random.bounded(int(leaves.size())))), receipt ? 0 : amount,
-                            receipt ? amount : 0, random.bounded(2) ? "101" : "102", date});
-    }
+    db.execSql(QStringLiteral("delete from zw_pzdept"));
+    db.execSql(QStringLiteral("update zw_pz set k_bm='0'"));
     tx.commit();
 }
 
@@ -62,11 +46,15 @@ void addSplits(SqlConnection &db, int splits)
     Transaction tx(db);
     for (int d = 1; d <= 5; ++d) {
         const QString code = QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0'));
-        db.execSql(QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values (?,?,'','2')"),
-                   {code, QStringLiteral("部门%1").arg(d)});
-        for (int s = 1; s <= 3; ++s)
-            db.execSql(QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values (?,?,'','1')"),
-                       {code + QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0')), QStringLiteral("科室%1").arg(s)});
+        // The demo books already hold some of these departments.
+        const QString insert = QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) select ?,?,'',? where not "
+                                              "exists (select 1 from zw_dept where k_dh=?)");
+        db.execSql(insert, {code, QStringLiteral("部门%1").arg(d), QStringLiteral("2"), code});
+        db.execSql(QStringLiteral("update zw_dept set k_mjf='2' where k_dh=?"), {code});
+        for (int s = 1; s <= 3; ++s) {
+            const QString sub = code + QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+            db.execSql(insert, {sub, QStringLiteral("科室%1").arg(s), QStringLiteral("1"), sub});
+        }
     }
     db.execSql(QStringLiteral("insert into zw_pzdept (k_bm,k_je,k_id,k_jdfx,k_zz) select "
                               "printf('%02d%02d',1+k_id%5,1+k_id%3),k_jf+k_df,k_id,case when k_jf<>0 then 1 else 2 end,"
