@@ -42,6 +42,8 @@ int runDemo(CliContext &ctx, QStringList args)
     if (!ok)
         throw UsageError(QStringLiteral("--seed 应为非负整数。"));
     requireNoMoreArguments(args);
+    // A new account set, as 帐套管理 makes one: the same right on the open set.
+    ctx.requireRight(QStringLiteral("u_xtsz"), 1, QStringLiteral("帐套管理！"));
 
     const demobooks::Created c = demobooks::createDemoSet(ctx.home(), options);
     ctx.check(c.outcome);
