@@ -94,15 +94,19 @@ QList<GridColumn> gridColumns()
         return c;
     };
     GridColumn rate(QStringLiteral("k_hl"), QStringLiteral("汇率"), GridFormat::Money4);
+    GridColumn summary(QStringLiteral("k_zy"), QStringLiteral("摘要"));
+    summary.width = 220;
+    GridColumn name(QStringLiteral("k_km"), QStringLiteral("科目名称"));
+    name.width = 140;
     return {
         GridColumn(QStringLiteral("pzzl"), QStringLiteral("凭证类型"), GridFormat::Text, FooterKind::Label,
                    QStringLiteral("记录数：")),
         GridColumn(QStringLiteral("k_lsh"), QStringLiteral("流水号"), GridFormat::Integer, FooterKind::CountValue),
         GridColumn(QStringLiteral("k_kjh"), QStringLiteral("会计号"), GridFormat::Integer),
         GridColumn(QStringLiteral("k_rq"), QStringLiteral("发生日期"), GridFormat::Date),
-        GridColumn(QStringLiteral("k_zy"), QStringLiteral("摘要")),
+        summary,
         GridColumn(QStringLiteral("k_kmdh"), QStringLiteral("科目编号")),
-        GridColumn(QStringLiteral("k_km"), QStringLiteral("科目名称")),
+        name,
         money("k_jf", "借方金额"),
         money("k_df", "贷方金额"),
         GridColumn(QStringLiteral("k_dfkm"), QStringLiteral("对方科目")),

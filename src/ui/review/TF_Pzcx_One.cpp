@@ -185,6 +185,9 @@ TF_Pzcx_One::TF_Pzcx_One(const AppContext &ctx, QWidget *parent)
             GridColumn(QStringLiteral("k_kmdh"), QString::fromUtf8(d.codeCaption)),
             GridColumn(QStringLiteral("k_km"), QString::fromUtf8(d.nameCaption)),
         };
+        columns[0].width = 300;
+        columns[1].width = 110;
+        columns[2].width = 200;
         if (d.kind == VoucherKind::Transfer) {
             columns << GridColumn(QStringLiteral("k_je"), QStringLiteral("借方金额"), GridFormat::MoneyCurrency,
                                   FooterKind::Sum)
@@ -231,12 +234,14 @@ TF_Pzcx_One::TF_Pzcx_One(const AppContext &ctx, QWidget *parent)
         m_panels->addWidget(p->widget);
         m_layouts << p;
     }
-    m_panels->setVisible(false);
+    // Before the first voucher, and for an empty list, the page shows none of the three.
+    m_panels->insertWidget(0, new QWidget(m_panels));
+    m_panels->setCurrentIndex(0);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_panels, 1);
-    resize(900, 520);
+    resize(1000, 560);
 
     connect(search, &QPushButton::clicked, this, &TF_Pzcx_One::btnSearch2Click);
     connect(next, &QPushButton::clicked, this, &TF_Pzcx_One::btnNextClick);
@@ -288,7 +293,7 @@ void TF_Pzcx_One::showEvent(QShowEvent *event)
             goTo(at + 1);
     }
     m_start.reset();
-    if (DataGrid *g = currentGrid(); g && m_panels->isVisible())
+    if (DataGrid *g = currentGrid())
         g->view()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -309,7 +314,6 @@ void TF_Pzcx_One::btnSearch2Click()
 void TF_Pzcx_One::showPanel(const Panel &p)
 {
     m_panels->setCurrentWidget(p.widget);
-    m_panels->setVisible(true);
     const VoucherPage &v = m_page;
     if (p.counter) {
         p.counter->setText(v.counterAccount);
@@ -330,7 +334,7 @@ void TF_Pzcx_One::showCurrent()
 {
     if (m_index < 0) {
         m_page = VoucherPage();
-        m_panels->setVisible(false);
+        m_panels->setCurrentIndex(0);
         return;
     }
     guarded(this, [this] {
