@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <algorithm>
+#include <ctime>
+#include <functional>
 
 using namespace qv;
 
@@ -56,6 +58,32 @@ void writeMonth(SqlConnection &db, const QString &month, int vouchers, const QSt
 
 QString ms(double v) { return QString::number(v, 'f', 1); }
 
+// Processor time of this process in milliseconds: on a shared machine the wall-clock figure
+// also counts the time other programs held the processor.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The median wall-clock and processor times of `runs` runs.
+std::pair<double, double> timed(int runs, const std::function<void()> &work)
+{
+    QList<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const double c = cpuMs();
+        work();
+        cpu << cpuMs() - c;
+        wall << double(t.nsecsElapsed()) / 1e6;
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall.at(runs / 2), cpu.at(runs / 2)};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -87,18 +115,21 @@ int main(int argc, char *argv[])
     if (window.grid()->rowCount() != lines)
         qFatal("the window listed %d lines, not %d", window.grid()->rowCount(), lines);
 
-    bench::Table table({"benchmark", "vouchers", "lines", "median ms", "target ms"});
-    auto add = [&](const QString &name, double value, const QString &target = QString()) {
-        table.add({name, QString::number(vouchers), QString::number(lines), ms(value), target});
+    bench::Table table({"benchmark", "vouchers", "lines", "median ms", "cpu ms", "target ms"});
+    auto add = [&](const QString &name, std::pair<double, double> value, const QString &target = QString()) {
+        table.add({name, QString::number(vouchers), QString::number(lines), ms(value.first), ms(value.second), target});
     };
-    add(QStringLiteral("query into the grid, window painted (F2)"), bench::medianMs(5, [&] {
+    add(QStringLiteral("query into the grid, window painted (F2)"), timed(5, [&] {
             window.runQuery();
             window.grab();
         }),
         QStringLiteral("100"));
     add(QStringLiteral("  core query alone (typed rows, sums)"),
-        bench::medianMs(5, [&] { voucherquery::query(db, voucherquery::defaultFilter(session.workDate)); }));
-    add(QStringLiteral("  window repainted alone"), bench::medianMs(5, [&] { window.grab(); }));
+        timed(5, [&] { voucherquery::query(db, voucherquery::defaultFilter(session.workDate)); }));
+    add(QStringLiteral("  window repainted alone"), timed(5, [&] { window.grab(); }));
+    add(QStringLiteral("  query into the grid without painting"), timed(5, [&] { window.runQuery(); }));
+    const RowTable shown = window.rows();
+    add(QStringLiteral("  grid loaded with the rows alone"), timed(5, [&] { window.grid()->setRows(shown); }));
     table.print();
     return 0;
 }
