@@ -198,7 +198,7 @@ std::pair<QDate, QDate> shortcutRange(DateShortcut shortcut, const QDate &w, con
     switch (shortcut) {
     case DateShortcut::Today: return {w, w};
     case DateShortcut::Yesterday: return {w.addDays(-1), w.addDays(-1)};
-    case DateShortcut::DayBefore: return {w.addDays(-2), w.addDays(-2)};
+    case DateShortcut::DayBeforeYesterday: return {w.addDays(-2), w.addDays(-2)};
     case DateShortcut::LastSevenDays: return {w.addDays(-7), w};
     case DateShortcut::LastMonth: return {previousStart, w};
     case DateShortcut::ThisMonth: return {monthStart, monthStart.addMonths(1).addDays(-1)};
@@ -296,6 +296,21 @@ Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const Q
 Outcome toggleReview(SqlConnection &db, const QString &operatorName, const VoucherQueryRow &current)
 {
     return setVoucherReview(db, operatorName, current.date, current.serial, !current.reviewed);
+}
+
+QString msgReviewedNotModifiable() { return QStringLiteral("已审核的凭证不能修改！"); }
+QString msgOtherMonthNotModifiable()
+{
+    return QStringLiteral("只能修改与工作日期同月的凭证，不能修改跨月份的凭证！");
+}
+
+Outcome canModify(const VoucherQueryRow &current, const QString &workDate)
+{
+    if (current.reviewed)
+        return Outcome::refuse(msgReviewedNotModifiable());
+    if (current.date.left(7) != workDate.left(7))
+        return Outcome::refuse(msgOtherMonthNotModifiable());
+    return Outcome::success();
 }
 
 QString deleteQuestion() { return QStringLiteral("您确定要删除该凭证吗？"); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DateShortcuts.h"
 #include "common/Money.h"
 #include "common/Outcome.h"
 #include "vouchers/VoucherEntry.h"
@@ -93,9 +94,6 @@ struct BatchReviewResult {
     bool changed() const { return vouchers > 0; }
 };
 
-// The date shortcuts of the query window, relative to the working date.
-enum class DateShortcut { Today, Yesterday, DayBefore, LastSevenDays, LastMonth, ThisMonth, PreviousMonth, AllTime };
-
 // Voucher query and review: listing stored voucher lines, reviewing (审核) and unreviewing
 // them in a batch or one voucher at a time, and deleting a voucher.
 //
@@ -137,6 +135,12 @@ Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const Q
                          bool review);
 // The right-click toggle: the voucher of the current line changes to the other mark.
 Outcome toggleReview(SqlConnection &db, const QString &operatorName, const VoucherQueryRow &current);
+
+// Checks whether the voucher of the current line may be handed to modification: not while
+// reviewed, and only in the working month (workDate "yyyy-MM-dd").
+Outcome canModify(const VoucherQueryRow &current, const QString &workDate);
+QString msgReviewedNotModifiable();  // 已审核的凭证不能修改！
+QString msgOtherMonthNotModifiable(); // 只能修改与工作日期同月的凭证，...
 
 // The question before deleting (Yes/No, "信息提醒").
 QString deleteQuestion();

@@ -4,6 +4,7 @@
 #include "common/Money.h"
 #include "widgets/GridFilter.h"
 #include "widgets/Messages.h"
+#include "widgets/SaveFileName.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -86,6 +87,13 @@ Outcome DataGrid::exportXlsx(const QString &path) const
     Q_UNUSED(path);
     return Outcome::refuse(QStringLiteral("无法导出：本程序未带电子表格写入功能。"));
 #endif
+}
+
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &suggestedName,
+                        const QString &filter)
+{
+    return saveFileProvider() ? saveFileProvider()(parent, suggestedName, filter)
+                              : QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
 }
 
 void setSaveFileProvider(SaveFileProvider provider) { saveFileProvider() = std::move(provider); }
