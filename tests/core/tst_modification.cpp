@@ -93,7 +93,7 @@ VoucherHeader headerOf(const StoredVoucherHeader &s, const QString &date)
 
 class TstModification : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void roundTripMovesWithinTheMonth();
     void refusedSavesLeaveTheVoucher_data();
     void refusedSavesLeaveTheVoucher();
@@ -133,7 +133,7 @@ void TstModification::roundTripMovesWithinTheMonth()
     QCOMPARE(split->total, money("100"));
 
     // A line is added and the voucher moves from the 3rd to the 20th.
-    keyLine(entry, VoucherKind::Payment, "501", "杂费", "7.5");
+    keyLine(entry, VoucherKind::Payment, "401", "杂费", "7.5");
     const SaveResult saved = modification.save(loaded.header, headerOf(loaded.header, "2014-03-20"));
     QVERIFY2(saved.outcome.ok, qPrintable(saved.outcome.message));
     QCOMPARE(saved.serial, 1);
@@ -193,7 +193,7 @@ void TstModification::refusedSavesLeaveTheVoucher()
     const SaveResult r = modification.save(loaded.header, headerOf(loaded.header, newDate));
     QCOMPARE(r.outcome.message, message);
     QVERIFY(!r.outcome.ok);
-    if (!QTest::currentDataTag().startsWith("reviewed"))
+    if (!QByteArray(QTest::currentDataTag()).startsWith("reviewed"))
         QCOMPARE(stored(books.db()), before);
     QCOMPARE(entry.lines(VoucherKind::Payment).size(), 2);
 }
@@ -245,11 +245,11 @@ void TstModification::lineWhoseAccountLeftTheChart()
     QCOMPARE(refused.outcome.message, QStringLiteral("第2行的科目“50102”不存在或不是明细科目，请重新选择！"));
     QCOMPARE(stored(books.db()), before);
 
-    QVERIFY(entry.setLineAccount(lines.at(1).id, "501").ok);
+    QVERIFY(entry.setLineAccount(lines.at(1).id, "401").ok);
     QVERIFY(modification.save(loaded.header, headerOf(loaded.header, "2014-03-03")).outcome.ok);
     QCOMPARE(books.db().lookupValue("select group_concat(k_kmdh) from (select k_kmdh from zw_pz where k_lsh=1 and "
                                     "k_pzzl='2' order by k_id)"),
-             QStringLiteral("50101,501"));
+             QStringLiteral("50101,401"));
 }
 
 QTEST_GUILESS_MAIN(TstModification)

@@ -7,6 +7,7 @@
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -235,7 +236,7 @@ bool CommonVoucherForm::hasLines() const
 bool CommonVoucherForm::btnOkClick()
 {
     // An open cell editor gives its text to the line when it loses the focus.
-    if (m_lines->state() == QAbstractItemView::EditingState)
+    if (QWidget *f = QApplication::focusWidget(); f && f != m_lines && m_lines->isAncestorOf(f))
         m_lines->setFocus();
     Outcome saved;
     try {

@@ -2,6 +2,7 @@
 
 #include "db/DataModule.h"
 #include "db/DbError.h"
+#include "masterdata/AccountPicker.h"
 #include "shell/LinkedWindows.h"
 #include "widgets/KeptWindow.h"
 #include "widgets/Messages.h"

@@ -689,7 +689,7 @@ private Q_SLOTS:
             QCOMPARE(grid->rowCount(), 1);
             QCOMPARE(child<DataGrid>(list, "cxGrid2View")->rowCount(), 3);
             QCOMPARE(child<QLabel>(list, "lblMx")->text(), QString("常用凭证明细信息：1001 发放慰问品"));
-            emit grid->rowActivated(0);
+            Q_EMIT grid->rowActivated(0);
         });
         key(Qt::Key_F2);
         backFromModal(w);
