@@ -102,6 +102,9 @@ private Q_SLOTS:
             QVERIFY(!static_cast<CommonVoucherForm *>(form)->btnOkClick());
             QCOMPARE(m_shown.takeLast(), QString("常用凭证名称必须填写！"));
             child<QLineEdit>(form, "tmc")->setText("月末结转");
+            const QString picture = qEnvironmentVariable("QV_SHOT_DIR");
+            if (!picture.isEmpty())
+                QVERIFY(form->grab().save(picture + "/cypz_add.png"));
             QVERIFY(static_cast<CommonVoucherForm *>(form)->btnOkClick());
         });
         w.btnAddClick();
@@ -129,6 +132,10 @@ private Q_SLOTS:
         w.btnModiClick();
         QCOMPARE(w.lines()->rowCount(), 1);
 
+        const QString picture = qEnvironmentVariable("QV_SHOT_DIR");
+        if (!picture.isEmpty())
+            QVERIFY(w.grab().save(picture + "/cypz.png"));
+
         // Deleting asks first; No keeps it.
         m_answer = false;
         w.btnDeleClick();
@@ -138,9 +145,6 @@ private Q_SLOTS:
         w.btnDeleClick();
         QCOMPARE(w.list()->rowCount(), 0);
         QCOMPARE(w.lines()->rowCount(), 0);
-        const QString picture = qEnvironmentVariable("QV_SHOT_DIR");
-        if (!picture.isEmpty())
-            QVERIFY(w.grab().save(picture + "/cypz.png"));
     }
 };
 
