@@ -1,5 +1,5 @@
-// quorvane-cli voucher commands: adding through the entry checks and numbers, listing a
-// month, printing to PDF, and the refusals a script sees.
+// quorvane-cli voucher commands: adding through the entry checks and numbers (also from a
+// common voucher), modifying, listing a month, printing to PDF, and the refusals a script sees.
 
 #include "CliRun.h"
 
@@ -44,6 +44,7 @@ private Q_SLOTS:
     void refusals();
     void sameOperatorAtOnce();
     void killedSavesLeaveWholeVouchers();
+    void modifyAndAddFromCommon();
 
 private:
     QTemporaryDir m_dir;
@@ -269,6 +270,68 @@ void TstCliVouchers::killedSavesLeaveWholeVouchers()
     s = readBooks(home);
     QCOMPARE(s.integrity, QStringLiteral("ok"));
     QCOMPARE(s.workingLines, 0);
+}
+
+void TstCliVouchers::modifyAndAddFromCommon()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/books";
+    QCOMPARE(cli(home, {"init"}).code, 0);
+    QCOMPARE(cli(home, addVoucher("1", "05", {"401|会费||100", "40301|回拨||20"}, {"--method", "4"})).code, 0);
+    QCOMPARE(cli(home, addVoucher("3", "06", {"40302|转出|5|", "401|转入||5"})).code, 0);
+    const QString d05 = kYear + "-03-05", d20 = kYear + "-03-20", d21 = kYear + "-03-21";
+
+    // Lines replaced and the date moved within the month: serial and kind number stay.
+    Run r = cli(home, {"voucher", "modify", "--date", d05, "--serial", "1", "--new-date", d20, "--line",
+                       "401|会费（改）||300", "--attachments", "3"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, d20 + "\t1\t1\t1\t1\n");
+    r = cli(home, {"vouchers", "list"});
+    QVERIFY2(r.out.contains(kYear + "-03-06\t2\t3\t1\t2\t5.00\t5.00"), qPrintable(r.out));
+    QVERIFY2(r.out.contains(d20 + "\t1\t1\t1\t1\t0.00\t300.00\t"), qPrintable(r.out));
+    QVERIFY(!r.out.contains(d05));
+    // Without --line the stored lines stay.
+    r = cli(home, {"voucher", "modify", "--date", d20, "--serial", "1", "--new-date", d21});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, d21 + "\t1\t1\t1\t1\n");
+
+    const QString before = cli(home, {"vouchers", "list"}).out;
+    const struct {
+        QStringList args;
+        QString message;
+    } refused[] = {
+        {{"--date", d21, "--serial", "1", "--new-date", kYear + "-04-01"},
+         "只能修改与工作日期同月的凭证，不能修改跨月份的凭证！"},
+        {{"--date", d21, "--serial", "9"}, "流水号为9的凭证"},
+        {{"--date", d21, "--serial", "1", "--line", "401|||7"}, "凭证未修改"},
+    };
+    for (const auto &c : refused) {
+        r = cli(home, QStringList{"voucher", "modify"} + c.args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(c.message), qPrintable(r.err));
+    }
+    QVERIFY(qv::test::execOnBooks(home, "update zw_pz set k_fhf='1' where k_lsh=1"));
+    r = cli(home, {"voucher", "modify", "--date", d21, "--serial", "1", "--line", "401|a||1"});
+    QVERIFY2(r.code == 1 && r.err.contains("已审核的凭证不能修改！"), qPrintable(r.err));
+    QVERIFY(qv::test::execOnBooks(home, "update zw_pz set k_fhf='2' where k_lsh=1"));
+    QCOMPARE(cli(home, {"vouchers", "list"}).out, before);
+
+    // A common voucher pulled in: its lines with a summary, one --amount each in order.
+    r = cli(home, {"common-voucher", "add", "房租", "--kind", "2", "--line", "40302|房租", "--line", "401|",
+                   "--line", "40301|物业"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString code = r.out.trimmed();
+    r = cli(home, {"voucher", "add", "--common", code, "--date", kYear + "-03-22", "--amount", "50"});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("带入2行"), qPrintable(r.err));
+    r = cli(home, {"voucher", "add", "--common", code, "--date", kYear + "-03-22", "--amount", "50", "--amount",
+                   "12.5"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, kYear + "-03-22\t3\t1\t2\t2\n");
+    r = cli(home, {"vouchers", "list"});
+    QVERIFY2(r.out.contains(kYear + "-03-22\t3\t2\t1\t2\t62.50\t0.00\t"), qPrintable(r.out));
+    r = cli(home, {"voucher", "add", "--common", "9999", "--date", kYear + "-03-22", "--amount", "1"});
+    QVERIFY2(r.code == 1 && r.err.contains("常用凭证“9999”不存在！"), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TstCliVouchers)

@@ -1,5 +1,5 @@
 // Voucher query and review: the listed lines and their filters, batch review counts, the
-// one-voucher toggle, delete refusals and department rows, renumbering of a month, and
+// one-voucher toggle, delete and modify refusals and department rows, renumbering of a month, and
 // common vouchers.
 
 #include "TestBooks.h"
@@ -10,6 +10,7 @@
 #include "vouchers/CommonVouchers.h"
 #include "vouchers/Renumbering.h"
 #include "vouchers/VoucherEntry.h"
+#include "vouchers/VoucherModification.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -109,8 +110,8 @@ private Q_SLOTS:
     void batchReviewReadsTheStoredState();
     void toggleRules_data();
     void toggleRules();
-    void deleteRefusals_data();
-    void deleteRefusals();
+    void deleteAndModifyRefusals_data();
+    void deleteAndModifyRefusals();
     void deleteTakesDepartmentRowsAllOrNothing();
     void renumbering_data();
     void renumbering();
@@ -318,36 +319,55 @@ void TstReview::toggleRules()
              reviewed ? QStringLiteral("1") : QStringLiteral("2"));
 }
 
-void TstReview::deleteRefusals_data()
+void TstReview::deleteAndModifyRefusals_data()
 {
     QTest::addColumn<bool>("reviewed");
     QTest::addColumn<bool>("posted");
     QTest::addColumn<QString>("maker");
     QTest::addColumn<int>("serial");
-    QTest::addColumn<QString>("message"); // empty: deleted
-    QTest::newRow("own, unreviewed") << false << false << "admin" << 3 << "";
-    QTest::newRow("reviewed") << true << false << "admin" << 3 << "已审核的凭证不能删除！";
+    QTest::addColumn<QString>("workDate");
+    QTest::addColumn<QString>("message");       // of deleting; empty: deleted
+    QTest::addColumn<QString>("modifyMessage"); // of modifying; empty: may be modified
+    const QString march = "2014-03-15";
+    QTest::newRow("own, unreviewed") << false << false << "admin" << 3 << march << "" << "";
+    QTest::newRow("reviewed") << true << false << "admin" << 3 << march << "已审核的凭证不能删除！"
+                              << "已审核的凭证不能修改！";
     QTest::newRow("review refusal comes before the maker's")
-        << true << false << "张三" << 3 << "已审核的凭证不能删除！";
-    QTest::newRow("another maker's") << false << false << "张三" << 3
-                                     << "只有制证人本人才能删除凭证，\r\n\r\n不能删除其他人的凭证！";
-    QTest::newRow("posted") << false << true << "admin" << 3 << "已登帐的凭证不能删除！";
-    QTest::newRow("no such voucher") << false << false << "admin" << 4
+        << true << false << "张三" << 3 << march << "已审核的凭证不能删除！" << "已审核的凭证不能修改！";
+    QTest::newRow("another maker's") << false << false << "张三" << 3 << march
+                                     << "只有制证人本人才能删除凭证，\r\n\r\n不能删除其他人的凭证！"
+                                     << "只有制证人本人才能修改凭证，\r\n\r\n不能修改其他人的凭证！";
+    QTest::newRow("posted") << false << true << "admin" << 3 << march << "已登帐的凭证不能删除！"
+                            << "已登帐的凭证不能修改！";
+    QTest::newRow("no such voucher") << false << false << "admin" << 4 << march
+                                     << "没有找到日期为2014-03-06、流水号为4的凭证！"
                                      << "没有找到日期为2014-03-06、流水号为4的凭证！";
+    QTest::newRow("another month") << false << false << "admin" << 3 << "2014-04-02" << ""
+                                   << "只能修改与工作日期同月的凭证，不能修改跨月份的凭证！";
 }
 
-void TstReview::deleteRefusals()
+void TstReview::deleteAndModifyRefusals()
 {
     QFETCH(bool, reviewed);
     QFETCH(bool, posted);
     QFETCH(QString, maker);
     QFETCH(int, serial);
+    QFETCH(QString, workDate);
     QFETCH(QString, message);
-    test::TestBooks books;
+    QFETCH(QString, modifyMessage);
+    test::TestBooks books(workDate);
     makeChart(books);
     store(books.db(), {"2014-03-06", 3, 1, "2", "50101", "一", reviewed, posted, maker});
     store(books.db(), {"2014-03-06", 3, 1, "2", "401", "二", false, false, "admin"});
     store(books.db(), {"2014-03-07", 3, 1, "2", "50101", "同号别日"});
+
+    VoucherModification modification(books.db(), books.session(), books.entrySession());
+    const ModifyLoad loaded = modification.load("2014-03-06", serial);
+    QCOMPARE(loaded.outcome.message, modifyMessage);
+    QCOMPARE(loaded.outcome.ok, modifyMessage.isEmpty());
+    // Whoever may modify sees every line of the voucher; a refusal loads none.
+    QCOMPARE(count(books.db(), "select count(*) from zw_pztmp"), loaded.outcome.ok ? 2 : 0);
+
     const Outcome o = voucherquery::deleteVoucher(books.db(), "admin", "2014-03-06", serial);
     QCOMPARE(o.message, message);
     QCOMPARE(o.ok, message.isEmpty());

@@ -81,6 +81,37 @@ QList<CommonVoucherLine> CommonVouchers::lines(const QString &code) const
     return out;
 }
 
+QString CommonVouchers::accountName(const QString &code) const
+{
+    return m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=? limit 1"),
+                            {code.trimmed(), m_workYear});
+}
+
+RowTable CommonVouchers::listTable(const QList<CommonVoucher> &vouchers)
+{
+    static const RowLayout<CommonVoucher> layout = {
+        {{QStringLiteral("k_dh"), QStringLiteral("凭证代号")}, [](const CommonVoucher &c) { return QVariant(c.code); }},
+        {{QStringLiteral("k_mc"), QStringLiteral("常用凭证名称")}, [](const CommonVoucher &c) { return QVariant(c.name); }},
+        {{QStringLiteral("pzzl"), QStringLiteral("凭证种类")}, [](const CommonVoucher &c) { return QVariant(c.kindText); }},
+        {{QStringLiteral("k_dfkm"), QStringLiteral("对方科目")},
+         [](const CommonVoucher &c) { return QVariant(c.counterAccount); }},
+    };
+    return makeRowTable(layout, vouchers);
+}
+
+RowTable CommonVouchers::linesTable(const QString &code, const QList<CommonVoucherLine> &lines)
+{
+    const RowLayout<CommonVoucherLine> layout = {
+        {{QStringLiteral("k_dh"), QStringLiteral("凭证代号")}, [code](const CommonVoucherLine &) { return QVariant(code); }},
+        {{QStringLiteral("k_kmdh"), QStringLiteral("科目代号")},
+         [](const CommonVoucherLine &l) { return QVariant(l.accountCode); }},
+        {{QStringLiteral("k_km"), QStringLiteral("科目名称")},
+         [](const CommonVoucherLine &l) { return QVariant(l.accountName); }},
+        {{QStringLiteral("k_zy"), QStringLiteral("摘要")}, [](const CommonVoucherLine &l) { return QVariant(l.summary); }},
+    };
+    return makeRowTable(layout, lines);
+}
+
 QString CommonVouchers::nextCode() const { return nextSerial(m_db, QStringLiteral("zw_cypz"), QStringLiteral("k_dh")); }
 
 Outcome CommonVouchers::check(const CommonVoucherDraft &draft) const

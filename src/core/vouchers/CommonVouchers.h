@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "common/RowTable.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QList>
@@ -54,6 +55,12 @@ public:
     QList<CommonVoucherLine> lines(const QString &code) const;
     // The code the next common voucher gets.
     QString nextCode() const;
+    // The name of an account of the working year; empty when there is none.
+    QString accountName(const QString &code) const;
+
+    // The list and the lines as the windows, the printed lists and the export show them.
+    static RowTable listTable(const QList<CommonVoucher> &vouchers);
+    static RowTable linesTable(const QString &code, const QList<CommonVoucherLine> &lines);
 
     // Checks and saves a new common voucher; the success message is its code.
     Outcome add(const CommonVoucherDraft &draft);

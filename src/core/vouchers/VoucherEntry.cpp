@@ -602,7 +602,20 @@ SaveResult VoucherEntry::save(VoucherKind kind, const VoucherHeader &header)
     }
 }
 
-SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader &header)
+SaveResult VoucherEntry::saveUnderNumbers(VoucherKind kind, const VoucherHeader &header, int serial, int kindNumber)
+{
+    const KeptNumbers kept{serial, kindNumber};
+    try {
+        return saveInTransaction(kind, header, &kept);
+    } catch (const DbError &e) {
+        SaveResult r;
+        r.outcome = Outcome::refuse(e.message());
+        r.engineError = true;
+        return r;
+    }
+}
+
+SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader &header, const KeptNumbers *kept)
 {
     SaveResult r;
     const QString date = header.date.trimmed();
@@ -726,8 +739,8 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
 
     const QString month = dates::yearMonth(date);
     r.date = date;
-    r.serial = nextVoucherSerial(m_db, month).toInt();
-    r.kindNumber = nextKindNumber(m_db, month, kindCode).toInt();
+    r.serial = kept ? kept->serial : nextVoucherSerial(m_db, month).toInt();
+    r.kindNumber = kept ? kept->kindNumber : nextKindNumber(m_db, month, kindCode).toInt();
 
     static const QString insertRow = QStringLiteral(
         "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"

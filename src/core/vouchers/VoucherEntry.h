@@ -244,6 +244,9 @@ public:
     SaveResult saveSkpz(const VoucherHeader &header) { return save(VoucherKind::Receipt, header); }
     SaveResult saveFkpz(const VoucherHeader &header) { return save(VoucherKind::Payment, header); }
     SaveResult saveZzpz(const VoucherHeader &header) { return save(VoucherKind::Transfer, header); }
+    // The same save under numbers the voucher already has: a stored voucher being modified,
+    // whose old rows the caller has removed inside its own transaction.
+    SaveResult saveUnderNumbers(VoucherKind kind, const VoucherHeader &header, int serial, int kindNumber);
 
     // Messages of the checks (the exact texts of the "系统提示" boxes).
     static QString msgAccountsNotSetUp();   // 科目帐户设置不正确，请检查！
@@ -261,7 +264,11 @@ private:
     void requireSession() const;
     QString cashCode() const;
     QString bankCode() const;
-    SaveResult saveInTransaction(VoucherKind kind, const VoucherHeader &header);
+    struct KeptNumbers {
+        int serial = 0;
+        int kindNumber = 0;
+    };
+    SaveResult saveInTransaction(VoucherKind kind, const VoucherHeader &header, const KeptNumbers *kept = nullptr);
 
     SqlConnection &m_db;
     const SessionState &m_session;

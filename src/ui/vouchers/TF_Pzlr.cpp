@@ -8,6 +8,7 @@
 #include "masterdata/TF_Cyzy_Sele.h"
 #include "session/SessionState.h"
 #include "shell/FunctionRegistry.h"
+#include "vouchers/TF_Cypz.h"
 #include "vouchers/TF_Pzlr_Dept.h"
 #include "vouchers/TF_Pzlr_Je.h"
 #include "widgets/Contrast.h"
@@ -97,7 +98,6 @@ TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
             [this](const QString &code) { guarded([&] { current().view->accountChosen(code); }); });
 
     m_cypz = toolButton(this, QStringLiteral("btnCypz"), QStringLiteral("常用凭证(F2)"));
-    m_cypz->setEnabled(false); // common vouchers are kept elsewhere; nothing to pull in yet
     QPushButton *add = toolButton(this, QStringLiteral("btnAdd"), QStringLiteral("增行(F3)"));
     QPushButton *dele = toolButton(this, QStringLiteral("btnDele"), QStringLiteral("删行(F4)"));
     QPushButton *save = toolButton(this, QStringLiteral("btnSave"), QStringLiteral("保存(F5)"));
@@ -116,6 +116,7 @@ TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
     layout->addLayout(buttons);
     resize(980, 640);
 
+    connect(m_cypz, &QPushButton::clicked, this, &TF_Pzlr::btnCypzClick);
     connect(add, &QPushButton::clicked, this, [this] { guarded([this] { addRow(); }); });
     connect(dele, &QPushButton::clicked, this, [this] { guarded([this] { deleteRow(); }); });
     connect(save, &QPushButton::clicked, this, &TF_Pzlr::btnSaveClick);
@@ -126,8 +127,9 @@ TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
     for (int step : {1, 2}) {
         auto *turn = new QShortcut(QKeySequence(step == 1 ? Qt::CTRL | Qt::Key_PageDown : Qt::CTRL | Qt::Key_PageUp), this);
         connect(turn, &QShortcut::activated, this, [this, step] {
-            if (m_tabs->isEnabled())
-                m_tabs->setCurrentIndex((m_tabs->currentIndex() + step) % 3);
+            const int next = (m_tabs->currentIndex() + step) % 3;
+            if (m_tabs->isEnabled() && m_tabs->isTabEnabled(next))
+                m_tabs->setCurrentIndex(next);
         });
     }
     KeyFilter::install(this, {{Qt::Key_F2, QStringLiteral("btnCypz")},
@@ -505,22 +507,24 @@ void TF_Pzlr::tabChanged(int index)
         t.view->setFocus();
 }
 
-void TF_Pzlr::btnSaveClick()
+bool TF_Pzlr::readyToSave(Tab &t)
 {
-    Tab &t = current();
     if (m_picker->isVisible()) {
         m_picker->choose();
-        return;
+        return false;
     }
     if (!t.page->isEnabled())
-        return;
+        return false;
     // A header account typed and not yet checked (F5 straight from its box) is checked now.
     if (t.header && t.header->text() != t.headerChecked && !checkHeader(t))
-        return;
+        return false;
     t.view->commitOpenEditor();
     m_lastLsh.clear();
-    if (t.model->rowCount() == 0)
-        return;
+    return t.model->rowCount() > 0;
+}
+
+VoucherHeader TF_Pzlr::headerOf(const Tab &t) const
+{
     VoucherHeader header;
     header.date = t.date->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (t.header)
@@ -532,18 +536,31 @@ void TF_Pzlr::btnSaveClick()
     header.attachments = t.attachments->text();
     header.finManager = t.finManager->text();
     header.maker = t.maker->text();
+    return header;
+}
 
+void TF_Pzlr::showSaveRefusal(Tab &t, const SaveResult &result)
+{
+    if (result.engineError)
+        messages::error(this, result.outcome.message);
+    else
+        messages::info(this, result.outcome.message);
+    guarded([&] { t.model->reload(); });
+    if (t.model->rowCount() > 0)
+        t.view->setFocus();
+}
+
+void TF_Pzlr::btnSaveClick()
+{
+    Tab &t = current();
+    if (!readyToSave(t))
+        return;
+    const VoucherHeader header = headerOf(t);
     SaveResult result;
     if (!guarded([&] { result = entry().save(t.kind, header); }))
         return;
     if (!result) {
-        if (result.engineError)
-            messages::error(this, result.outcome.message);
-        else
-            messages::info(this, result.outcome.message);
-        guarded([&] { t.model->reload(); });
-        if (t.model->rowCount() > 0)
-            t.view->setFocus();
+        showSaveRefusal(t, result);
         return;
     }
     t.serial->setText(QString::number(result.serial));
@@ -552,6 +569,34 @@ void TF_Pzlr::btnSaveClick()
     initValue();
     if (m_autoPrint->isChecked())
         printPz();
+}
+
+void TF_Pzlr::btnCypzClick()
+{
+    Tab &t = current();
+    if (!t.page->isEnabled())
+        return;
+    m_picker->hide();
+    t.view->commitOpenEditor();
+    const QString code = TF_Cypz::pick(m_ctx, this);
+    activateWindow();
+    if (code.isEmpty())
+        return;
+    guarded([&] {
+        // The working lines of every tab go; the common voucher's counter account becomes
+        // the receipt tab's header account, whichever tab is current.
+        const VoucherEntry::CommonHeader header = entry().pullCommonVoucher(code, t.kind);
+        Tab &receipt = tab(VoucherKind::Receipt);
+        if (!header.code.isEmpty()) {
+            receipt.header->setText(header.code);
+            receipt.headerChecked = header.code;
+            receipt.headerName->setText(header.label);
+        }
+        for (Tab &each : m_tab)
+            each.model->reload();
+    });
+    if (t.model->rowCount() > 0)
+        t.view->editCell(0, LineField::Amount);
 }
 
 void TF_Pzlr::printPz()

@@ -61,21 +61,22 @@ public:
     const EntrySession &entrySession() const { return m_entrySession; }
 
     // New vouchers on every tab (after opening and after each save).
-    void initValue();
+    virtual void initValue();
     void addRow();
     void deleteRow();
     bool setSkDfkm();
     bool setFkDfkm();
-    void btnSaveClick();
+    virtual void btnSaveClick();
     void btnExitClick();
     void printPz();
+    // 常用凭证(F2): a common voucher chosen in the list replaces the working lines.
+    void btnCypzClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
-private:
     struct Tab {
         VoucherKind kind = VoucherKind::Receipt;
         QWidget *page = nullptr;
@@ -113,6 +114,11 @@ private:
     void pickSummary(VoucherKind kind, int row);
     VoucherEntry entry() const;
     bool guarded(const std::function<void()> &action);
+    // The steps before a save: the picker's choice, a header account not yet checked, the
+    // open editor; false when there is nothing to save.
+    bool readyToSave(Tab &tab);
+    VoucherHeader headerOf(const Tab &tab) const;
+    void showSaveRefusal(Tab &tab, const SaveResult &result);
 
     AppContext m_ctx;
     DataModule &m_dm;

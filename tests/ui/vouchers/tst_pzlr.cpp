@@ -1,13 +1,16 @@
 // The voucher entry window keyed as a bookkeeper does: the keyboard only, Enter from cell to
 // cell, F5 to save; the account picker under the code cell, the amount and department
-// windows, and printing right after a save.
+// windows, printing right after a save, a common voucher pulled in with F2, and the
+// modification window on a stored voucher.
 
 #include "TestBooks.h"
 #include "common/Capitals.h"
 #include "masterdata/AccountPicker.h"
 #include "masterdata/Departments.h"
 #include "masterdata/Summaries.h"
+#include "vouchers/CommonVouchers.h"
 #include "vouchers/EntrySession.h"
+#include "vouchers/TF_PzModi.h"
 #include "vouchers/TF_Pzlr.h"
 #include "vouchers/VoucherEntry.h"
 #include "widgets/DataGrid.h"
@@ -660,6 +663,126 @@ private Q_SLOTS:
     }
 
     // Pictures of the three tabs with a few lines, for a look by eye: QV_SHOT_DIR=/some/dir.
+    void commonVoucherPulledInWithF2()
+    {
+        TestBooks books(workDate(), true);
+        CommonVoucherDraft draft;
+        draft.name = "发放慰问品";
+        draft.kind = 2;
+        draft.counterAccount = "101";
+        draft.lines = {{0, "501", {}, "慰问品"}, {0, "40301", {}, ""}, {0, "504", {}, "运费"}};
+        SqlConnection &db = books.db();
+        const QString code = CommonVouchers(db, books.session().workYear, "101", "102").add(draft).message;
+        TF_Pzlr w(books.ctx());
+        open(w);
+        w.setCurrentKind(VoucherKind::Payment);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keys("作废的行");
+
+        // Esc in the list pulls nothing in; a double click on a common voucher does.
+        whenModal("TF_Cypz", [](QWidget *) { key(Qt::Key_Escape); });
+        key(Qt::Key_F2);
+        backFromModal(w);
+        QCOMPARE(w.lineModel(VoucherKind::Payment)->rowCount(), 1);
+        whenModal("TF_Cypz", [](QWidget *list) {
+            auto *grid = child<DataGrid>(list, "cxGrid1View");
+            QCOMPARE(grid->rowCount(), 1);
+            QCOMPARE(child<DataGrid>(list, "cxGrid2View")->rowCount(), 3);
+            QCOMPARE(child<QLabel>(list, "lblMx")->text(), QString("常用凭证明细信息：1001 发放慰问品"));
+            Q_EMIT grid->rowActivated(0);
+        });
+        key(Qt::Key_F2);
+        backFromModal(w);
+
+        // The lines with a summary come in on the current tab with amount 0; the receipt
+        // tab's header takes the counter account.
+        auto *model = w.lineModel(VoucherKind::Payment);
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->lineAt(0).code, QString("501"));
+        QCOMPARE(model->lineAt(0).summary, QString("慰问品"));
+        QCOMPARE(model->lineAt(1).code, QString("504"));
+        QVERIFY(model->lineAt(1).amount.isZero());
+        QCOMPARE(child<QLineEdit>(&w, "tdfkm")->text(), QString("101"));
+        QCOMPARE(child<QLabel>(&w, "k_dfkm")->text(), QString("库存现金..."));
+        QCOMPARE(code, QString("1001"));
+
+        // The amounts are keyed and the voucher saved as any other.
+        QVERIFY(model->setData(model->index(0, model->columnOf(LineField::Amount)), QVariant::fromValue(money("300"))));
+        QVERIFY(model->setData(model->index(1, model->columnOf(LineField::Amount)), QVariant::fromValue(money("20"))));
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList());
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].kind, QString("2"));
+        QCOMPARE(rows[1].debit, units("20"));
+    }
+
+    void modificationWindowSavesUnderTheSameNumbers()
+    {
+        TestBooks books(workDate(), true);
+        const QString d = workDate().left(8);
+        {
+            VoucherEntry entry(books.db(), books.session(), books.entrySession());
+            for (const char *code : {"501", "504"}) {
+                const qint64 id = entry.addRow(VoucherKind::Payment);
+                entry.setLineAccount(id, code);
+                entry.setSummary(id, "慰问");
+                entry.setAmount(id, money("10"));
+            }
+            VoucherHeader h;
+            h.date = d + "03";
+            h.headerAccount = "102";
+            h.settlementCode = "4";
+            QVERIFY(entry.saveFkpz(h).outcome.ok);
+            const qint64 id = entry.addRow(VoucherKind::Receipt);
+            entry.setLineAccount(id, "401");
+            entry.setSummary(id, "会费");
+            entry.setAmount(id, money("5"));
+            h.date = d + "04";
+            QVERIFY(entry.saveSkpz(h).outcome.ok);
+        }
+        // A reviewed voucher is refused before the window opens.
+        books.db().execSql("update zw_pz set k_fhf='1' where k_lsh=2");
+        QVERIFY(!TF_PzModi::run(books.ctx(), d + "04", 2, nullptr));
+        QCOMPARE(m_shown, QStringList{"已审核的凭证不能修改！"});
+
+        TF_PzModi w(books.ctx());
+        w.setVoucher(d + "03", 1);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.windowTitle(), QString("凭证修改"));
+        QCOMPARE(w.currentKind(), VoucherKind::Payment);
+        QVERIFY(!child<QWidget>(&w, "cxTab1")->isEnabled());
+        QVERIFY(child<QWidget>(&w, "cxTab2")->isEnabled());
+        QCOMPARE(child<QLineEdit>(&w, "tlshfk")->text(), QString("1"));
+        QCOMPARE(child<QLineEdit>(&w, "tkjhfk")->text(), QString("1"));
+        QCOMPARE(child<QComboBox>(&w, "comZplxfk")->currentData().toString(), QString("4"));
+        auto *model = w.lineModel(VoucherKind::Payment);
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->lineAt(1).code, QString("504"));
+        const QString picture = qEnvironmentVariable("QV_SHOT_DIR");
+        if (!picture.isEmpty())
+            QVERIFY(w.grab().save(picture + "/pzmodi.png"));
+
+        // One line goes, the date moves to the 20th, F5 saves and closes.
+        w.view(VoucherKind::Payment)->setCurrentIndex(model->index(0, 0));
+        w.view(VoucherKind::Payment)->setFocus();
+        key(Qt::Key_F4);
+        child<QDateEdit>(&w, "tdatefk")->setDate(QDate::fromString(d + "20", "yyyy-MM-dd"));
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.returnFlag());
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].code, QString("504"));
+        QCOMPARE(rows[0].serial, 1);
+        QCOMPARE(rows[0].kindNumber, 1);
+        QCOMPARE(books.db().lookupValue("select k_rq from zw_pz where k_lsh=1"), d + "20");
+        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
+    }
+
     void pictures()
     {
         const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
