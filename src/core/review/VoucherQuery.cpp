@@ -298,21 +298,6 @@ Outcome toggleReview(SqlConnection &db, const QString &operatorName, const Vouch
     return setVoucherReview(db, operatorName, current.date, current.serial, !current.reviewed);
 }
 
-QString msgReviewedNotModifiable() { return QStringLiteral("已审核的凭证不能修改！"); }
-QString msgOtherMonthNotModifiable()
-{
-    return QStringLiteral("只能修改与工作日期同月的凭证，不能修改跨月份的凭证！");
-}
-
-Outcome canModify(const VoucherQueryRow &current, const QString &workDate)
-{
-    if (current.reviewed)
-        return Outcome::refuse(msgReviewedNotModifiable());
-    if (current.date.left(7) != workDate.left(7))
-        return Outcome::refuse(msgOtherMonthNotModifiable());
-    return Outcome::success();
-}
-
 QString deleteQuestion() { return QStringLiteral("您确定要删除该凭证吗？"); }
 
 QString msgNoVoucher(const QString &date, int serial)

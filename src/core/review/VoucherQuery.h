@@ -136,12 +136,6 @@ Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const Q
 // The right-click toggle: the voucher of the current line changes to the other mark.
 Outcome toggleReview(SqlConnection &db, const QString &operatorName, const VoucherQueryRow &current);
 
-// Checks whether the voucher of the current line may be handed to modification: not while
-// reviewed, and only in the working month (workDate "yyyy-MM-dd").
-Outcome canModify(const VoucherQueryRow &current, const QString &workDate);
-QString msgReviewedNotModifiable();  // 已审核的凭证不能修改！
-QString msgOtherMonthNotModifiable(); // 只能修改与工作日期同月的凭证，...
-
 // The question before deleting (Yes/No, "信息提醒").
 QString deleteQuestion();
 // Checks whether the operator may delete the voucher, without deleting it: the refusal

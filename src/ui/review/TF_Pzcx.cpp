@@ -311,11 +311,7 @@ void TF_Pzcx::btnModiClick()
     const VoucherQueryRow *line = currentLine();
     if (!modify || !line)
         return;
-    const Outcome allowed = voucherquery::canModify(*line, context().session().workDate);
-    if (!allowed) {
-        messages::info(this, allowed.message);
-        return;
-    }
+    // The modification window checks the stored voucher itself and refuses with the reason.
     if (modify(context(), line->date, line->serial, this))
         runQuery();
 }

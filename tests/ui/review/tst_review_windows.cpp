@@ -317,18 +317,16 @@ private Q_SLOTS:
         w.findChild<QDateEdit *>("tdate1")->setDate(QDate(2014, 2, 1));
         w.runQuery();
         DataGrid *grid = w.grid();
+        // The modification window judges the stored voucher itself (its refusals are tested
+        // with the modification): the list hands over whatever line is current.
         grid->setCurrentRow(rowOf(grid, 8));
         w.btnModiClick();
-        grid->setCurrentRow(rowOf(grid, 7));
-        w.btnModiClick();
-        QCOMPARE(m_shown, (QStringList{"已审核的凭证不能修改！",
-                                       "只能修改与工作日期同月的凭证，不能修改跨月份的凭证！"}));
-        QVERIFY(asked.isEmpty());
+        QCOMPARE(asked, QList<int>{8});
         // Enter on a line modifies its voucher; the list shows the change.
         grid->setCurrentRow(rowOf(grid, 3));
         grid->view()->setFocus();
         QTest::keyClick(grid->view(), Qt::Key_Return);
-        QCOMPARE(asked, QList<int>{3});
+        QCOMPARE(asked, (QList<int>{8, 3}));
         QCOMPARE(grid->value(rowOf(grid, 3), "k_zy").toString(), QString("改过"));
     }
 
