@@ -401,7 +401,7 @@ Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progres
         db.execSql(insertLog, {log.data, log.status, log.imported ? 2 : 3});
         result.log << log;
         if (progress)
-            progress(int(i + 1), int(lines.size()));
+            progress(log, int(i + 1), int(lines.size()));
     }
     tx.commit();
     result.outcome = Outcome::success(result.summary());

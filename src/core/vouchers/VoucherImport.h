@@ -38,8 +38,8 @@ struct Result {
     QString summary() const;
 };
 
-// Called while the rows are written: rows done so far and rows in all.
-using Progress = std::function<void(int done, int total)>;
+// Called after each row is written (or refused): its log row, rows done so far, rows in all.
+using Progress = std::function<void(const LogRow &row, int done, int total)>;
 
 // Runs the import; the log is also written to zw_importdata (emptied first).
 Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progress &progress = {});
