@@ -143,6 +143,10 @@ void TstVoucherImport::rowVerdicts_data()
         << QList<Row>{{.account = "999"}, {.account = "402"}} << QStringList{noAccount, kTaken};
     QTest::newRow("account of another year's chart")
         << QList<Row>{{.year = 2013.0}} << QStringList{QStringLiteral("该年度2013会计科目不存在")};
+    QTest::newRow("receipt or payment without its counter account")
+        << QList<Row>{{.other = {{"k_dfkm", "999"}}}, {.kind = 4.0, .serial = 2.0, .other = {{"k_dfkm", ""}}},
+                      {.kind = 5.0, .serial = 3.0, .credit = 0.0, .other = {{"k_dfkm", ""}}}}
+        << QStringList{"该年度2014对方科目不存在", "该年度2014对方科目不存在", kTaken};
     QTest::newRow("empty account") << QList<Row>{{.account = QVariant()}} << QStringList{"科目代号为空"};
     QTest::newRow("text in an amount cell")
         << QList<Row>{{.credit = "一百"}, {.serial = 2.0, .debit = "12.3.4", .credit = QVariant()}}

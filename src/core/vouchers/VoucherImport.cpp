@@ -24,6 +24,7 @@ const QString kInconsistent = QStringLiteral("同一凭证各行的凭证类型�
 // Copied unchanged into the column of the same name.
 const QStringList kTextColumns{"k_zy", "k_bm", "k_tdbz", "k_xjllbdh", "k_zpl", "k_zph", "k_bb", "k_dfkm",
                                "k_pzbm", "k_fj", "k_cwfzr", "k_jz", "k_cn", "k_fh", "k_zz"};
+const int kCounter = int(kTextColumns.indexOf(QStringLiteral("k_dfkm")));
 // Rate and amounts, in the order of the insert below; an empty cell is 0.
 const QStringList kMoneyColumns{"k_hl", "k_wbjf", "k_jf", "k_wbdf", "k_df"};
 // Marks "1" or "2"; an empty cell is "2".
@@ -118,7 +119,8 @@ struct Line {
             status = reason;
         good = false;
     }
-    QString key() const { return date + QLatin1Char('#') + serialText; }
+    // The voucher's date and serial ("01" and 1 are the same serial).
+    QString key() const { return date + QLatin1Char('#') + (serial > 0 ? QString::number(serial) : serialText); }
     Money debit() const { return amounts.at(2); }
     Money credit() const { return amounts.at(4); }
 };
@@ -336,6 +338,10 @@ Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progres
         }
         if (!l.account.isEmpty() && !found->contains(l.account))
             l.refuse(QStringLiteral("该年度%1会计科目不存在").arg(l.year));
+        // The cash or bank side of a receipt or payment voucher is its counter account: without
+        // it in the chart the voucher would be booked on one side only.
+        if ((l.kind == QLatin1String("1") || l.kind == QLatin1String("2")) && !found->contains(l.texts.at(kCounter)))
+            l.refuse(QStringLiteral("该年度%1对方科目不存在").arg(l.year));
     }
     for (qsizetype from = 0; from < lines.size();) {
         qsizetype to = from + 1;
