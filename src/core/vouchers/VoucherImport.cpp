@@ -1,0 +1,417 @@
+#include "vouchers/VoucherImport.h"
+
+#include "common/Money.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace qv::voucherimport {
+
+namespace {
+
+const QString kTaken = QStringLiteral("凭证信息顺利导入");
+const QString kExists = QStringLiteral("该凭证信息已存在");
+const QString kRepeated = QStringLiteral("该凭证在导入文件中重复出现");
+const QString kInconsistent = QStringLiteral("同一凭证各行的凭证类型或会计号不一致");
+
+// Copied unchanged into the column of the same name.
+const QStringList kTextColumns{"k_zy", "k_bm", "k_tdbz", "k_xjllbdh", "k_zpl", "k_zph", "k_bb", "k_dfkm",
+                               "k_pzbm", "k_fj", "k_cwfzr", "k_jz", "k_cn", "k_fh", "k_zz"};
+const int kCounter = int(kTextColumns.indexOf(QStringLiteral("k_dfkm")));
+// Rate and amounts, in the order of the insert below; an empty cell is 0.
+const QStringList kMoneyColumns{"k_hl", "k_wbjf", "k_jf", "k_wbdf", "k_df"};
+// Marks "1" or "2"; an empty cell is "2".
+const QStringList kMarkColumns{"k_fhf", "k_gzfh", "k_b"};
+
+// A cell as text: numbers without exponent or trailing zeros (a code 1001 typed as a number).
+QString cellText(const QVariant &cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return QString();
+    if (cell.typeId() == QMetaType::Double) {
+        const double d = cell.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'f', 10).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    }
+    return cell.toString().trimmed();
+}
+
+std::optional<Money> cellMoney(const QVariant &cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return Money();
+    if (cell.typeId() == QMetaType::Double)
+        return Money::fromSpreadsheetNumber(cell.toDouble());
+    const QString text = cell.toString().trimmed();
+    if (text.isEmpty())
+        return Money();
+    return Money::parse(text);
+}
+
+bool isDigits(const QString &text, int maxLength)
+{
+    if (text.isEmpty() || text.size() > maxLength)
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    return true;
+}
+
+// A positive whole number of at most six digits, or nothing.
+std::optional<int> positiveNumber(const QString &text)
+{
+    if (!isDigits(text, 6))
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+QString twoDigits(const QString &text)
+{
+    return text.size() == 1 ? QLatin1Char('0') + text : text;
+}
+
+QString kindText(const QString &sheetKind)
+{
+    if (sheetKind == QLatin1String("3"))
+        return QStringLiteral("收款凭证");
+    if (sheetKind == QLatin1String("4"))
+        return QStringLiteral("付款凭证");
+    if (sheetKind == QLatin1String("5"))
+        return QStringLiteral("转帐凭证");
+    return QStringLiteral("未知类型凭证");
+}
+
+// One sheet row, read and checked on its own.
+struct Line {
+    int sheetIndex = 0;
+    QString year, month, day; // as stored: "yyyy", "MM", "dd"
+    QString date;             // "yyyy-MM-dd" when valid, else the three texts joined
+    bool dateValid = false;
+    QString sheetKind;        // 3, 4 or 5 in the sheet's coding
+    QString kind;             // "1", "2", "3" when the sheet's code is known
+    QString serialText;
+    int serial = 0;
+    QString kindNumberText;
+    int kindNumber = 0;       // 0: not given in the sheet
+    int lineNumber = 0;       // 0: not given in the sheet
+    QString account;
+    QList<Money> amounts;     // kMoneyColumns
+    QStringList texts;        // kTextColumns
+    QStringList marks;        // kMarkColumns
+    QString status = kTaken;
+    bool good = true;
+
+    void refuse(const QString &reason, bool overwrite = false)
+    {
+        if (good || overwrite)
+            status = reason;
+        good = false;
+    }
+    // The voucher's date and serial ("01" and 1 are the same serial).
+    QString key() const { return date + QLatin1Char('#') + (serial > 0 ? QString::number(serial) : serialText); }
+    Money debit() const { return amounts.at(2); }
+    Money credit() const { return amounts.at(4); }
+};
+
+Line readLine(const QVariantList &row, const QHash<QString, int> &at, int sheetIndex)
+{
+    auto cell = [&](const QString &name) { return row.value(at.value(name)); };
+    Line l;
+    l.sheetIndex = sheetIndex;
+    l.year = cellText(cell(QStringLiteral("k_nian")));
+    l.month = twoDigits(cellText(cell(QStringLiteral("k_yue"))));
+    l.day = twoDigits(cellText(cell(QStringLiteral("k_ri"))));
+    l.date = l.year + QLatin1Char('-') + l.month + QLatin1Char('-') + l.day;
+    l.sheetKind = cellText(cell(QStringLiteral("k_pzzl")));
+    l.serialText = cellText(cell(QStringLiteral("k_lsh")));
+    l.kindNumberText = cellText(cell(QStringLiteral("k_kjh")));
+    l.account = cellText(cell(QStringLiteral("k_kmdh")));
+
+    // Checked in the order a bookkeeper would fix them; the first reason is the one shown.
+    l.dateValid = isDigits(l.year, 4) && l.year.size() == 4 && isDigits(l.month, 2) && isDigits(l.day, 2) &&
+                  QDate::fromString(l.date, QStringLiteral("yyyy-MM-dd")).isValid();
+    if (!l.dateValid)
+        l.refuse(QStringLiteral("凭证日期不正确"));
+    if (l.sheetKind == QLatin1String("3") || l.sheetKind == QLatin1String("4") || l.sheetKind == QLatin1String("5"))
+        l.kind = QString::number(l.sheetKind.toInt() - 2);
+    else
+        l.refuse(QStringLiteral("凭证类型不正确(应是3、4或5)"));
+    if (const std::optional<int> serial = positiveNumber(l.serialText))
+        l.serial = *serial;
+    else
+        l.refuse(QStringLiteral("流水号不正确"));
+    if (!l.kindNumberText.isEmpty()) {
+        if (const std::optional<int> number = positiveNumber(l.kindNumberText))
+            l.kindNumber = *number;
+        else
+            l.refuse(QStringLiteral("会计号不正确"));
+    }
+    const QString lineText = cellText(cell(QStringLiteral("k_hang")));
+    if (!lineText.isEmpty()) {
+        if (const std::optional<int> number = positiveNumber(lineText))
+            l.lineNumber = *number;
+        else
+            l.refuse(QStringLiteral("行号不正确"));
+    }
+    if (l.account.isEmpty())
+        l.refuse(QStringLiteral("科目代号为空"));
+    for (const QString &column : kMoneyColumns) {
+        const std::optional<Money> m = cellMoney(cell(column));
+        if (!m)
+            l.refuse(QStringLiteral("金额格式不正确(%1)").arg(column));
+        l.amounts << m.value_or(Money());
+    }
+    for (const QString &column : kTextColumns)
+        l.texts << cellText(cell(column));
+    for (const QString &column : kMarkColumns) {
+        QString mark = cellText(cell(column));
+        if (mark.isEmpty())
+            mark = QStringLiteral("2");
+        else if (mark != QLatin1String("1") && mark != QLatin1String("2"))
+            l.refuse(QStringLiteral("标志不正确(%1应是1或2)").arg(column));
+        l.marks << mark;
+    }
+    return l;
+}
+
+bool isBlankRow(const QVariantList &row)
+{
+    for (const QVariant &cell : row)
+        if (!cellText(cell).isEmpty())
+            return false;
+    return true;
+}
+
+// The keys that stand in the sheet in more than one place: the same voucher entered twice.
+QSet<QString> repeatedKeys(const QList<Line> &inSheetOrder)
+{
+    QSet<QString> seen;
+    QSet<QString> repeated;
+    QString previous;
+    for (const Line &l : inSheetOrder) {
+        const QString key = l.key();
+        if (key != previous && seen.contains(key))
+            repeated.insert(key);
+        seen.insert(key);
+        previous = key;
+    }
+    return repeated;
+}
+
+// Voucher-level checks of one voucher (rows [from, to) of the sorted lines).
+void checkVoucher(SqlConnection &db, QList<Line> &lines, qsizetype from, qsizetype to, const QSet<QString> &repeated)
+{
+    const Line &first = lines.at(from);
+    if (!first.dateValid || first.serial == 0)
+        return; // each row already refused on its own
+    auto refuseAll = [&](const QString &reason, bool overwrite) {
+        for (qsizetype i = from; i < to; ++i)
+            lines[i].refuse(reason, overwrite);
+    };
+
+    QSqlQuery &existing = db.openCachedSelect(QStringLiteral("select 1 from zw_pz where k_rq=? and k_lsh=? limit 1"),
+                                              {first.date, first.serial});
+    const bool exists = existing.next();
+    existing.finish();
+    if (exists) {
+        refuseAll(kExists, true);
+        return;
+    }
+    if (repeated.contains(first.key())) {
+        refuseAll(kRepeated, false);
+        return;
+    }
+    QSet<int> lineNumbers;
+    QString kind;
+    int kindNumber = -1;
+    bool consistent = true;
+    for (qsizetype i = from; i < to; ++i) {
+        const Line &l = lines.at(i);
+        if (l.lineNumber > 0 && lineNumbers.contains(l.lineNumber)) {
+            refuseAll(kRepeated, false);
+            return;
+        }
+        lineNumbers.insert(l.lineNumber);
+        if (l.kind.isEmpty())
+            continue;
+        if (kind.isEmpty())
+            kind = l.kind;
+        if (kindNumber < 0)
+            kindNumber = l.kindNumber;
+        consistent = consistent && l.kind == kind && l.kindNumber == kindNumber;
+    }
+    if (!consistent) {
+        refuseAll(kInconsistent, false);
+        return;
+    }
+
+    // A transfer voucher must balance on what would be stored of it: a refused row leaves it.
+    if (kind != QLatin1String("3"))
+        return;
+    MoneySum debit;
+    MoneySum credit;
+    for (qsizetype i = from; i < to; ++i) {
+        if (!lines.at(i).good)
+            continue;
+        debit += lines.at(i).debit();
+        credit += lines.at(i).credit();
+    }
+    if (!debit.ok() || !credit.ok()) {
+        refuseAll(Money::outOfRangeMessage(), false);
+        return;
+    }
+    const Money d = debit.value()->roundedToFen();
+    const Money c = credit.value()->roundedToFen();
+    if (d != c)
+        refuseAll(QStringLiteral("借贷不平，该凭证未导入(借方%1，贷方%2)").arg(d.toFixed2(), c.toFixed2()), false);
+}
+
+} // namespace
+
+QStringList columns()
+{
+    return {"k_nian", "k_yue", "k_ri",   "k_pzzl", "k_lsh", "k_kjh",  "k_hang", "k_kmdh", "k_zy",    "k_jf", "k_df",
+            "k_hl",   "k_wbjf", "k_wbdf", "k_bm",   "k_tdbz", "k_xjllbdh", "k_zpl", "k_zph", "k_bb",  "k_dfkm",
+            "k_pzbm", "k_fj",   "k_cwfzr", "k_jz",  "k_cn",   "k_fh",   "k_zz",   "k_fhf",  "k_gzfh",  "k_b"};
+}
+
+QString Result::summary() const
+{
+    return QStringLiteral("共计：%1条信息，成功：%2条，失败：%3条。").arg(total).arg(imported).arg(refused);
+}
+
+Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progress &progress)
+{
+    Result result;
+    QStringList missing;
+    QHash<QString, int> at;
+    for (const QString &name : columns()) {
+        const int index = sheet.column(name);
+        if (index < 0)
+            missing << name;
+        at.insert(name, index);
+    }
+    if (!missing.isEmpty()) {
+        result.outcome = Outcome::refuse(
+            QStringLiteral("导入文件缺少以下列：%1\n请使用软件提供的Excel模板。没有导入任何凭证。")
+                .arg(missing.join(QStringLiteral("、"))));
+        return result;
+    }
+
+    QList<Line> lines;
+    for (qsizetype i = 0; i < sheet.rows.size(); ++i)
+        if (!isBlankRow(sheet.rows.at(i)))
+            lines << readLine(sheet.rows.at(i), at, int(i));
+    const QSet<QString> repeated = repeatedKeys(lines);
+    // Taken by date, then serial; the rows of one voucher keep their order in the sheet.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.serial < b.serial;
+    });
+
+    Transaction tx(db, Transaction::Immediate);
+    // The accounts of each year named in the sheet.
+    QHash<QString, QSet<QString>> chart;
+    for (Line &l : lines) {
+        if (!l.dateValid)
+            continue;
+        auto found = chart.find(l.year);
+        if (found == chart.end()) {
+            QSet<QString> codes;
+            QSqlQuery q = db.openSelect(QStringLiteral("select k_kmdh from zw_kmzh where k_nian=?"), {l.year});
+            while (q.next())
+                codes.insert(q.value(0).toString());
+            found = chart.insert(l.year, codes);
+        }
+        if (!l.account.isEmpty() && !found->contains(l.account))
+            l.refuse(QStringLiteral("该年度%1会计科目不存在").arg(l.year));
+        // The cash or bank side of a receipt or payment voucher is its counter account: without
+        // it in the chart the voucher would be booked on one side only.
+        if ((l.kind == QLatin1String("1") || l.kind == QLatin1String("2")) && !found->contains(l.texts.at(kCounter)))
+            l.refuse(QStringLiteral("该年度%1对方科目不存在").arg(l.year));
+    }
+    for (qsizetype from = 0; from < lines.size();) {
+        qsizetype to = from + 1;
+        while (to < lines.size() && lines.at(to).key() == lines.at(from).key())
+            ++to;
+        checkVoucher(db, lines, from, to, repeated);
+        from = to;
+    }
+
+    db.execSql(QStringLiteral("delete from zw_importdata"));
+    // Numbers within the kind that the sheet leaves empty continue those of the month and kind.
+    QHash<QString, int> lastKindNumber;
+    auto kindNumberFor = [&](const Line &l, bool allocate) {
+        const QString slot = l.date.left(7) + QLatin1Char('#') + l.kind;
+        auto it = lastKindNumber.find(slot);
+        if (it == lastKindNumber.end()) {
+            const QVariant max = db.lookupVariant(
+                QStringLiteral("select max(k_kjh) from zw_pz where substr(k_rq,1,7)=? and k_pzzl=?"),
+                {l.date.left(7), l.kind});
+            it = lastKindNumber.insert(slot, max.isNull() ? 0 : max.toInt());
+        }
+        if (allocate)
+            return ++*it;
+        *it = std::max(*it, l.kindNumber);
+        return l.kindNumber;
+    };
+    const QString insertLine = QStringLiteral(
+        "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
+        "k_zph,k_bb,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_fhf,k_gzfh,k_b,"
+        "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const QString insertLog = QStringLiteral(
+        "insert into zw_importdata (id_exceldata,id_status,id_sele,id_image) values (?,?,1,?)");
+    QString voucherKey;
+    int kindNumber = 0;
+    int position = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &l = lines.at(i);
+        LogRow log{kindText(l.sheetKind) + QStringLiteral(" 日期:") + l.date + QStringLiteral(" 流水号:") +
+                       l.serialText + QLatin1Char('(') + l.account + QLatin1Char(')'),
+                   l.status, l.good};
+        ++result.total;
+        if (l.good) {
+            if (l.key() != voucherKey) {
+                voucherKey = l.key();
+                kindNumber = kindNumberFor(l, l.kindNumber == 0);
+                position = 0;
+            }
+            ++position;
+            QVariantList values{l.year, l.month, l.day, l.kind, l.serial, kindNumber,
+                                l.lineNumber > 0 ? l.lineNumber : position, l.account};
+            for (const QString &text : l.texts)
+                values << text;
+            for (const Money &m : l.amounts)
+                values << m.units();
+            values << l.marks.at(0) << l.marks.at(1) << l.marks.at(2)
+                   << l.marks.at(1) // booked follows posted
+                   << l.date;
+            db.execSql(insertLine, values);
+            ++result.imported;
+        } else {
+            ++result.refused;
+        }
+        db.execSql(insertLog, {log.data, log.status, log.imported ? 2 : 3});
+        result.log << log;
+        if (progress)
+            progress(log, int(i + 1), int(lines.size()));
+    }
+    tx.commit();
+    result.outcome = Outcome::success(result.summary());
+    return result;
+}
+
+} // namespace qv::voucherimport
