@@ -32,20 +32,20 @@ std::array<int, 6> levelsOption(QStringList &args)
 int runAdd(CliContext &ctx, QStringList args)
 {
     ctx.requireRight(kRightColumn, kRightPosition, kFunction);
-    accountsets::NewSet spec;
-    spec.names.unitName = takeOption(args, QStringLiteral("--unit"));
-    spec.names.unitShort = takeOption(args, QStringLiteral("--short"));
-    spec.names.manager = takeOption(args, QStringLiteral("--manager"));
-    spec.levels = levelsOption(args);
+    accountsets::NewSet wanted;
+    wanted.names.unitName = takeOption(args, QStringLiteral("--unit"));
+    wanted.names.unitShort = takeOption(args, QStringLiteral("--short"));
+    wanted.names.manager = takeOption(args, QStringLiteral("--manager"));
+    wanted.levels = levelsOption(args);
     // A new set starts on the first day of the working month unless told otherwise.
-    spec.startDate = takeOption(args, QStringLiteral("--start"), ctx.session().workMonth() + QStringLiteral("-01"));
-    spec.currency = takeOption(args, QStringLiteral("--currency"), QStringLiteral("RMB"));
+    wanted.startDate = takeOption(args, QStringLiteral("--start"), ctx.session().workMonth() + QStringLiteral("-01"));
+    wanted.currency = takeOption(args, QStringLiteral("--currency"), QStringLiteral("RMB"));
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli sets add 帐套名称 --unit 单位名称 --short 单位简称 "
                                         "--manager 财务负责人 [--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] "
                                         "[--currency RMB|USD|GBP|JPY]"));
-    spec.names.setName = args.takeFirst();
-    const accountsets::Created made = accountsets::create(ctx.dataModule(), spec);
+    wanted.names.setName = args.takeFirst();
+    const accountsets::Created made = accountsets::create(ctx.dataModule(), wanted);
     // Only the number and the file: scripts read them from the one line.
     if (!made.outcome.ok)
         throw Refusal(made.outcome.message);

@@ -99,9 +99,9 @@ void TstAccountSets::numbersFollowTheHighest()
 void TstAccountSets::newSetHoldsSeedsChartAndTemplates()
 {
     TestBooks books;
-    accountsets::NewSet spec = newSet("新帐套", "2015-03-10");
-    spec.currency = "USD";
-    const auto made = accountsets::create(books.dm(), spec);
+    accountsets::NewSet wanted = newSet("新帐套", "2015-03-10");
+    wanted.currency = "USD";
+    const auto made = accountsets::create(books.dm(), wanted);
     QVERIFY2(made.outcome.ok, qPrintable(made.outcome.message));
 
     accountsets::AccountSet row;
@@ -158,11 +158,11 @@ void TstAccountSets::newSetLoginWorksAsAdmin()
 void TstAccountSets::chartOnlyWhereTheLevelsFit()
 {
     TestBooks books;
-    accountsets::NewSet spec = newSet("四位一级");
-    spec.levels = {4, 2, 2, 2, 2, 2};
-    QVERIFY(!accountsets::standardChartFits(spec.levels));
+    accountsets::NewSet wanted = newSet("四位一级");
+    wanted.levels = {4, 2, 2, 2, 2, 2};
+    QVERIFY(!accountsets::standardChartFits(wanted.levels));
     QVERIFY(accountsets::standardChartFits({3, 2, 3, 3, 2, 2}));
-    const auto made = accountsets::create(books.dm(), spec);
+    const auto made = accountsets::create(books.dm(), wanted);
     QVERIFY2(made.outcome.ok, qPrintable(made.outcome.message));
     accountsets::AccountSet row;
     QVERIFY(accountsets::find(books.dm(), made.dbName, &row));
@@ -218,13 +218,13 @@ void TstAccountSets::creationRefusals()
     QFETCH(QString, start);
     QFETCH(QString, message);
     TestBooks books;
-    accountsets::NewSet spec;
-    spec.names = {name, unit, shortName, manager};
+    accountsets::NewSet wanted;
+    wanted.names = {name, unit, shortName, manager};
     for (int i = 0; i < 6; ++i)
-        spec.levels[i] = levels.at(i);
-    spec.currency = currency;
-    spec.startDate = start;
-    const auto made = accountsets::create(books.dm(), spec);
+        wanted.levels[i] = levels.at(i);
+    wanted.currency = currency;
+    wanted.startDate = start;
+    const auto made = accountsets::create(books.dm(), wanted);
     QVERIFY(!made.outcome.ok);
     QCOMPARE(made.outcome.message, message);
     QCOMPARE(catalogRows(books.dm()), 1);
@@ -335,9 +335,9 @@ void TstAccountSets::modifyChangesOnlyTheNames()
 void TstAccountSets::namesAreStoredSanitised()
 {
     TestBooks books;
-    accountsets::NewSet spec = newSet("O'Brien's set");
-    spec.names.unitName = "a;b'c";
-    const auto made = accountsets::create(books.dm(), spec);
+    accountsets::NewSet wanted = newSet("O'Brien's set");
+    wanted.names.unitName = "a;b'c";
+    const auto made = accountsets::create(books.dm(), wanted);
     QVERIFY(made.outcome.ok);
     accountsets::AccountSet row;
     QVERIFY(accountsets::find(books.dm(), made.dbName, &row));

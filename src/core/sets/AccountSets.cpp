@@ -243,15 +243,15 @@ bool standardChartFits(const std::array<int, 6> &levels)
     return true;
 }
 
-Created create(DataModule &dm, const NewSet &spec, const Progress &progress)
+Created create(DataModule &dm, const NewSet &wanted, const Progress &progress)
 {
     Created result;
     AccountSet row;
-    row.names = cleanNames(spec.names);
-    row.levels = spec.levels;
-    row.currency = spec.currency.trimmed().toUpper();
+    row.names = cleanNames(wanted.names);
+    row.levels = wanted.levels;
+    row.currency = wanted.currency.trimmed().toUpper();
     row.currencyName = currencyName(row.currency);
-    row.startDate = spec.startDate.trimmed();
+    row.startDate = wanted.startDate.trimmed();
     row.year = dates::year(row.startDate);
     row.month = dates::month(row.startDate);
 
@@ -263,7 +263,7 @@ Created create(DataModule &dm, const NewSet &spec, const Progress &progress)
             Outcome::refuse(QStringLiteral("本位币代码只能是 %1！").arg(currencyCodes().join(QStringLiteral("、"))));
     if (check && !dates::isValidText(row.startDate))
         check =
-            Outcome::refuse(QStringLiteral("帐套启用日期“%1”无效，应为 yyyy-MM-dd 格式的日期！").arg(spec.startDate));
+            Outcome::refuse(QStringLiteral("帐套启用日期“%1”无效，应为 yyyy-MM-dd 格式的日期！").arg(wanted.startDate));
     if (!check) {
         result.outcome = check;
         return result;

@@ -87,7 +87,7 @@ bool standardChartFits(const std::array<int, 6> &levels);
 // standard chart and statement templates where the levels allow), puts the file in place and
 // then lists it in the catalog, in one catalog transaction. Any failure leaves neither file
 // nor row. Success carries "帐套创建成功！".
-Created create(DataModule &dm, const NewSet &spec, const Progress &progress = {});
+Created create(DataModule &dm, const NewSet &wanted, const Progress &progress = {});
 
 // Renames a set (the four names only). Success carries "帐套修改成功！".
 Outcome modify(DataModule &dm, const QString &dbName, const SetNames &names);

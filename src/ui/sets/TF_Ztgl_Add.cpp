@@ -210,12 +210,12 @@ void TF_Ztgl_Add::btnOkClick()
         messages::info(this, named.message);
         return;
     }
-    accountsets::NewSet spec;
-    spec.names = names();
+    accountsets::NewSet wanted;
+    wanted.names = names();
     for (int i = 0; i < 6; ++i)
-        spec.levels[i] = m_levels.at(i)->value();
-    spec.currency = m_currency->currentText();
-    spec.startDate = dates::toText(m_start->date());
+        wanted.levels[i] = m_levels.at(i)->value();
+    wanted.currency = m_currency->currentText();
+    wanted.startDate = dates::toText(m_start->date());
 
     m_ok->setEnabled(false);
     m_progress->setRange(0, 0);
@@ -224,7 +224,7 @@ void TF_Ztgl_Add::btnOkClick()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     accountsets::Created made;
     try {
-        made = accountsets::create(m_ctx.dm(), spec, [this](int done, int total) { showProgress(done, total); });
+        made = accountsets::create(m_ctx.dm(), wanted, [this](int done, int total) { showProgress(done, total); });
     } catch (const DbError &e) {
         made.outcome = Outcome::refuse(e.message());
     }
