@@ -69,7 +69,7 @@ int voucherLines(TestBooks &books) { return books.db().lookupValue(QStringLitera
 
 class TestBackup : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init() { qputenv("QV_TEST_FAST_HASH", "1"); }
 
     void backupIsConsistentWhileAnotherConnectionWrites();

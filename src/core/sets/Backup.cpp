@@ -118,7 +118,7 @@ void removeDatabaseFile(const QString &path)
 // a user (root) the system would let write it.
 bool isWritable(const QFileInfo &info)
 {
-    return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteUser));
+    return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
 // Maps [0,1] of one phase into [from,to] of the whole operation.
