@@ -38,7 +38,9 @@ private Q_SLOTS:
         m_answers.clear();
         messages::setAnswerer([this](const messages::Shown &s) {
             m_shown << s.text;
-            return m_answers.isEmpty() ? true : m_answers.takeFirst();
+            if (s.kind != messages::Kind::Question || m_answers.isEmpty())
+                return true;
+            return m_answers.takeFirst();
         });
     }
     void cleanup() { messages::clearAnswerer(); }
