@@ -15,8 +15,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <algorithm>
+#include <ctime>
+#include <functional>
 
 using namespace qv;
 
@@ -45,6 +48,29 @@ void fillVouchers(SqlConnection &db, int lines, const QString &year)
     tx.commit();
 }
 
+struct Timing {
+    double wallMs;
+    double cpuMs;
+};
+
+// Medians of the wall time and of the process's processor time over `runs` runs. On a busy
+// machine the processor time is the better guide to the wall time on an idle one.
+Timing time(int runs, const std::function<void()> &work)
+{
+    QList<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        const std::clock_t start = std::clock();
+        timer.start();
+        work();
+        wall << timer.nsecsElapsed() / 1e6;
+        cpu << double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall.at(runs / 2), cpu.at(runs / 2)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,17 +86,17 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     QString lastBackup;
-    const double backupMs = bench::medianMs(5, [&] {
+    const Timing backupMs = time(5, [&] {
         const backup::BackupResult r = backup::backupOpenSet(ctx, folder.path());
         if (!r.outcome.ok)
             qFatal("backup failed: %s", qPrintable(r.outcome.message));
         lastBackup = r.file;
     });
-    const double checkMs = bench::medianMs(5, [&] {
+    const Timing checkMs = time(5, [&] {
         if (!backup::checkBackupFile(lastBackup).ok)
             qFatal("check failed");
     });
-    const double restoreMs = bench::medianMs(5, [&] {
+    const Timing restoreMs = time(5, [&] {
         const backup::RestoreResult r = backup::restoreOpenSet(ctx, lastBackup);
         if (!r.outcome.ok)
             qFatal("restore failed: %s", qPrintable(r.outcome.message));
@@ -78,13 +104,14 @@ int main(int argc, char **argv)
     });
 
     const double mb = QFileInfo(lastBackup).size() / 1048576.0;
-    bench::Table table({"operation", "voucher lines", "file MB", "median ms", "target ms"});
-    table.add({"backup of the open books", QString::number(lines), QString::number(mb, 'f', 1),
-               QString::number(backupMs, 'f', 0), "1000"});
-    table.add({"check of a backup file", QString::number(lines), QString::number(mb, 'f', 1),
-               QString::number(checkMs, 'f', 0), "-"});
-    table.add({"restore with its checks", QString::number(lines), QString::number(mb, 'f', 1),
-               QString::number(restoreMs, 'f', 0), "2000"});
+    bench::Table table({"operation", "voucher lines", "file MB", "median ms", "cpu ms", "target ms"});
+    const auto add = [&](const char *what, const Timing &t, const char *target) {
+        table.add({QString::fromUtf8(what), QString::number(lines), QString::number(mb, 'f', 1),
+                   QString::number(t.wallMs, 'f', 0), QString::number(t.cpuMs, 'f', 0), QString::fromUtf8(target)});
+    };
+    add("backup of the open books", backupMs, "1000");
+    add("check of a backup file", checkMs, "-");
+    add("restore with its checks", restoreMs, "2000");
     table.print();
     return 0;
 }

@@ -49,6 +49,9 @@ public:
         const int rc = sqlite3_open_v2(nativePath(path).constData(), &m_db, flags, nullptr);
         if (m_db)
             sqlite3_busy_timeout(m_db, 5000);
+        // The checks read every page; mapped reads save a copy per page.
+        if (rc == SQLITE_OK)
+            exec("PRAGMA mmap_size=1073741824");
         return rc == SQLITE_OK;
     }
     void close()
@@ -131,8 +134,12 @@ Progress phase(const Progress &progress, double from, double to)
 }
 
 // Copies the main database of `source` into a new file under a temporary name in `folder`,
-// from one read snapshot of the source, then checks the copy. Returns the temporary file.
-QString writeCheckedCopy(sqlite3 *source, const QString &folder, const Progress &progress)
+// from one read snapshot of the source, then checks the copy: a backup in full (integrity_check);
+// a copy of a file that has just passed that check, or of the open books, by its structure
+// (quick_check), which keeps a restore of large books within a couple of seconds. Returns the
+// temporary file.
+enum class Check { Full, Structure };
+QString writeCheckedCopy(sqlite3 *source, const QString &folder, const Progress &progress, Check check)
 {
     const QString temp = QDir(folder).absoluteFilePath(
         QStringLiteral(".qv-%1.part").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
@@ -176,7 +183,8 @@ QString writeCheckedCopy(sqlite3 *source, const QString &folder, const Progress 
                 rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QStringLiteral("数据库正忙，请稍后再试") : why)};
         // A copy of books kept in the write-ahead log is switched back to one self-contained file.
         QStringList answer;
-        if (!target.exec("PRAGMA journal_mode=DELETE") || !target.column("PRAGMA integrity_check", answer)
+        if (!target.exec("PRAGMA journal_mode=DELETE")
+            || !target.column(check == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check", answer)
             || answer != QStringList{QStringLiteral("ok")})
             throw Failure{QStringLiteral("复制的文件没有通过检查：%1").arg(
                 answer.isEmpty() ? target.error() : answer.join(QLatin1Char(' ')).left(200))};
@@ -250,7 +258,7 @@ QString checkFolder(const QString &folder)
 QString writeBackup(sqlite3 *source, const QString &folder, const QString &setName, const QDateTime &when,
                     const Progress &progress)
 {
-    const QString temp = writeCheckedCopy(source, folder, progress);
+    const QString temp = writeCheckedCopy(source, folder, progress, Check::Full);
     try {
         return placeUnique(temp, folder, backupFileName(setName, when).chopped(4));
     } catch (...) {
@@ -311,7 +319,7 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
         const QString keptBase = QFileInfo(dbName).completeBaseName() + QStringLiteral("_恢复前")
                                  + stampOf(QDateTime::currentDateTime());
         auto keep = [&](sqlite3 *books) {
-            const QString temp = writeCheckedCopy(books, folder, phase(progress, 0.1, 0.45));
+            const QString temp = writeCheckedCopy(books, folder, phase(progress, 0.1, 0.45), Check::Structure);
             try {
                 kept = placeUnique(temp, folder, keptBase);
             } catch (...) {
@@ -333,7 +341,7 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
     RawDb source;
     if (!source.open(chosen, SQLITE_OPEN_READONLY))
         throw Failure{QStringLiteral("无法打开所选文件：%1").arg(source.error())};
-    const QString temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.45, 0.95));
+    const QString temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.45, 0.95), Check::Structure);
     source.close();
 
     if (isOpen)
