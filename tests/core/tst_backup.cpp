@@ -78,6 +78,7 @@ private Q_SLOTS:
     void backupRefusesFolder();
     void restoreRefusals_data();
     void restoreRefusals();
+    void restoreRefusedWhileAnotherProgramHasTheBooks();
     void restoreRoundTripKeepsReplacedBooks();
     void restoreRaisesOldBackupToCurrentLevel();
     void restoreOfASetThatIsNotOpen();
@@ -270,6 +271,28 @@ void TestBackup::restoreRefusals()
     books.dm().closeAccountDb();
     QFile::setPermissions(books_, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(folderState(dataDir), before); // the books byte-identical, nothing left beside them
+}
+
+void TestBackup::restoreRefusedWhileAnotherProgramHasTheBooks()
+{
+    TestBooks books;
+    QTemporaryDir scratch;
+    const QString saved = backup::backupOpenSet(books.ctx(), scratch.path()).file;
+    // Another connection with committed pages still in its log: a file swapped in under that
+    // log would be read through it.
+    SqlConnection other(QStringLiteral("tst_backup_other"));
+    other.open(setFile(books));
+    other.execSql(QStringLiteral("insert into zw_pz (k_rq,k_lsh,k_kmdh) values ('2014-03-15',1,'101')"));
+    const auto before = QDir(datahome::dataDir(books.home())).entryList(QDir::Files | QDir::Hidden);
+
+    const backup::RestoreResult r = backup::restoreOpenSet(books.ctx(), saved);
+
+    QVERIFY(!r.outcome.ok);
+    QVERIFY2(r.outcome.message.contains(QStringLiteral("其他程序")), qPrintable(r.outcome.message));
+    QVERIFY(books.db().isOpen());
+    QCOMPARE(voucherLines(books), 1);
+    QCOMPARE(QDir(datahome::dataDir(books.home())).entryList(QDir::Files | QDir::Hidden), before);
+    other.close();
 }
 
 void TestBackup::restoreRoundTripKeepsReplacedBooks()

@@ -338,11 +338,21 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
         }
     }
 
-    RawDb source;
-    if (!source.open(chosen, SQLITE_OPEN_READONLY))
-        throw Failure{QStringLiteral("无法打开所选文件：%1").arg(source.error())};
-    const QString temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.45, 0.95), Check::Structure);
-    source.close();
+    // The books were not replaced: their kept copy would only be clutter beside them.
+    const auto notReplaced = [&](const QString &message) {
+        if (!kept.isEmpty())
+            QFile::remove(kept);
+        return RestoreResult{Outcome::refuse(message), QString()};
+    };
+    QString temp;
+    try {
+        RawDb source;
+        if (!source.open(chosen, SQLITE_OPEN_READONLY))
+            throw Failure{QStringLiteral("无法打开所选文件：%1").arg(source.error())};
+        temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.45, 0.95), Check::Structure);
+    } catch (const Failure &f) {
+        return notReplaced(f.message);
+    }
 
     if (isOpen)
         dm.closeAccountDb();
@@ -350,7 +360,7 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
         removeDatabaseFile(temp);
         if (isOpen)
             dm.openAccountDb(dbName);
-        return {Outcome::refuse(QStringLiteral("帐套正被其他程序使用，请先关闭使用它的程序再恢复。")), kept};
+        return notReplaced(QStringLiteral("帐套正被其他程序使用，请先关闭使用它的程序再恢复。"));
     }
     QFile::remove(target + QStringLiteral("-shm"));
     if (::rename(nativePath(temp).constData(), nativePath(target).constData()) != 0) {
@@ -358,8 +368,7 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
         removeDatabaseFile(temp);
         if (isOpen)
             dm.openAccountDb(dbName);
-        return {Outcome::refuse(QStringLiteral("无法替换帐套文件 %1：%2").arg(QDir::toNativeSeparators(target), why)),
-                kept};
+        return notReplaced(QStringLiteral("无法替换帐套文件 %1：%2").arg(QDir::toNativeSeparators(target), why));
     }
     syncFolder(folder);
     if (isOpen)
