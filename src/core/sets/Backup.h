@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/Outcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace qv {
+
+class AppContext;
+class DataModule;
+
+// Backup and restore of account-set books. Every copy is taken through SQLite's online backup
+// from one read snapshot (consistent while the program and others go on writing), written under
+// a temporary name in the target folder, checked (it opens and passes integrity_check), synced
+// and only then renamed into place. A backup never replaces an existing file; a restore keeps
+// the replaced books as a backup beside them and swaps the new file in with one rename.
+namespace backup {
+
+// Called with the fraction of the work done so far (0 to 1).
+using Progress = std::function<void(double fraction)>;
+
+// The layout version a later release would stamp in PRAGMA user_version when it changes the
+// books in a way this release cannot read. Files stamped higher are refused by a restore.
+inline constexpr int kKnownLayoutVersion = 0;
+
+struct BackupResult {
+    Outcome outcome; // success carries "备份完成！"
+    QString file;    // the backup file written
+};
+
+struct RestoreResult {
+    Outcome outcome;  // success carries "恢复完成！"
+    QString keptFile; // the replaced books, kept beside them (empty when there were none)
+};
+
+// The catalog's name and unit name of the set stored in data/<dbName> (empty when not listed).
+struct SetNames {
+    QString name; // zt_name
+    QString unit; // dw_name
+};
+SetNames setNames(DataModule &dm, const QString &dbName);
+
+// Set name + "yy_MM_dd_hh_mm_ss" + ".DAT"; characters a file name cannot hold become "_".
+QString backupFileName(const QString &setName, const QDateTime &when);
+// The data home's backup folder (the default target; created when missing by the backup).
+QString defaultBackupFolder(const QString &home);
+
+// Backs up the account set stored in data/<dbName> (open or not) into `folder`, named after
+// its catalog name. A file of that name already there gets a suffix "_2", "_3", ... instead of
+// being overwritten. Refuses an empty, missing or read-only folder.
+BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &folder,
+                       const Progress &progress = {}, const QDateTime &when = QDateTime::currentDateTime());
+// The same for the open account set.
+BackupResult backupOpenSet(const AppContext &ctx, const QString &folder, const Progress &progress = {},
+                           const QDateTime &when = QDateTime::currentDateTime());
+
+// Checks a file chosen for a restore: an SQLite database that passes integrity_check, holds
+// the account-set tables and is not stamped with a newer layout. The refusal names the reason.
+Outcome checkBackupFile(const QString &path);
+
+// Restores the open account set from `file`: checks it, keeps the current books, closes them
+// for the swap, reopens them, reloads the set's information into the session and brings the
+// restored file to the current schema level. A refusal leaves the books untouched and open.
+RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const Progress &progress = {});
+// Restores a set that is not open (the account-set list's restore).
+RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &file,
+                         const Progress &progress = {});
+
+} // namespace backup
+} // namespace qv

@@ -1,0 +1,46 @@
+#include "sets/Cleanup.h"
+
+#include "common/Dates.h"
+#include "db/DbError.h"
+#include "db/Schema.h"
+#include "db/Transaction.h"
+#include "session/AppContext.h"
+#include "sets/Backup.h"
+
+#include <QDir>
+
+namespace qv::cleanup {
+
+CleanupResult run(const AppContext &ctx, Choice choice)
+{
+    SqlConnection &db = ctx.db();
+    try {
+        Transaction tx(db, Transaction::Immediate);
+        if (choice == Choice::KeepBasics)
+            schema::recreateBusinessTables(db);
+        else
+            schema::createAllTables(db, dates::today());
+        tx.commit();
+    } catch (const DbError &e) {
+        return {Outcome::refuse(e.message()), false};
+    }
+    const bool gone = db.lookupValue(QStringLiteral("select count(*) from zw_user where u_name=?"),
+                                     {ctx.session().operatorName})
+                          .toInt()
+                      == 0;
+    return {Outcome::success(QStringLiteral("删除完成！")), gone};
+}
+
+BackupFirst backupFirst(const AppContext &ctx)
+{
+    const QString folder = backup::defaultBackupFolder(ctx.dm().home());
+    if (!QDir().mkpath(folder))
+        return {Outcome::refuse(QStringLiteral("数据库备份失败！\n无法建立备份文件夹 %1。").arg(QDir::toNativeSeparators(folder))),
+                QString()};
+    const backup::BackupResult result = backup::backupOpenSet(ctx, folder);
+    if (!result.outcome.ok)
+        return {Outcome::refuse(QStringLiteral("数据库备份失败！\n") + result.outcome.message), QString()};
+    return {result.outcome, result.file};
+}
+
+} // namespace qv::cleanup
