@@ -662,11 +662,13 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     // A line's account may have been deleted from the chart, or given sub-accounts, since
     // it was entered: such a line would vanish from the printed voucher and the books.
     // One query finds the first such line.
+    // The year is bound where it is used: a constant row joined in would be materialised and
+    // sorted in a scratch table at every save.
     static const QString firstNotDetail =
-        QStringLiteral("select p.id from (select ? as yr) c, zw_pztmp p where p.k_zz=? and p.k_session=? and "
-                       "p.k_pzzl=? and not (") +
-        kIsDetail.arg(QStringLiteral("p.k_kmdh"), QStringLiteral("c.yr")) + QStringLiteral(") order by p.id limit 1");
-    const QVariant notDetail = m_db.lookupVariant(firstNotDetail, {m_session.workYear, owner, m_sessionId, kindCode});
+        QStringLiteral("select p.id from zw_pztmp p where p.k_zz=? and p.k_session=? and p.k_pzzl=? and not (") +
+        kIsDetail.arg(QStringLiteral("p.k_kmdh"), QStringLiteral("?")) + QStringLiteral(") order by p.id limit 1");
+    const QVariant notDetail =
+        m_db.lookupVariant(firstNotDetail, {owner, m_sessionId, kindCode, m_session.workYear, m_session.workYear});
     if (notDetail.isValid()) {
         for (int i = 0; i < voucherLines.size(); ++i) {
             const WorkLine &l = voucherLines.at(i);
