@@ -45,6 +45,7 @@ void fixOldDatabase(SqlConnection &db, const CodeLevels &levels)
 
 Step updateCwgl(SqlConnection &db, const CodeLevels &levels)
 {
+    schema::ensureIndexes(db);
     if (!db.tableExists(QStringLiteral("zw_update"))) {
         fixOldDatabase(db, levels);
         return Step::OldDatabaseFixed;

@@ -53,16 +53,12 @@ public:
     explicit ScratchWrites(SqlConnection &db) : m_db(db), m_on(db.transactionDepth() == 0)
     {
         if (m_on)
-            m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            m_db.beginScratchWrites();
     }
     ~ScratchWrites()
     {
-        if (!m_on)
-            return;
-        try {
-            m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
-        } catch (...) {
-        }
+        if (m_on)
+            m_db.endScratchWrites();
     }
     ScratchWrites(const ScratchWrites &) = delete;
     ScratchWrites &operator=(const ScratchWrites &) = delete;
@@ -102,7 +98,7 @@ bool isWholeNumberUpTo3(const QString &text)
 VoucherEntry::KeyingBatch::KeyingBatch(VoucherEntry &entry) : m_db(entry.m_db)
 {
     if (m_db.transactionDepth() == 0) {
-        m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_db.beginScratchWrites();
         m_scratch = true;
     }
     try {
@@ -130,10 +126,7 @@ void VoucherEntry::KeyingBatch::restoreSync()
     if (!m_scratch)
         return;
     m_scratch = false;
-    try {
-        m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
-    } catch (...) {
-    }
+    m_db.endScratchWrites();
 }
 
 QString voucherKindCode(VoucherKind kind) { return QString::number(int(kind)); }
