@@ -261,9 +261,14 @@ void ensureIndexes(SqlConnection &db)
             statements << createIndexStatement(ix);
     if (statements.isEmpty())
         return;
+    // An index a table of an odd older layout cannot take is left out: queries still run.
     Transaction tx(db, Transaction::Immediate);
-    for (const QString &sql : statements)
-        db.execSql(sql);
+    for (const QString &sql : statements) {
+        try {
+            db.execSql(sql);
+        } catch (const DbError &) {
+        }
+    }
     tx.commit();
 }
 

@@ -94,10 +94,11 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
 
 void SqlConnection::beginScratchWrites()
 {
-    if (m_scratchDepth++ == 0 && !m_syncRelaxed) {
+    if (!m_syncRelaxed) {
         runCached(QStringLiteral("PRAGMA synchronous=NORMAL"), {}).finish();
         m_syncRelaxed = true;
     }
+    ++m_scratchDepth; // only once the statement ran: a failed begin leaves no scope open
 }
 
 void SqlConnection::endScratchWrites()
