@@ -104,6 +104,36 @@ int main(int argc, char *argv[])
     }
     QList<Timing> sorted = monthly;
     std::sort(sorted.begin(), sorted.end(), [](const Timing &a, const Timing &b) { return a.wall < b.wall; });
+
+    // The floor: the same row writes with nothing computed. Each month's ledger rows are written
+    // once more as copies (kind marked, removed afterwards) and its vouchers marked posted again,
+    // in one durable transaction a month.
+    const QString mxzColumns = QStringLiteral("k_nian,k_rq,k_kmdh,k_pzzh,k_zy,k_zpl,k_zph,k_bb,k_hl,k_jf,k_wbjf,"
+                                              "k_df,k_wbdf,k_ye,k_wbye,k_dfkm,k_jdfx");
+    const QString zzColumns = QStringLiteral("k_nian,k_rq,k_kmdh,k_pzzh,k_zy,k_jf,k_df,k_ye,k_jdfx");
+    QList<Timing> floors;
+    Timing floorYear;
+    for (int m = 1; m <= 12; ++m) {
+        const QString first = QStringLiteral("%1-%2-01").arg(year).arg(m, 2, 10, QLatin1Char('0'));
+        const QString last = closing::lastDayOfMonth(first.left(7));
+        floors << timeOnce([&] {
+            Transaction tx(db, Transaction::Immediate);
+            for (const auto &[table, columns] : {std::pair{QStringLiteral("zw_mxz"), mxzColumns},
+                                                std::pair{QStringLiteral("zw_zz"), zzColumns}})
+                db.execSql(QStringLiteral("insert into %1 (%2,k_flag) select %2,'f' || k_flag from %1 where "
+                                          "k_rq >= ? and k_rq <= ? and k_flag <> '1' order by id")
+                               .arg(table, columns),
+                           {first, last});
+            db.execSql(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),
+                       {first, last});
+            tx.commit();
+        });
+        floorYear += floors.last();
+    }
+    for (const char *table : {"zw_mxz", "zw_zz"})
+        db.execSql(QStringLiteral("delete from %1 where k_flag like 'f%'").arg(QLatin1String(table)));
+    std::sort(floors.begin(), floors.end(), [](const Timing &a, const Timing &b) { return a.cpu < b.cpu; });
+    const Timing floorMonth = floors.at(6);
     const Timing reclose = timeMedian(5, [&] {
         closing::reopenMonth(db, period(12));
         close(12);
@@ -131,13 +161,14 @@ int main(int argc, char *argv[])
             qFatal("new year refused: %s", qPrintable(o.message));
     });
 
-    bench::Table table({"measure", "wall ms", "cpu ms", "target ms", "floor ms"});
+    // Floors are processor times, like the figures to read against the targets on a shared machine.
+    bench::Table table({"measure", "wall ms", "cpu ms", "target ms", "floor cpu ms"});
     auto add = [&](const QString &name, const Timing &t, const QString &target, const QString &floor) {
         table.add({name, ms(t.wall), ms(t.cpu), target, floor});
     };
-    add(QStringLiteral("close one month (median of the 12, in order)"), sorted.at(6), "150", "66");
-    add(QStringLiteral("close one month (slowest of the 12)"), sorted.last(), "150", "66");
-    add(QStringLiteral("close all twelve months"), twelve, "2000", "800");
+    add(QStringLiteral("close one month (median of the 12, in order)"), sorted.at(6), "150", ms(floorMonth.cpu));
+    add(QStringLiteral("close one month (slowest of the 12)"), sorted.last(), "150", ms(floors.last().cpu));
+    add(QStringLiteral("close all twelve months"), twelve, "2000", ms(floorYear.cpu));
     add(QStringLiteral("re-close December (take back, close)"), reclose, "", "");
     add(QStringLiteral("detail ledger of %1 for the year (%2 rows)").arg(busiest).arg(detailRows), detail, "50", "");
     add(QStringLiteral("general ledger of %1 for the year (%2 rows)").arg(busiestTop).arg(generalRows), general, "50",

@@ -292,6 +292,24 @@ void TstDatabase::booksAreDurableAndShared()
     QCOMPARE(books.db().lookupValue("PRAGMA journal_mode"), QStringLiteral("wal"));
     QCOMPARE(books.db().lookupValue("PRAGMA synchronous"), QStringLiteral("2")); // FULL
     QVERIFY(books.db().lookupValue("PRAGMA busy_timeout").toInt() >= 2000);
+    // Scratch writes (keyed working lines) commit unsynced; full sync is back before the next
+    // other write or transaction, whose synced commit then covers them too. Reads leave it.
+    SqlConnection &db = books.db();
+    db.beginScratchWrites();
+    db.execSql("insert into zw_cyzy (k_dh) values ('scratch')");
+    db.endScratchWrites();
+    QCOMPARE(db.lookupValue("select count(*) from zw_cyzy"), QStringLiteral("1"));
+    QCOMPARE(db.lookupValue("PRAGMA synchronous"), QStringLiteral("1")); // NORMAL
+    db.execSql("insert into zw_cyzy (k_dh) values ('durable')");
+    QCOMPARE(db.lookupValue("PRAGMA synchronous"), QStringLiteral("2"));
+    db.beginScratchWrites();
+    db.execSql("delete from zw_cyzy where k_dh='scratch'");
+    db.endScratchWrites();
+    {
+        Transaction tx(db, Transaction::Immediate);
+        QCOMPARE(db.lookupValue("PRAGMA synchronous"), QStringLiteral("2"));
+        tx.commit();
+    }
     // New books files are single files until opened: no log left beside them.
     QVERIFY(!QFile::exists(books.home() + "/data/codeinfo.dll-wal"));
     CatalogScope catalog(books.dm());

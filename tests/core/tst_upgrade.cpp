@@ -19,6 +19,7 @@ private Q_SLOTS:
     void level0520GetsDebitSides();
     void databaseWithoutLevel();
     void failedOldPathLeavesTheFileAsItWas();
+    void olderFilesGetTodaysIndexes();
 };
 
 void TstUpgrade::currentLevelWritesNothing()
@@ -96,6 +97,25 @@ void TstUpgrade::failedOldPathLeavesTheFileAsItWas()
     QVERIFY_THROWS_EXCEPTION(DbError, schemaupgrade::updateCwgl(db, books.session().codeLevels()));
     QCOMPARE(db.lookupValue("select k_bm from zw_pz"), QStringLiteral("1"));
     QVERIFY(!db.tableExists("zw_update"));
+}
+
+void TstUpgrade::olderFilesGetTodaysIndexes()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    auto indexes = [&db] {
+        return db.lookupValue("select group_concat(name,' ') from (select name from sqlite_master where type='index' "
+                              "and name in ('ix_pz_posted_date','ix_mxz_opening','ix_mxz_year_account') order by name)");
+    };
+    QCOMPARE(indexes(), QStringLiteral("ix_mxz_opening ix_pz_posted_date"));
+    // A file of an earlier release: without the newer indexes, with one no longer kept.
+    db.execSql("drop index ix_pz_posted_date");
+    db.execSql("drop index ix_mxz_opening");
+    db.execSql("create index ix_mxz_year_account on zw_mxz (k_nian,k_kmdh)");
+    QCOMPARE(schemaupgrade::updateCwgl(db, books.session().codeLevels()), Step::UpToDate);
+    QCOMPARE(indexes(), QStringLiteral("ix_mxz_opening ix_pz_posted_date"));
+    QCOMPARE(db.lookupValue("select sql from sqlite_master where name='ix_pz_posted_date'"),
+             QStringLiteral("CREATE INDEX ix_pz_posted_date on zw_pz (k_rq) where k_gzfh='1'"));
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

@@ -6,6 +6,8 @@
 #include "session/PasswordHash.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace qv::schema {
 
@@ -94,13 +96,17 @@ const IndexSpec kIndexes[] = {
     {"zw_pz", "ix_pz_month_kind", "substr(k_rq,1,7),k_pzzl,k_kjh"},
     {"zw_pz", "ix_pz_date_lsh", "k_rq,k_lsh"},
     {"zw_pz", "ix_pz_account_date", "k_kmdh,k_rq"},
-    // Closing looks for an earlier month with lines not yet posted.
+    // Closing looks for an earlier month with lines not yet posted, and for a later month
+    // with posted lines.
     {"zw_pz", "ix_pz_unposted_date", "k_rq", "k_gzfh='2'"},
+    {"zw_pz", "ix_pz_posted_date", "k_rq", "k_gzfh='1'"},
     {"zw_kmzh", "ix_kmzh_year_code", "k_nian,k_kmdh"},
     {"zw_kmzh", "ix_kmzh_code", "k_kmdh"},
+    // Every detail-ledger row closing writes updates each of these: no more of them than the
+    // ledgers and closing read by. Opening rows are few and looked up by account.
     {"zw_mxz", "ix_mxz_account_date", "k_kmdh,k_rq"},
-    {"zw_mxz", "ix_mxz_year_account", "k_nian,k_kmdh"},
     {"zw_mxz", "ix_mxz_date_kind", "k_rq,k_flag,k_kmdh"},
+    {"zw_mxz", "ix_mxz_opening", "k_kmdh,k_rq", "k_flag='1'"},
     {"zw_zz", "ix_zz_account_date", "k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_year_account", "k_nian,k_kmdh"},
     {"zw_pztmp", "ix_pztmp_owner", "k_zz"},
@@ -109,6 +115,16 @@ const IndexSpec kIndexes[] = {
     {"zw_user", "ix_user_name", "u_name"},
     {"zw_dept", "ix_dept_code", "k_dh"},
 };
+
+// Indexes earlier releases created that nothing reads by any more.
+const char *const kRetiredIndexes[] = {"ix_mxz_year_account"};
+
+QString createIndexStatement(const IndexSpec &ix)
+{
+    return QStringLiteral("create index %1 on %2 (%3)%4")
+        .arg(QLatin1String(ix.name), QLatin1String(ix.table), QLatin1String(ix.columns),
+             ix.where ? QStringLiteral(" where ") + QLatin1String(ix.where) : QString());
+}
 
 const char *const kSettlementMethods[][2] = {
     {"1", "现金"},         {"2", "转帐"},         {"3", "信汇"},     {"4", "电汇"},
@@ -223,10 +239,36 @@ void createTable(SqlConnection &db, const QString &name)
     db.execSql(createStatement(name));
     for (const IndexSpec &ix : kIndexes)
         if (name == QLatin1String(ix.table))
-            db.execSql(QStringLiteral("create index %1 on %2 (%3)%4")
-                           .arg(QLatin1String(ix.name), name, QLatin1String(ix.columns),
-                                ix.where ? QStringLiteral(" where ") + QLatin1String(ix.where) : QString()));
+            db.execSql(createIndexStatement(ix));
     insertSeeds(db, name);
+    tx.commit();
+}
+
+void ensureIndexes(SqlConnection &db)
+{
+    QSet<QString> tablesPresent, indexesPresent;
+    {
+        QSqlQuery q = db.openSelect(QStringLiteral("select type,name from sqlite_master where type in ('table','index')"));
+        while (q.next())
+            (q.value(0).toString() == QLatin1String("table") ? tablesPresent : indexesPresent) << q.value(1).toString();
+    }
+    QStringList statements;
+    for (const char *retired : kRetiredIndexes)
+        if (indexesPresent.contains(QLatin1String(retired)))
+            statements << QStringLiteral("drop index ") + QLatin1String(retired);
+    for (const IndexSpec &ix : kIndexes)
+        if (tablesPresent.contains(QLatin1String(ix.table)) && !indexesPresent.contains(QLatin1String(ix.name)))
+            statements << createIndexStatement(ix);
+    if (statements.isEmpty())
+        return;
+    // An index a table of an odd older layout cannot take is left out: queries still run.
+    Transaction tx(db, Transaction::Immediate);
+    for (const QString &sql : statements) {
+        try {
+            db.execSql(sql);
+        } catch (const DbError &) {
+        }
+    }
     tx.commit();
 }
 

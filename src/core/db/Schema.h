@@ -35,6 +35,9 @@ QString createStatement(const QString &name);
 void createTable(SqlConnection &db, const QString &name);
 // zw_update holding one row with the schema level date "yyyy-MM-dd".
 void createZwUpdate(SqlConnection &db, const QString &date);
+// Gives the tables of a file written by an earlier release the indexes this release reads
+// by, and drops the ones it no longer keeps; writes nothing when they are in place.
+void ensureIndexes(SqlConnection &db);
 // The full creation sequence of a new account set; zw_update is stamped with `today`.
 void createAllTables(SqlConnection &db, const QString &today);
 // Empties the business data (vouchers, ledgers, statements, currencies, summaries, common

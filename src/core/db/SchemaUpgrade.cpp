@@ -50,8 +50,10 @@ Step updateCwgl(SqlConnection &db, const CodeLevels &levels)
         return Step::OldDatabaseFixed;
     }
     const QString level = db.lookupValue(QStringLiteral("select up_date from zw_update order by id limit 1")).left(10);
-    if (level >= kCurrentLevel)
+    if (level >= kCurrentLevel) {
+        schema::ensureIndexes(db);
         return Step::UpToDate;
+    }
     raiseToCurrent(db);
     return Step::RaisedToCurrent;
 }

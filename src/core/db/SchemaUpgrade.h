@@ -13,7 +13,7 @@ class SqlConnection;
 namespace schemaupgrade {
 
 enum class Step {
-    UpToDate,         // stamped 2013-05-21 or later: nothing written
+    UpToDate,         // stamped 2013-05-21 or later: no row written (missing indexes are added)
     RaisedToCurrent,  // was 2013-05-20: now 2013-05-21
     OldDatabaseFixed, // had no zw_update: now 2013-05-20 (the next run raises it further)
 };

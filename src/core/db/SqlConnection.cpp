@@ -92,9 +92,32 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     execSql(QStringLiteral("PRAGMA cache_size=-65536"));
 }
 
+void SqlConnection::beginScratchWrites()
+{
+    if (!m_syncRelaxed) {
+        runCached(QStringLiteral("PRAGMA synchronous=NORMAL"), {}).finish();
+        m_syncRelaxed = true;
+    }
+    ++m_scratchDepth; // only once the statement ran: a failed begin leaves no scope open
+}
+
+void SqlConnection::endScratchWrites()
+{
+    if (m_scratchDepth > 0)
+        --m_scratchDepth;
+}
+
+void SqlConnection::restoreFullSync()
+{
+    runCached(QStringLiteral("PRAGMA synchronous=FULL"), {}).finish();
+    m_syncRelaxed = false;
+}
+
 void SqlConnection::close()
 {
     m_cache.clear();
+    m_scratchDepth = 0;
+    m_syncRelaxed = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -153,6 +176,7 @@ QSqlQuery &SqlConnection::runCached(const QString &sql, const QVariantList &para
 
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
+    requireFullSync();
     if (params.isEmpty()) {
         if (!isOpen())
             throw DbError(QStringLiteral("数据库没有打开。"));
@@ -169,10 +193,15 @@ QSqlQuery &SqlConnection::openCachedSelect(const QString &sql, const QVariantLis
     return runCached(sql, params);
 }
 
-void SqlConnection::execFixed(const QString &sql) { runCached(sql, {}).finish(); }
+void SqlConnection::execFixed(const QString &sql)
+{
+    requireFullSync();
+    runCached(sql, {}).finish();
+}
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 {
+    requireFullSync();
     QSqlQuery &query = runCached(sql, params);
     const int changed = query.numRowsAffected();
     query.finish();
@@ -181,6 +210,7 @@ int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 
 qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
 {
+    requireFullSync();
     QSqlQuery &query = runCached(sql, params);
     const qint64 id = query.lastInsertId().toLongLong();
     query.finish();

@@ -56,6 +56,13 @@ public:
     // Transaction depth, kept by Transaction.
     int &transactionDepth() { return m_depth; }
 
+    // Writes between these two calls need no sync of their own (an entry session's scratch
+    // lines): their autocommits are not synced. Full sync comes back lazily, before the next
+    // other write or transaction, whose synced commit then also covers everything before it.
+    // Only outside a transaction; calls nest.
+    void beginScratchWrites();
+    void endScratchWrites();
+
 private:
     // A prepared statement kept for SQL text that is run again and again (lookups, writes).
     QSqlQuery &cachedQuery(const QString &sql);
@@ -64,7 +71,17 @@ private:
 
     QString m_name;
     QString m_filePath;
+    // Restores full sync after scratch writes, before a write that must be durable.
+    void requireFullSync()
+    {
+        if (m_syncRelaxed && m_scratchDepth == 0)
+            restoreFullSync();
+    }
+    void restoreFullSync();
+
     int m_depth = 0;
+    int m_scratchDepth = 0;
+    bool m_syncRelaxed = false;
     QHash<QString, QSqlQuery> m_cache;
 };
 

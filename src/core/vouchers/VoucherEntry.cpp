@@ -53,16 +53,12 @@ public:
     explicit ScratchWrites(SqlConnection &db) : m_db(db), m_on(db.transactionDepth() == 0)
     {
         if (m_on)
-            m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            m_db.beginScratchWrites();
     }
     ~ScratchWrites()
     {
-        if (!m_on)
-            return;
-        try {
-            m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
-        } catch (...) {
-        }
+        if (m_on)
+            m_db.endScratchWrites();
     }
     ScratchWrites(const ScratchWrites &) = delete;
     ScratchWrites &operator=(const ScratchWrites &) = delete;
@@ -102,7 +98,7 @@ bool isWholeNumberUpTo3(const QString &text)
 VoucherEntry::KeyingBatch::KeyingBatch(VoucherEntry &entry) : m_db(entry.m_db)
 {
     if (m_db.transactionDepth() == 0) {
-        m_db.execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_db.beginScratchWrites();
         m_scratch = true;
     }
     try {
@@ -130,10 +126,7 @@ void VoucherEntry::KeyingBatch::restoreSync()
     if (!m_scratch)
         return;
     m_scratch = false;
-    try {
-        m_db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
-    } catch (...) {
-    }
+    m_db.endScratchWrites();
 }
 
 QString voucherKindCode(VoucherKind kind) { return QString::number(int(kind)); }
@@ -675,11 +668,13 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     // A line's account may have been deleted from the chart, or given sub-accounts, since
     // it was entered: such a line would vanish from the printed voucher and the books.
     // One query finds the first such line.
+    // The year is bound where it is used: a constant row joined in would be materialised and
+    // sorted in a scratch table at every save.
     static const QString firstNotDetail =
-        QStringLiteral("select p.id from (select ? as yr) c, zw_pztmp p where p.k_zz=? and p.k_session=? and "
-                       "p.k_pzzl=? and not (") +
-        kIsDetail.arg(QStringLiteral("p.k_kmdh"), QStringLiteral("c.yr")) + QStringLiteral(") order by p.id limit 1");
-    const QVariant notDetail = m_db.lookupVariant(firstNotDetail, {m_session.workYear, owner, m_sessionId, kindCode});
+        QStringLiteral("select p.id from zw_pztmp p where p.k_zz=? and p.k_session=? and p.k_pzzl=? and not (") +
+        kIsDetail.arg(QStringLiteral("p.k_kmdh"), QStringLiteral("?")) + QStringLiteral(") order by p.id limit 1");
+    const QVariant notDetail =
+        m_db.lookupVariant(firstNotDetail, {owner, m_sessionId, kindCode, m_session.workYear, m_session.workYear});
     if (notDetail.isValid()) {
         for (int i = 0; i < voucherLines.size(); ++i) {
             const WorkLine &l = voucherLines.at(i);
