@@ -18,6 +18,8 @@ struct CliCommand {
 };
 
 QList<CliCommand> &cliCommands();
+// The command named by the first one or two arguments, which are taken off; null when none.
+const CliCommand *findCliCommand(QStringList &args);
 
 struct CliRegistration {
     explicit CliRegistration(const CliCommand &command) { cliCommands().append(command); }

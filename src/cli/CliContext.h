@@ -42,7 +42,12 @@ public:
     ~CliContext();
 
     // Takes the global options out of the arguments; what is left is the command and its own.
+    // After the command name, --date and --user belong to the command (a voucher's date, the
+    // operator a log is listed for).
     QStringList parseGlobalOptions(const QStringList &arguments);
+    // The options that are global wherever they stand, and those only before the command name.
+    static QStringList alwaysGlobalOptions();
+    static QStringList leadingGlobalOptions();
 
     QString home() const { return m_home; }
     QString setName() const { return m_set; }
@@ -74,6 +79,11 @@ public:
     void rows(const RowTable &table, const QStringList &fields = {});
     void message(const QString &text);
     void flush();
+    // Inside a batch: the line number that prefixes every printed line ("12: ..."; with --json
+    // each command prints one compact object carrying "line"). 0 outside a batch. Starting a
+    // line also forgets the previous command's header.
+    void startBatchLine(int line);
+    int batchLine() const { return m_batchLine; }
 
 private:
     QString m_home;
@@ -84,6 +94,8 @@ private:
     std::unique_ptr<DataModule> m_dm;
     SessionState m_session;
     bool m_loggedIn = false;
+    QString m_loginRefusal; // a refused login is not tried again by later commands of a batch
+    int m_batchLine = 0;
     QStringList m_header;
     QList<QStringList> m_rows;
     QStringList m_messages;

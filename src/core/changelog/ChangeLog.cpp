@@ -48,7 +48,9 @@ const KindInfo &infoOf(Kind kind)
     return kKinds[0]; // unreachable: every kind is listed
 }
 
-const QString kInsert = QStringLiteral("insert into zw_czrz (rz_sj,rz_czy,rz_lx,rz_dx,rz_nr) values (?,?,?,?,?)");
+// A null text binds as NULL: the columns take it as empty instead.
+const QString kInsert = QStringLiteral("insert into zw_czrz (rz_sj,rz_czy,rz_lx,rz_dx,rz_nr) "
+                                       "values (?,coalesce(?,''),?,coalesce(?,''),coalesce(?,''))");
 
 } // namespace
 
@@ -126,17 +128,35 @@ QString beforeAfter(const QString &label, const QString &before, const QString &
     return QStringLiteral("%1：%2 → %3").arg(label, before, after);
 }
 
+bool mayRead(SqlConnection &db, const QString &operatorName)
+{
+    return db.lookupValue(QStringLiteral("select u_mr from zw_user where u_name=? and u_mr='1' limit 1"),
+                          {operatorName}) == QLatin1String("1");
+}
+
+QString msgAdministratorOnly() { return QStringLiteral("只有系统管理员才能查看操作日志！"); }
+
 QList<Entry> list(SqlConnection &db, const QString &from, const QString &to, const QString &operatorName)
 {
     QList<Entry> entries;
     if (!db.tableExists(kTable))
         return entries;
     // The stamp starts with its date, so a date range is a text range on it.
-    const QString upper = to.isEmpty() ? QString() : to + QStringLiteral(" 99");
-    QSqlQuery q = db.openSelect(QStringLiteral("select id,rz_sj,rz_czy,rz_lx,rz_dx,rz_nr from zw_czrz "
-                                               "where (?='' or rz_sj>=?) and (?='' or rz_sj<=?) and (?='' or rz_czy=?) "
-                                               "order by rz_sj,id"),
-                                {from, from, upper, upper, operatorName, operatorName});
+    QString sql = QStringLiteral("select id,rz_sj,rz_czy,rz_lx,rz_dx,rz_nr from zw_czrz where 1=1");
+    QVariantList params;
+    if (!from.isEmpty()) {
+        sql += QStringLiteral(" and rz_sj>=?");
+        params << from;
+    }
+    if (!to.isEmpty()) {
+        sql += QStringLiteral(" and rz_sj<=?");
+        params << to + QStringLiteral(" 99");
+    }
+    if (!operatorName.isEmpty()) {
+        sql += QStringLiteral(" and rz_czy=?");
+        params << operatorName;
+    }
+    QSqlQuery q = db.openSelect(sql + QStringLiteral(" order by rz_sj,id"), params);
     while (q.next()) {
         Entry e;
         e.id = q.value(0).toLongLong();

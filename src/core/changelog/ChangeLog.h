@@ -75,6 +75,11 @@ QString describeVoucher(SqlConnection &db, const QString &date, int serial);
 // "label：old → new" when the values differ; empty when they are equal.
 QString beforeAfter(const QString &label, const QString &before, const QString &after);
 
+// Only the built-in administrator (the seeded admin row, whatever it is called now) reads
+// the log; anyone else is refused with "只有系统管理员才能查看操作日志！".
+bool mayRead(SqlConnection &db, const QString &operatorName);
+QString msgAdministratorOnly();
+
 // One row of the log.
 struct Entry {
     qint64 id = 0;
