@@ -8,6 +8,7 @@
 #include "session/AppContext.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,15 @@ DataModule &CliContext::openBooks()
     schemaupgrade::upgradeFully(dm.account(), s.codeLevels());
     m_loggedIn = true;
     return dm;
+}
+
+const EntrySession &CliContext::entrySession()
+{
+    if (!m_entrySession) {
+        DataModule &dm = openBooks();
+        m_entrySession = std::make_unique<EntrySession>(EntrySession::start(dm.account(), m_session.operatorName));
+    }
+    return *m_entrySession;
 }
 
 void CliContext::requireRight(const QString &column, int position, const QString &function)

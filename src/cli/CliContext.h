@@ -12,6 +12,7 @@ namespace qv {
 
 class AppContext;
 class DataModule;
+class EntrySession;
 class RowTable;
 
 // Bad usage of the command line: printed with the usage text, exit code 2.
@@ -63,6 +64,11 @@ public:
     // file is left as it was.
     DataModule &openBooks();
     SessionState &session() { return m_session; }
+    // True once the books are open and the operator logged in.
+    bool booksOpen() const { return m_loggedIn; }
+    // The voucher entry session of this run, started on first use (opens the books first);
+    // every voucher of a batch is entered in it.
+    const EntrySession &entrySession();
     // The opened books and their session (opens them first).
     AppContext context();
     // Throws Refusal "您没有权限进行" + function when the operator lacks the right.
@@ -92,6 +98,7 @@ private:
     QString m_date;
     bool m_json = false;
     std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<EntrySession> m_entrySession; // ends before the books close
     SessionState m_session;
     bool m_loggedIn = false;
     QString m_loginRefusal; // a refused login is not tried again by later commands of a batch

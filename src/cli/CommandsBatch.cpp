@@ -2,7 +2,9 @@
 
 #include "CliCommand.h"
 #include "CliContext.h"
+#include "db/DataModule.h"
 #include "db/DbError.h"
+#include "db/Transaction.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -154,28 +156,72 @@ QList<BatchLine> parseScript(const QString &text)
 }
 
 // Runs one line as the program runs one command: the exit code it would have ended with.
+//
+// Once the books are open, each line runs inside one transaction that is committed whether
+// the command succeeds or is refused. The command's own transactions nest in it and keep
+// their all-or-nothing; what the command wrote outside them stays, exactly as when it runs
+// alone. The books are then written to disk once per line instead of once per statement.
 int runLine(CliContext &ctx, const BatchLine &line)
 {
     ctx.startBatchLine(line.number);
     const QString where = QStringLiteral("第%1行：").arg(line.number);
+    std::optional<Transaction> tx;
+    int code = 0;
     try {
-        const int code = line.command->run(ctx, line.args);
-        ctx.flush();
-        return code;
-    } catch (const UsageError &e) {
-        ctx.flush();
-        printErr(where + e.message());
-        return 2;
-    } catch (const Refusal &e) {
-        ctx.flush();
-        printErr(where + e.message());
-        return 1;
+        if (ctx.booksOpen() && !line.command->handlesTheFile)
+            tx.emplace(ctx.openBooks().account(), Transaction::Immediate);
+        try {
+            code = line.command->run(ctx, line.args);
+            ctx.flush();
+        } catch (const UsageError &e) {
+            ctx.flush();
+            printErr(where + e.message());
+            code = 2;
+        } catch (const Refusal &e) {
+            ctx.flush();
+            printErr(where + e.message());
+            code = 1;
+        }
+        if (tx)
+            tx->commit();
     } catch (const DbError &e) {
         ctx.flush();
         printErr(where + e.message());
-        return 1;
+        code = 1;
     }
+    return code;
 }
+
+// While a batch runs, a line's commit is not waited for on the disk: each one is still
+// atomic and survives the program ending, and at the end of the batch (also when it stops
+// early) everything is synced to disk at once. A power cut during the batch may lose its last
+// lines, never leave one half written.
+class DurableAtEnd {
+public:
+    explicit DurableAtEnd(CliContext &ctx) : m_ctx(ctx) {}
+    ~DurableAtEnd()
+    {
+        if (!m_relaxed)
+            return;
+        try {
+            SqlConnection &db = m_ctx.openBooks().account();
+            db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
+            db.execFixed(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+        } catch (const std::exception &) {
+        }
+    }
+    void relaxOnceOpen()
+    {
+        if (m_relaxed || !m_ctx.booksOpen())
+            return;
+        m_ctx.openBooks().account().execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_relaxed = true;
+    }
+
+private:
+    CliContext &m_ctx;
+    bool m_relaxed = false;
+};
 
 int runBatch(CliContext &ctx, QStringList args)
 {
@@ -183,9 +229,11 @@ int runBatch(CliContext &ctx, QStringList args)
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli batch 文件|- [--keep-going]"));
     const QList<BatchLine> lines = parseScript(readScript(args.at(0)));
+    DurableAtEnd durable(ctx);
     int worst = 0;
     QStringList failed;
     for (const BatchLine &line : lines) {
+        durable.relaxOnceOpen();
         const int code = runLine(ctx, line);
         if (code == 0)
             continue;

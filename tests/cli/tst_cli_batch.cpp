@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,8 +149,9 @@ void TstCliBatch::logByOperatorForTheAdministratorOnly()
         m_home, "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) select "
                 "'clerk',u_pwd,'','1111111111111111','','','111111','111111','111111111','0' from zw_user "
                 "where u_name='admin'"));
-    QCOMPARE(cli(m_home, QStringList{"--user", "clerk"} + QProcess::splitCommand(receipt("05", "7"))).code, 0);
-    QCOMPARE(cli(m_home, QProcess::splitCommand(receipt("06", "8"))).code, 0);
+    const QStringList add{"voucher", "add", "--kind", "1", "--date", kWorkDate, "--line", "401|会费|0|7"};
+    QCOMPARE(cli(m_home, QStringList{"--user", "clerk"} + add).code, 0);
+    QCOMPARE(cli(m_home, add).code, 0);
 
     const Run clerks = cli(m_home, {"log", "--user", "clerk"});
     QCOMPARE(clerks.code, 0);
