@@ -5,9 +5,12 @@
 #include "common/Dates.h"
 #include "masterdata/Operators.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/DataGrid.h"
 #include "widgets/KeptWindow.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QPointer>
 
@@ -45,6 +48,11 @@ void TF_Czrz::showEvent(QShowEvent *event)
         const QDate today = QDate::currentDate();
         setDateRange(QDate(today.year(), today.month(), 1), today);
         runQuery();
+        // The time whole, the detail with the room that is left.
+        int column = 0;
+        for (int width : {150, 90, 120, 200})
+            grid()->view()->setColumnWidth(column++, width);
+        grid()->view()->horizontalHeader()->setStretchLastSection(true);
     }
 }
 
