@@ -121,7 +121,8 @@ int main(int argc, char *argv[])
 
     int imported = 0;
     const double coreMs = bench::medianMs(5, [&] {
-        imported = chartimport::importChart(dm.account(), session.codeLevels(), session.workYear, sheetTable).imported;
+        imported = chartimport::importChart(dm.account(), session.codeLevels(), session.workYear, sheetTable,
+                                              session.operatorName).imported;
     });
     table.add({"import (core: checks, rows, parents, full names)", QString::number(imported), "5", ms(coreMs)});
 

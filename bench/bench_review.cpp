@@ -149,14 +149,14 @@ int main(int argc, char *argv[])
     // month in order and change nothing.
     int changed = -1;
     const auto firstRenumber = timed(1, [&] {
-        const RenumberResult r = renumbering::renumberMonth(db, month);
+        const RenumberResult r = renumbering::renumberMonth(db, month, session.operatorName);
         if (!r.outcome.ok)
             qFatal("renumbering refused: %s", qPrintable(r.outcome.message));
         changed = r.changed;
     });
     row(QStringLiteral("renumber the month (%1 vouchers get new numbers)").arg(changed), lines, firstRenumber,
         QStringLiteral("1000"));
-    const auto againRenumber = timed(3, [&] { renumbering::renumberMonth(db, month); });
+    const auto againRenumber = timed(3, [&] { renumbering::renumberMonth(db, month, session.operatorName); });
     row(QStringLiteral("renumber the month again (in order already)"), lines, againRenumber, QStringLiteral("1000"));
     table.print();
     return 0;

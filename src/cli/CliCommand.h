@@ -15,9 +15,14 @@ struct CliCommand {
     QString usage; // arguments after the name
     QString summary;
     int (*run)(CliContext &context, QStringList args);
+    // A command that closes, replaces or copies the account-set file (restore, backup) sets
+    // this: a batch then runs it outside the transaction it gives every other line.
+    bool handlesTheFile = false;
 };
 
 QList<CliCommand> &cliCommands();
+// The command named by the first one or two arguments, which are taken off; null when none.
+const CliCommand *findCliCommand(QStringList &args);
 
 struct CliRegistration {
     explicit CliRegistration(const CliCommand &command) { cliCommands().append(command); }

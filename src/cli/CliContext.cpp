@@ -8,6 +8,7 @@
 #include "session/AppContext.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
+#include "vouchers/EntrySession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,24 @@ void writeOut(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
+// Every line of the text, prefixed with the batch line number when there is one.
+void writeLines(const QString &text, int batchLine)
+{
+    if (batchLine <= 0) {
+        writeOut(text + QLatin1Char('\n'));
+        return;
+    }
+    const QString prefix = QString::number(batchLine) + QStringLiteral(": ");
+    QString out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        out += prefix + l + QLatin1Char('\n');
+    }
+    writeOut(out);
+}
+
 } // namespace
 
 CliContext::CliContext() : m_date(dates::today()) {}
@@ -52,8 +71,8 @@ QStringList CliContext::parseGlobalOptions(const QStringList &arguments)
             m_home = value();
         else if (a == QLatin1String("--set"))
             m_set = value();
-        else if (a == QLatin1String("--user"))
-            m_user = value();
+        else if (a == QLatin1String("--user") && rest.isEmpty())
+            m_user = value(); // after the command name, --user is the command's own (whose log)
         else if (a == QLatin1String("--date") && rest.isEmpty())
             m_date = value(); // after the command name, --date is the command's own (a voucher's date)
         else if (a == QLatin1String("--json"))
@@ -83,6 +102,8 @@ DataModule &CliContext::openBooks()
     DataModule &dm = dataModule();
     if (m_loggedIn)
         return dm;
+    if (!m_loginRefusal.isEmpty())
+        throw Refusal(m_loginRefusal);
     QString setTitle;
     for (const ComboItem &item : logon::accountSets(dm))
         if (item.code == m_set)
@@ -95,11 +116,22 @@ DataModule &CliContext::openBooks()
     // by bringing an old file up to the current level.
     const Outcome result = logon::login(dm, s, m_set, setTitle, m_user, qEnvironmentVariable("QUORVANE_PASSWORD"),
                                         m_date);
-    if (!result.ok)
+    if (!result.ok) {
+        m_loginRefusal = result.message;
         throw Refusal(result.message);
+    }
     schemaupgrade::upgradeFully(dm.account(), s.codeLevels());
     m_loggedIn = true;
     return dm;
+}
+
+const EntrySession &CliContext::entrySession()
+{
+    if (!m_entrySession) {
+        DataModule &dm = openBooks();
+        m_entrySession = std::make_unique<EntrySession>(EntrySession::start(dm.account(), m_session.operatorName));
+    }
+    return *m_entrySession;
 }
 
 void CliContext::requireRight(const QString &column, int position, const QString &function)
@@ -143,7 +175,7 @@ void CliContext::row(const QStringList &fields)
     QStringList cleaned;
     for (const QString &f : fields)
         cleaned << escapeField(f);
-    writeOut(cleaned.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+    writeLines(cleaned.join(QLatin1Char('\t')), m_batchLine);
 }
 
 void CliContext::message(const QString &text)
@@ -151,7 +183,7 @@ void CliContext::message(const QString &text)
     if (m_json)
         m_messages << text;
     else
-        writeOut(text + QLatin1Char('\n'));
+        writeLines(text, m_batchLine);
 }
 
 void CliContext::flush()
@@ -172,11 +204,34 @@ void CliContext::flush()
         doc.insert(QStringLiteral("rows"), rows);
         if (!m_messages.isEmpty())
             doc.insert(QStringLiteral("messages"), QJsonArray::fromStringList(m_messages));
-        writeOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        if (m_batchLine > 0) {
+            doc.insert(QStringLiteral("line"), m_batchLine);
+            writeOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        } else {
+            writeOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        }
         m_rows.clear();
         m_messages.clear();
     }
     std::fflush(stdout);
+}
+
+void CliContext::startBatchLine(int line)
+{
+    m_batchLine = line;
+    m_header.clear();
+    m_rows.clear();
+    m_messages.clear();
+}
+
+QStringList CliContext::alwaysGlobalOptions()
+{
+    return {QStringLiteral("--home"), QStringLiteral("--set"), QStringLiteral("--json")};
+}
+
+QStringList CliContext::leadingGlobalOptions()
+{
+    return {QStringLiteral("--user"), QStringLiteral("--date")};
 }
 
 QString takeOption(QStringList &args, const QString &name, const QString &fallback)

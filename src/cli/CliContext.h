@@ -12,6 +12,7 @@ namespace qv {
 
 class AppContext;
 class DataModule;
+class EntrySession;
 class RowTable;
 
 // Bad usage of the command line: printed with the usage text, exit code 2.
@@ -42,7 +43,12 @@ public:
     ~CliContext();
 
     // Takes the global options out of the arguments; what is left is the command and its own.
+    // After the command name, --date and --user belong to the command (a voucher's date, the
+    // operator a log is listed for).
     QStringList parseGlobalOptions(const QStringList &arguments);
+    // The options that are global wherever they stand, and those only before the command name.
+    static QStringList alwaysGlobalOptions();
+    static QStringList leadingGlobalOptions();
 
     QString home() const { return m_home; }
     QString setName() const { return m_set; }
@@ -58,6 +64,11 @@ public:
     // file is left as it was.
     DataModule &openBooks();
     SessionState &session() { return m_session; }
+    // True once the books are open and the operator logged in.
+    bool booksOpen() const { return m_loggedIn; }
+    // The voucher entry session of this run, started on first use (opens the books first);
+    // every voucher of a batch is entered in it.
+    const EntrySession &entrySession();
     // The opened books and their session (opens them first).
     AppContext context();
     // Throws Refusal "您没有权限进行" + function when the operator lacks the right.
@@ -74,6 +85,11 @@ public:
     void rows(const RowTable &table, const QStringList &fields = {});
     void message(const QString &text);
     void flush();
+    // Inside a batch: the line number that prefixes every printed line ("12: ..."; with --json
+    // each command prints one compact object carrying "line"). 0 outside a batch. Starting a
+    // line also forgets the previous command's header.
+    void startBatchLine(int line);
+    int batchLine() const { return m_batchLine; }
 
 private:
     QString m_home;
@@ -82,8 +98,11 @@ private:
     QString m_date;
     bool m_json = false;
     std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<EntrySession> m_entrySession; // ends before the books close
     SessionState m_session;
     bool m_loggedIn = false;
+    QString m_loginRefusal; // a refused login is not tried again by later commands of a batch
+    int m_batchLine = 0;
     QStringList m_header;
     QList<QStringList> m_rows;
     QStringList m_messages;

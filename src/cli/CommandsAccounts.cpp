@@ -75,7 +75,8 @@ int runAdd(CliContext &ctx, QStringList args)
     if (!balance)
         throw Refusal(QStringLiteral("金额“%1”不正确。").arg(opening));
     a.balance = *balance;
-    ChartOfAccounts chart(ctx.openBooks().account(), ctx.session().codeLevels(), ctx.session().workYear);
+    ChartOfAccounts chart(ctx.openBooks().account(), ctx.session().codeLevels(), ctx.session().workYear,
+                          ctx.session().operatorName);
     ctx.check(chart.add(a));
     const Account stored = *chart.find(a.code.trimmed());
     ctx.setHeader({"k_kmdh", "k_km", "k_kmqc"});
@@ -93,7 +94,8 @@ int runImport(CliContext &ctx, QStringList args)
     ImportTable table;
     ctx.check(sheet::readImportTable(args.at(0), table));
     const chartimport::Result result =
-        chartimport::importChart(ctx.openBooks().account(), ctx.session().codeLevels(), year, table);
+        chartimport::importChart(ctx.openBooks().account(), ctx.session().codeLevels(), year, table,
+                                 ctx.session().operatorName);
     if (!result.outcome.ok)
         throw Refusal(result.outcome.message);
     ctx.setHeader({"k_kmdh", "status", "imported"});

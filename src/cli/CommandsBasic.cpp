@@ -18,6 +18,25 @@ QList<CliCommand> &cliCommands()
     return commands;
 }
 
+const CliCommand *findCliCommand(QStringList &args)
+{
+    if (args.size() >= 2) {
+        const QString two = args.at(0) + QLatin1Char(' ') + args.at(1);
+        for (const CliCommand &c : cliCommands())
+            if (c.name == two) {
+                args.remove(0, 2);
+                return &c;
+            }
+    }
+    if (!args.isEmpty())
+        for (const CliCommand &c : cliCommands())
+            if (c.name == args.at(0)) {
+                args.remove(0, 1);
+                return &c;
+            }
+    return nullptr;
+}
+
 namespace {
 
 int runInit(CliContext &ctx, QStringList args)

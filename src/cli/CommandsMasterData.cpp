@@ -84,7 +84,7 @@ int runUsersAdd(CliContext &ctx, QStringList args)
     in.rights = Operators::ticksOf(strings);
     requireTypeable(in.name);
     requireTypeable(in.password);
-    Operators ops(books(ctx, kUsers));
+    Operators ops(books(ctx, kUsers), ctx.session().operatorName);
     ctx.check(ops.add(in));
     const Operator stored = ops.list().last();
     ctx.setHeader({"u_name", "k_bm", "u_zwcl", "u_tjbb", "u_rcgl", "u_xtsz"});

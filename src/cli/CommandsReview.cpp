@@ -136,7 +136,8 @@ int runRenumber(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
     ctx.requireRight(QStringLiteral("u_rcgl"), 4, QStringLiteral("整理凭证编号！"));
-    const RenumberResult r = renumbering::renumberMonth(ctx.openBooks().account(), ctx.session().workMonth());
+    const RenumberResult r = renumbering::renumberMonth(ctx.openBooks().account(), ctx.session().workMonth(),
+                                                        ctx.session().operatorName);
     if (!r.outcome.ok)
         throw Refusal(r.outcome.message);
     ctx.setHeader({"month", "vouchers", "changed"});

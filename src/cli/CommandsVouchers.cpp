@@ -180,10 +180,9 @@ int runAdd(CliContext &ctx, QStringList args)
 
     ctx.openBooks();
     ctx.requireRight(kRightColumn, 1, QStringLiteral("凭证录入！"));
-    // Its own entry session: another run of the same operator, or an entry window, at the same
-    // time keeps its lines.
-    const EntrySession session = EntrySession::start(ctx.openBooks().account(), ctx.session().operatorName);
-    VoucherEntry entry(ctx.openBooks().account(), ctx.session(), session);
+    // The run's own entry session: another run of the same operator, or an entry window, at the
+    // same time keeps its lines.
+    VoucherEntry entry(ctx.openBooks().account(), ctx.session(), ctx.entrySession());
     ctx.check(entry.initValue());
     WorkCleaner cleaner{entry};
 

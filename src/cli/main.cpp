@@ -35,25 +35,6 @@ QString usageText()
     return text;
 }
 
-const CliCommand *findCommand(QStringList &args)
-{
-    if (args.size() >= 2) {
-        const QString two = args.at(0) + QLatin1Char(' ') + args.at(1);
-        for (const CliCommand &c : cliCommands())
-            if (c.name == two) {
-                args.remove(0, 2);
-                return &c;
-            }
-    }
-    if (!args.isEmpty())
-        for (const CliCommand &c : cliCommands())
-            if (c.name == args.at(0)) {
-                args.remove(0, 1);
-                return &c;
-            }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,7 +64,7 @@ int main(int argc, char *argv[])
     CliContext context;
     try {
         args = context.parseGlobalOptions(args);
-        const CliCommand *command = findCommand(args);
+        const CliCommand *command = findCliCommand(args);
         if (!command)
             throw UsageError(QStringLiteral("未知的命令：%1").arg(args.join(QLatin1Char(' '))));
         const int code = command->run(context, args);

@@ -341,7 +341,7 @@ void TstChart::importReplacesTheYear()
                {"1010101", "零钱", 1.0, 1.0, QVariant()},
                {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}, // blank line skipped
                {"101", "重复", 1.0, 1.0, 0.0}}),
-        [&](const chartimport::LogRow &r) { progress << r; });
+        "admin", [&](const chartimport::LogRow &r) { progress << r; });
     QVERIFY(result.outcome.ok);
     QCOMPARE(result.outcome.message, QStringLiteral("共计：4条信息，成功：3条，失败：1条。"));
     QCOMPARE(progress.size(), 4);
@@ -399,7 +399,7 @@ void TstChart::importRowStatuses()
     if (duplicate)
         rows << QVariantList{"201", "先到", 2.0, 2.0, QVariant()};
     rows << QVariantList{"201", "测试", accountClass, side, balance};
-    const auto result = chartimport::importChart(books.db(), books.session().codeLevels(), "2014", sheet(rows));
+    const auto result = chartimport::importChart(books.db(), books.session().codeLevels(), "2014", sheet(rows), "admin");
     QVERIFY(result.outcome.ok);
     QCOMPARE(result.log.last().status, status);
     QCOMPARE(result.log.last().imported, status == QStringLiteral("科目信息顺利导入"));
@@ -415,13 +415,13 @@ void TstChart::importRefusesBadSheetsBeforeDeleting()
     noCode.header.removeAt(codeColumn);
     for (QVariantList &row : noCode.rows)
         row.removeAt(codeColumn);
-    const auto result = chartimport::importChart(db, books.session().codeLevels(), "2014", noCode);
+    const auto result = chartimport::importChart(db, books.session().codeLevels(), "2014", noCode, "admin");
     QVERIFY(!result.outcome.ok);
     QVERIFY2(result.outcome.message.contains("k_kmdh"), qPrintable(result.outcome.message));
     QCOMPARE(db.lookupValue("select group_concat(k_kmdh) from zw_kmzh"), QStringLiteral("101"));
 
     // An empty sheet empties the year, as asked.
-    QVERIFY(chartimport::importChart(db, books.session().codeLevels(), "2014", sheet({})).outcome.ok);
+    QVERIFY(chartimport::importChart(db, books.session().codeLevels(), "2014", sheet({}), "admin").outcome.ok);
     QCOMPARE(db.lookupValue("select count(*) from zw_kmzh"), QStringLiteral("0"));
 }
 
@@ -434,7 +434,8 @@ void TstChart::importFailureKeepsTheOldChart()
                "begin select raise(abort, 'disk full'); end");
     QVERIFY_THROWS_EXCEPTION(DbError, chartimport::importChart(db, books.session().codeLevels(), "2014",
                                                                sheet({{"103", "甲", 1.0, 1.0, 0.0},
-                                                                      {"102", "乙", 1.0, 1.0, 0.0}})));
+                                                                      {"102", "乙", 1.0, 1.0, 0.0}}),
+                                                               "admin"));
     QCOMPARE(db.lookupValue("select group_concat(k_kmdh) from zw_kmzh"), QStringLiteral("101"));
 }
 

@@ -435,7 +435,7 @@ void TstReview::renumbering()
     }
     const qint64 april = store(books.db(), {"2014-04-01", 9, 9, "1", "401", "四月"});
 
-    const RenumberResult r = renumbering::renumberMonth(books.db(), "2014-03");
+    const RenumberResult r = renumbering::renumberMonth(books.db(), "2014-03", "admin");
     QVERIFY(r.outcome.ok);
     QCOMPARE(r.outcome.message, QStringLiteral("凭证号整理完毕！"));
     QCOMPARE(r.vouchers, int(vouchers.size()));
@@ -455,7 +455,7 @@ void TstReview::renumbering()
     QCOMPARE(books.db().lookupValue("select k_lsh||':'||k_kjh from zw_pz where k_id=?", {april}),
              QStringLiteral("9:9"));
     // Renumbering twice changes nothing more.
-    QCOMPARE(renumbering::renumberMonth(books.db(), "2014-03").changed, 0);
+    QCOMPARE(renumbering::renumberMonth(books.db(), "2014-03", "admin").changed, 0);
 }
 
 void TstReview::renumberingRefusesAPostedMonth()
@@ -464,13 +464,13 @@ void TstReview::renumberingRefusesAPostedMonth()
     makeChart(books);
     store(books.db(), {"2014-03-01", 4, 4, "1", "401", "已登帐", true, true});
     store(books.db(), {"2014-03-02", 9, 9, "1", "401", "未登帐"});
-    const RenumberResult r = renumbering::renumberMonth(books.db(), "2014-03");
+    const RenumberResult r = renumbering::renumberMonth(books.db(), "2014-03", "admin");
     QVERIFY(!r.outcome.ok);
     QCOMPARE(r.outcome.message, renumbering::msgPostedMonth());
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("4,9"));
     // A posted month next door is no obstacle.
-    QVERIFY(renumbering::renumberMonth(books.db(), "2014-04").outcome.ok);
+    QVERIFY(renumbering::renumberMonth(books.db(), "2014-04", "admin").outcome.ok);
 }
 
 void TstReview::renumberingRollsBackOnEngineError()
@@ -482,12 +482,12 @@ void TstReview::renumberingRollsBackOnEngineError()
     // The second voucher's move fails after the first has moved.
     books.db().execSql("create trigger boom before update on zw_pz when new.k_lsh=2 begin "
                        "select raise(abort,'boom'); end");
-    QVERIFY_THROWS_EXCEPTION(DbError, renumbering::renumberMonth(books.db(), "2014-03"));
+    QVERIFY_THROWS_EXCEPTION(DbError, renumbering::renumberMonth(books.db(), "2014-03", "admin"));
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("3,7"));
     // The lock was given back: the books take writes again.
     books.db().execSql("drop trigger boom");
-    QVERIFY(renumbering::renumberMonth(books.db(), "2014-03").outcome.ok);
+    QVERIFY(renumbering::renumberMonth(books.db(), "2014-03", "admin").outcome.ok);
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("2,1"));
 }

@@ -1,5 +1,6 @@
 #include "books/Closing.h"
 
+#include "changelog/ChangeLog.h"
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -214,17 +215,18 @@ void report(const ProgressFn &progress, const QString &text)
         progress(text);
 }
 
-Outcome takeBack(SqlConnection &db, const BooksPeriod &period, const QString &doneMessage)
+Outcome takeBack(SqlConnection &db, const BooksPeriod &period, changelog::Kind kind, const QString &doneMessage)
 {
     const Month m = monthOf(period);
     const QString later = laterClosedMonth(db, m);
     if (!later.isEmpty())
         return refuseTakeLaterBackFirst(later);
     Transaction tx(db, Transaction::Immediate);
-    db.execSql(QStringLiteral("update zw_pz set k_gzfh='2',k_byjz='2' where k_rq >= ? and k_rq <= ?"),
-               {m.first, m.last});
+    const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='2',k_byjz='2' where k_rq >= ? and k_rq <= ?"),
+                                   {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_zz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
+    changelog::record(db, period.operatorName, kind, period.month(), QStringLiteral("%1行凭证恢复为未登帐").arg(lines));
     tx.commit();
     return Outcome::success(doneMessage);
 }
@@ -279,8 +281,10 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     insertDayTotals(db, period, m);
     report(progress, QStringLiteral("正在更新余额...."));
 
-    db.execSql(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),
-               {m.first, m.last});
+    const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),
+                                   {m.first, m.last});
+    changelog::record(db, period.operatorName, changelog::Kind::MonthClosed, period.month(),
+                      QStringLiteral("%1行凭证登帐").arg(lines));
     tx.commit();
     report(progress, QStringLiteral("本月结帐完成。"));
     return Outcome::success(QStringLiteral("本月结帐完成！"));
@@ -288,12 +292,12 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
 
 Outcome reopenMonth(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, QStringLiteral("本月反结帐完成！"));
+    return takeBack(db, period, changelog::Kind::MonthReopened, QStringLiteral("本月反结帐完成！"));
 }
 
 Outcome undoPosting(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, QStringLiteral("凭证状态恢复完成！"));
+    return takeBack(db, period, changelog::Kind::PostingUndone, QStringLiteral("凭证状态恢复完成！"));
 }
 
 Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
@@ -348,6 +352,8 @@ Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const Prog
 
     for (const char *table : {"zw_pztmp", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx"})
         schema::createTable(db, QString::fromLatin1(table));
+    changelog::record(db, period.operatorName, changelog::Kind::NewYear, next,
+                      QStringLiteral("%1年科目余额结转为%2年年初数").arg(period.year, next));
     tx.commit();
     report(progress, QStringLiteral("生成新年度帐套完成。"));
     return Outcome::success(QStringLiteral("生成新年度帐套完成！"));

@@ -1,5 +1,6 @@
 #include "db/SchemaUpgrade.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/CodeLevels.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
@@ -45,6 +46,12 @@ void fixOldDatabase(SqlConnection &db, const CodeLevels &levels)
 
 Step updateCwgl(SqlConnection &db, const CodeLevels &levels)
 {
+    // The change log is ours, outside the levels: every set gets it once, whatever its level.
+    if (!db.tableExists(changelog::kTable)) {
+        Transaction tx(db, Transaction::Immediate);
+        changelog::ensureTable(db);
+        tx.commit();
+    }
     if (!db.tableExists(QStringLiteral("zw_update"))) {
         fixOldDatabase(db, levels);
         return Step::OldDatabaseFixed;

@@ -9,7 +9,8 @@ class SqlConnection;
 
 // Brings an account-set database written by an earlier release up to the current schema
 // level (the date in zw_update). Each step runs in one transaction, so a failed upgrade
-// leaves the file as it was and is simply tried again next time.
+// leaves the file as it was and is simply tried again next time. Every step also adds the
+// change log table when a set has none.
 namespace schemaupgrade {
 
 enum class Step {

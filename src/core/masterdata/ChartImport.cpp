@@ -1,5 +1,6 @@
 #include "masterdata/ChartImport.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/Money.h"
 #include "common/Pinyin.h"
 #include "common/TextSanitizer.h"
@@ -99,7 +100,7 @@ QStringList offeredYears()
 }
 
 Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &year, const ImportTable &sheet,
-                   const std::function<void(const LogRow &)> &progress)
+                   const QString &operatorName, const std::function<void(const LogRow &)> &progress)
 {
     Result result;
     QStringList missing;
@@ -202,6 +203,8 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
         if (code.size() > levels.boundary(1))
             accounttree::updateParentCode(db, levels, code);
     accounttree::syncFullNames(db, levels, year);
+    changelog::record(db, operatorName, changelog::Kind::ChartImported, QStringLiteral("%1年科目").arg(year),
+                      QStringLiteral("原有科目换为导入的科目；") + result.summary());
     tx.commit();
     result.outcome = Outcome::success(result.summary());
     return result;

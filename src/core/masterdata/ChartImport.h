@@ -36,10 +36,10 @@ struct Result {
     QString summary() const;
 };
 
-// Runs the import into `year`; the log is also written to zw_importdata (emptied first).
-// `progress` is called after each sheet row so a window can repaint.
+// Runs the import into `year` for the operator; the log is also written to zw_importdata
+// (emptied first). `progress` is called after each sheet row so a window can repaint.
 Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &year, const ImportTable &sheet,
-                   const std::function<void(const LogRow &)> &progress = {});
+                   const QString &operatorName, const std::function<void(const LogRow &)> &progress = {});
 
 // The years offered by the wizard: 2010 up to the current calendar year.
 QStringList offeredYears();

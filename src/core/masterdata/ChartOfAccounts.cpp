@@ -1,5 +1,6 @@
 #include "masterdata/ChartOfAccounts.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/Pinyin.h"
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
@@ -48,6 +49,11 @@ Account readAccount(const QSqlQuery &q)
     a.mnemonic = q.value(23).toString();
     a.fullName = q.value(24).toString();
     return a;
+}
+
+QString accountObject(const QString &year, const QString &code, const QString &name)
+{
+    return QStringLiteral("%1年 %2 %3").arg(year, code, name);
 }
 
 bool isDigits(const QString &text)
@@ -229,6 +235,8 @@ Outcome ChartOfAccounts::add(const Account &input)
     if (deeper)
         accounttree::updateParentCode(m_db, m_levels, code);
     accounttree::buildFullName(m_db, m_levels, m_year, code, storedName);
+    changelog::record(m_db, m_operator, changelog::Kind::AccountAdded, accountObject(m_year, code, storedName),
+                      QStringLiteral("年初余额 %1").arg(input.balance.toFixed2()));
     tx.commit();
     return Outcome::success();
 }
@@ -294,6 +302,15 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
                              QStringLiteral(" set k_ye=? where k_zy='上年结转' and k_kmdh=? and k_nian=?"),
                          {next.balance.units(), code, m_year});
     }
+    QStringList changes{changelog::beforeAfter(QStringLiteral("代码"), stored->code, code),
+                        changelog::beforeAfter(QStringLiteral("名称"), stored->name, name),
+                        changelog::beforeAfter(QStringLiteral("类型"), stored->accountClass, next.accountClass),
+                        changelog::beforeAfter(QStringLiteral("方向"), stored->side, next.side),
+                        changelog::beforeAfter(QStringLiteral("年初余额"), stored->balance.toFixed2(),
+                                               next.balance.toFixed2())};
+    changes.removeAll(QString());
+    changelog::record(m_db, m_operator, changelog::Kind::AccountModified, accountObject(m_year, code, name),
+                      changes.join(QStringLiteral("；")));
     tx.commit();
     return Outcome::success();
 }
@@ -312,7 +329,13 @@ Outcome ChartOfAccounts::remove(const QString &code)
     const Outcome check = canDelete(code);
     if (!check.ok)
         return check;
+    const std::optional<Account> stored = find(code);
+    Transaction tx(m_db);
     m_db.execSql(QStringLiteral("delete from zw_kmzh where k_kmdh=? and k_nian=?"), {code, m_year});
+    if (stored)
+        changelog::record(m_db, m_operator, changelog::Kind::AccountDeleted, accountObject(m_year, code, stored->name),
+                          QStringLiteral("年初余额 %1").arg(stored->balance.toFixed2()));
+    tx.commit();
     return Outcome::success();
 }
 

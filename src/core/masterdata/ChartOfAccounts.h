@@ -25,11 +25,13 @@ struct ChartListRow {
 
 // The chart of accounts of one year: listing by class, adding and modifying under the
 // code-level rules with opening balances rolled up to every ancestor, deleting what has no
-// sub-accounts and no voucher lines. Every change runs in one transaction.
+// sub-accounts and no voucher lines. Every change runs in one transaction and records itself
+// in the change log under the operator given here.
 class ChartOfAccounts {
 public:
-    ChartOfAccounts(SqlConnection &db, const CodeLevels &levels, const QString &year)
-        : m_db(db), m_levels(levels), m_year(year) {}
+    ChartOfAccounts(SqlConnection &db, const CodeLevels &levels, const QString &year,
+                    const QString &operatorName = QString())
+        : m_db(db), m_levels(levels), m_year(year), m_operator(operatorName) {}
 
     // The texts of the lists of the add and modify windows, in code order.
     static QStringList classNames();     // 资产 负债 权益 成本 损益
@@ -83,6 +85,7 @@ private:
     SqlConnection &m_db;
     CodeLevels m_levels;
     QString m_year;
+    QString m_operator;
 };
 
 } // namespace qv

@@ -1,8 +1,10 @@
 #include "masterdata/Operators.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
+#include "db/Transaction.h"
 #include "session/PasswordHash.h"
 
 namespace qv {
@@ -155,10 +157,16 @@ Outcome Operators::add(const OperatorInput &input)
     if (!checked)
         return checked;
     const QStringList rights = rightsStrings(input.rights);
+    Transaction tx(m_db);
     m_db.execSql(QStringLiteral("insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_tjbb,u_rcgl,u_xtsz,u_cnsw,u_fzgn,"
                                 "u_mr) values (?,?,?,?,?,?,?,'','','0')"),
                  {name, PasswordHash::hash(sanitizePassword(input.password.trimmed())),
                   departmentCode(input.department), rights.at(0), rights.at(1), rights.at(2), rights.at(3)});
+    QStringList detail{QStringLiteral("部门：%1").arg(departmentCode(input.department))};
+    for (int g = 0; g < rightsGroups().size(); ++g)
+        detail << QStringLiteral("%1：%2").arg(rightsGroups().at(g).caption, rights.at(g));
+    changelog::record(m_db, m_operator, changelog::Kind::OperatorAdded, name, detail.join(QStringLiteral("；")));
+    tx.commit();
     return Outcome::success();
 }
 
@@ -170,6 +178,8 @@ Outcome Operators::modify(qint64 id, const OperatorInput &input)
         return checked;
     const QStringList rights = rightsStrings(input.rights);
     const QString password = input.password.trimmed();
+    const std::optional<Operator> before = findById(id);
+    Transaction tx(m_db);
     // One statement either way: the password column only when a new password was typed.
     if (password.isEmpty())
         m_db.execSql(QStringLiteral("update zw_user set u_name=?,k_bm=?,u_zwcl=?,u_tjbb=?,u_rcgl=?,u_xtsz=?,"
@@ -181,6 +191,19 @@ Outcome Operators::modify(qint64 id, const OperatorInput &input)
                                     "u_xtsz=?,u_cnsw='',u_fzgn='' where id=?"),
                      {name, PasswordHash::hash(sanitizePassword(password)), departmentCode(input.department),
                       rights.at(0), rights.at(1), rights.at(2), rights.at(3), id});
+    if (before) {
+        QStringList detail{changelog::beforeAfter(QStringLiteral("名称"), before->name, name),
+                           changelog::beforeAfter(QStringLiteral("部门"), before->department,
+                                                  departmentCode(input.department))};
+        for (int g = 0; g < rightsGroups().size(); ++g)
+            detail << changelog::beforeAfter(rightsGroups().at(g).caption, before->rights.value(g), rights.at(g));
+        if (!password.isEmpty())
+            detail << QStringLiteral("密码已更改");
+        detail.removeAll(QString());
+        changelog::record(m_db, m_operator, changelog::Kind::OperatorModified, name,
+                          detail.isEmpty() ? QStringLiteral("无改动") : detail.join(QStringLiteral("；")));
+    }
+    tx.commit();
     return Outcome::success();
 }
 
@@ -196,7 +219,12 @@ Outcome Operators::remove(qint64 id)
     const Outcome allowed = canDelete(id);
     if (!allowed)
         return allowed;
+    const std::optional<Operator> before = findById(id);
+    Transaction tx(m_db);
     m_db.execSql(QStringLiteral("delete from zw_user where id=?"), {id});
+    if (before)
+        changelog::record(m_db, m_operator, changelog::Kind::OperatorDeleted, before->name);
+    tx.commit();
     return Outcome::success();
 }
 

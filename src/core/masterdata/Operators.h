@@ -44,10 +44,12 @@ struct OperatorInput {
 };
 
 // The operators of an account set and their rights. Names are stored in their sanitised
-// password form; passwords only as hashes of the sanitised text.
+// password form; passwords only as hashes of the sanitised text. Every change records itself
+// in the change log under the operator given here (never with a password).
 class Operators {
 public:
-    explicit Operators(SqlConnection &db) : m_db(db) {}
+    explicit Operators(SqlConnection &db, const QString &operatorName = QString())
+        : m_db(db), m_operator(operatorName) {}
 
     static constexpr int kMaxNameLength = 16;
 
@@ -81,6 +83,7 @@ private:
     Outcome check(const OperatorInput &input, const QString &name, qint64 ownId) const;
 
     SqlConnection &m_db;
+    QString m_operator;
 };
 
 } // namespace qv

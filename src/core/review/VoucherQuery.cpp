@@ -1,5 +1,6 @@
 #include "review/VoucherQuery.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/Dates.h"
 #include "common/LikePattern.h"
 #include "common/TextSanitizer.h"
@@ -21,6 +22,9 @@ namespace voucherquery {
 namespace {
 
 const QString kOne = QStringLiteral("1");
+
+// How many vouchers a batch review names in its log row.
+constexpr int kLoggedVouchers = 30;
 
 // The account's name comes from the chart of the voucher's own year; a line whose account
 // has left the chart since is listed all the same (with an empty name), so that it can
@@ -239,6 +243,7 @@ BatchReviewResult setCheck(SqlConnection &db, const QString &operatorName, const
 
     Transaction tx(db, Transaction::Immediate);
     QSet<QPair<QString, int>> seen;
+    QStringList changed;
     for (const VoucherQueryRow &row : listed) {
         const QPair<QString, int> voucher{row.date, row.serial};
         if (seen.contains(voucher))
@@ -250,6 +255,17 @@ BatchReviewResult setCheck(SqlConnection &db, const QString &operatorName, const
         db.execSql(updateSql, {flag, reviewer, row.date, row.serial, mark});
         ++r.vouchers;
         r.lines += lines;
+        if (changed.size() < kLoggedVouchers)
+            changed << changelog::voucherObject(row.date, row.serial);
+    }
+    if (r.vouchers > 0) {
+        // One row for the whole batch: a year's review would otherwise flood the log.
+        QString detail = changed.join(QStringLiteral("、"));
+        if (r.vouchers > changed.size())
+            detail += QStringLiteral(" 等");
+        changelog::record(db, operatorName,
+                          review ? changelog::Kind::VoucherReviewed : changelog::Kind::VoucherUnreviewed,
+                          QStringLiteral("%1张凭证").arg(r.vouchers), detail);
     }
     tx.commit();
 
@@ -289,6 +305,8 @@ Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const Q
         return Outcome::refuse(review ? QStringLiteral("该凭证已经审核！") : QStringLiteral("该凭证尚未审核！"));
     db.execSql(QStringLiteral("update zw_pz set k_fhf=?,k_fh=? where k_rq=? and k_lsh=?"),
                {review ? QStringLiteral("1") : QStringLiteral("2"), review ? operatorName : QString(), date, serial});
+    changelog::record(db, operatorName, review ? changelog::Kind::VoucherReviewed : changelog::Kind::VoucherUnreviewed,
+                      changelog::voucherObject(date, serial), changelog::describeVoucher(db, date, serial));
     tx.commit();
     return Outcome::success(QStringLiteral("操作成功！"));
 }
@@ -333,6 +351,8 @@ Outcome deleteVoucher(SqlConnection &db, const QString &operatorName, const QStr
     const Outcome allowed = canDelete(db, operatorName, date, serial);
     if (!allowed.ok)
         return allowed;
+    changelog::record(db, operatorName, changelog::Kind::VoucherDeleted, changelog::voucherObject(date, serial),
+                      changelog::describeVoucher(db, date, serial));
     // Department amounts first: once the lines are gone nothing would find them again.
     db.execSql(QStringLiteral("delete from zw_pzdept where k_id in (select k_id from zw_pz where k_rq=? and k_lsh=?)"),
                {date, serial});

@@ -1,5 +1,6 @@
 #include "session/Logon.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/TextSanitizer.h"
 #include "db/DataModule.h"
 #include "db/Transaction.h"
@@ -123,8 +124,11 @@ Outcome changePassword(SqlConnection &account, const QString &operatorName, cons
     q = QSqlQuery();
     if (!matches)
         return Outcome::refuse(QStringLiteral("当前密码错误，不能修改密码！"));
+    Transaction tx(account);
     account.execSql(QStringLiteral("update zw_user set u_pwd=? where u_name=?"),
                     {PasswordHash::hash(sanitizePassword(newPassword.trimmed())), operatorName});
+    changelog::record(account, operatorName, changelog::Kind::PasswordChanged, operatorName);
+    tx.commit();
     return Outcome::success(QStringLiteral("密码修改成功！"));
 }
 

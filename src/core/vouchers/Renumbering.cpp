@@ -1,5 +1,6 @@
 #include "vouchers/Renumbering.h"
 
+#include "changelog/ChangeLog.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 
@@ -16,7 +17,7 @@ QString msgPostedMonth()
     return QStringLiteral("本月凭证已经登帐，不能整理凭证号！\r\n\r\n请先取消本月登帐，整理后再重新登帐。");
 }
 
-RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
+RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth, const QString &operatorName)
 {
     RenumberResult r;
     // Every date of the month sorts between these two texts.
@@ -49,6 +50,7 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
         vouchers.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString()});
     q = QSqlQuery();
 
+    QStringList moves;
     QHash<QString, int> perKind;
     for (int i = 0; i < vouchers.size(); ++i) {
         Voucher &v = vouchers[i];
@@ -64,6 +66,8 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
     auto moveVoucher = [&](const Voucher &v) {
         db.execSql(move, {v.newSerial, v.newKindNumber, v.date, v.serial});
         ++r.changed;
+        if (v.newSerial != v.serial && moves.size() < 30)
+            moves << QStringLiteral("%1 第%2号→第%3号").arg(v.date).arg(v.serial).arg(v.newSerial);
     };
     for (const Voucher &v : vouchers)
         if (v.newSerial < v.serial || (v.newSerial == v.serial && v.newKindNumber != v.kindNumber))
@@ -71,6 +75,10 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth)
     for (auto it = vouchers.crbegin(); it != vouchers.crend(); ++it)
         if (it->newSerial > it->serial)
             moveVoucher(*it);
+    if (r.changed > 0)
+        changelog::record(db, operatorName, changelog::Kind::VouchersRenumbered, yearMonth,
+                          QStringLiteral("%1张凭证，%2张改号 %3").arg(vouchers.size()).arg(r.changed)
+                              .arg(moves.join(QStringLiteral("、"))).trimmed());
     tx.commit();
     r.vouchers = int(vouchers.size());
     r.outcome = Outcome::success(msgDone());

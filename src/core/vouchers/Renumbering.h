@@ -30,7 +30,7 @@ struct RenumberResult {
 // exist. Take the month back first, renumber, and close it again.
 namespace renumbering {
 
-RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth);
+RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth, const QString &operatorName);
 
 QString msgDone();          // 凭证号整理完毕！
 QString msgPostedMonth();   // the refusal for a month with posted lines

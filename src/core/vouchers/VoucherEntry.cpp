@@ -1,5 +1,6 @@
 #include "vouchers/VoucherEntry.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/Dates.h"
 #include "common/Numbering.h"
 #include "common/TextRules.h"
@@ -770,6 +771,9 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     }
     r.linesWritten = hang;
 
+    if (hang > 0)
+        changelog::record(m_db, owner, changelog::Kind::VoucherSaved, changelog::voucherObject(date, r.serial),
+                          changelog::describeVoucher(m_db, date, r.serial));
     // A new voucher starts on every tab.
     clearWork();
     tx.commit();

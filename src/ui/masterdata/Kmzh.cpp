@@ -33,7 +33,7 @@ const QStringList kFields = {QStringLiteral("k_id"), QStringLiteral("k_kmdh"), Q
 ChartOfAccounts chartOf(const AppContext &ctx)
 {
     const SessionState &s = ctx.session();
-    return ChartOfAccounts(ctx.db(), s.codeLevels(), s.workYear);
+    return ChartOfAccounts(ctx.db(), s.codeLevels(), s.workYear, s.operatorName);
 }
 
 // Runs a window action; an engine error is shown instead of escaping into the event loop.

@@ -28,7 +28,7 @@ namespace {
 ChartOfAccounts chartOf(const AppContext &ctx)
 {
     const SessionState &s = ctx.session();
-    return ChartOfAccounts(ctx.db(), s.codeLevels(), s.workYear);
+    return ChartOfAccounts(ctx.db(), s.codeLevels(), s.workYear, s.operatorName);
 }
 
 QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items)

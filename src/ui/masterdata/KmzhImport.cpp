@@ -283,7 +283,7 @@ void TF_Kmzh_Import::importFile(const QString &path)
         QElapsedTimer sincePaint;
         sincePaint.start();
         const chartimport::Result result = chartimport::importChart(
-            m_dm.account(), session.codeLevels(), m_year->currentText(), table,
+            m_dm.account(), session.codeLevels(), m_year->currentText(), table, session.operatorName,
             [this, &sincePaint](const chartimport::LogRow &row) {
                 appendLog(row.data, row.status, row.imported);
                 if (sincePaint.elapsed() >= 30) {

@@ -168,7 +168,7 @@ void UserEditor::btnOkClick()
     input.department = m_dept->currentData().toString();
     input.rights = ticks();
     MasterListWindow::guarded(this, [&] {
-        Operators ops(m_ctx.db());
+        Operators ops(m_ctx.db(), m_ctx.session().operatorName);
         const std::optional<Operator> before = m_id ? ops.findById(m_id) : std::nullopt;
         const Outcome outcome = m_id ? ops.modify(m_id, input) : ops.add(input);
         if (!outcome) {
@@ -199,7 +199,7 @@ TF_User::TF_User(const AppContext &ctx, QWidget *parent)
 
 RowTable TF_User::listRows() { return Operators(db()).listTable(); }
 Outcome TF_User::canDelete(qint64 id) { return Operators(db()).canDelete(id); }
-Outcome TF_User::remove(qint64 id) { return Operators(db()).remove(id); }
+Outcome TF_User::remove(qint64 id) { return Operators(db(), context().session().operatorName).remove(id); }
 
 namespace {
 QV_REGISTER_FUNCTION("TF_User", [](const AppContext &ctx, QWidget *parent) {

@@ -52,6 +52,7 @@ namespace qv::ui::functions {
 //   btn_Menu6_Btn7  TF_Cyzy       设置常用摘要      (u_xtsz 7)
 //   btn_Menu6_Btn8  TF_Cypz       设置常用凭证      (u_xtsz 8)
 //   btn_Menu6_Btn9  TF_Sjql       数据清理          (u_xtsz 9)
+//   btn_Menu6_Btn10 TF_Czrz       操作日志          (the built-in administrator only)
 //
 // Registering from a window's own .cpp file:
 //   QV_REGISTER_FUNCTION("TF_Zpdj", [](const AppContext &ctx, QWidget *parent) {

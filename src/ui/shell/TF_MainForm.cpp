@@ -1,5 +1,6 @@
 #include "shell/TF_MainForm.h"
 
+#include "changelog/ChangeLog.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
@@ -37,6 +38,8 @@ namespace qv::ui {
 namespace {
 
 const QString kRefused = QStringLiteral("您没有权限进行");
+// A function of the built-in administrator alone, whatever rights others hold.
+const QString kAdminOnly = QStringLiteral("u_mr");
 const QString kPzcx = QStringLiteral("TF_Pzcx");
 const QString kSkinId = QStringLiteral("TF_Skin");
 
@@ -87,6 +90,7 @@ art::Picture pictureOf(const QString &button)
         {QStringLiteral("btn_Menu6_Btn7"), art::Picture::CommonSummary},
         {QStringLiteral("btn_Menu6_Btn8"), art::Picture::CommonVoucher},
         {QStringLiteral("btn_Menu6_Btn9"), art::Picture::Cleanup},
+        {QStringLiteral("btn_Menu6_Btn10"), art::Picture::Journal},
     };
     return pictures.value(button, art::Picture::Voucher);
 }
@@ -167,6 +171,7 @@ const QList<MainFunction> &mainFunctions()
         {"btn_Menu6_Btn7", 6, "设置常用摘要", "TF_Cyzy", "u_xtsz", 7, "常用摘要！"},
         {"btn_Menu6_Btn8", 6, "设置常用凭证", "TF_Cypz", "u_xtsz", 8, "常用凭证！"},
         {"btn_Menu6_Btn9", 6, "数据清理", "TF_Sjql", "u_xtsz", 9, "数据清理！"},
+        {"btn_Menu6_Btn10", 6, "操作日志", "TF_Czrz", kAdminOnly, 0, ""},
     };
     return list;
 }
@@ -461,7 +466,12 @@ void TF_MainForm::runFunction(const MainFunction &fn)
             open = functions::opener(fn.id);
         if (!open)
             return;
-        if (!fn.column.isEmpty() && !logon::hasRight(m_dm, s, fn.column, fn.position)) {
+        if (fn.column == kAdminOnly) {
+            if (!changelog::mayRead(m_dm.account(), s.operatorName)) {
+                messages::info(this, changelog::msgAdministratorOnly());
+                return;
+            }
+        } else if (!fn.column.isEmpty() && !logon::hasRight(m_dm, s, fn.column, fn.position)) {
             messages::info(this, kRefused + fn.refusedText);
             return;
         }

@@ -352,6 +352,7 @@ private Q_SLOTS:
         QTest::newRow("backup, 5th of its group") << "btn_Menu5_Btn6" << "" << "您没有权限进行数据备份！";
         QTest::newRow("cleanup, 9th of its group") << "btn_Menu6_Btn9" << "" << "您没有权限进行数据清理！";
         QTest::newRow("chart picture") << "img_Menu1_Cangku" << "" << "您没有权限进行科目帐户！";
+        QTest::newRow("change log, administrator only") << "btn_Menu6_Btn10" << "" << "只有系统管理员才能查看操作日志！";
     }
 
     void rightsRefusal()

@@ -1,0 +1,172 @@
+// quorvane-cli batch scripts and the change log command: line numbers on the output, stopping
+// at a refusal or going on, lines refused before anything runs, and who may read the log.
+
+#include "CliRun.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Run = qv::test::CliRun;
+
+const QString kYear = QString::number(QDate::currentDate().year());
+const QString kWorkDate = kYear + "-03-15";
+
+Run cli(const QString &home, const QStringList &args) { return qv::test::runCli(home, kWorkDate, args); }
+
+QString receipt(const QString &day, const QString &amount)
+{
+    return QStringLiteral("voucher add --kind 1 --date %1-03-%2 --line '401|会费 收入|0|%3'").arg(kYear, day, amount);
+}
+
+// Vouchers saved so far, as the change log tells.
+int savedVouchers(const QString &home)
+{
+    return int(cli(home, {"log"}).out.count(QStringLiteral("保存凭证")));
+}
+
+} // namespace
+
+class TstCliBatch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void threeLineScript();
+    void refusalInTheMiddle_data();
+    void refusalInTheMiddle();
+    void linesRefusedBeforeAnythingRuns_data();
+    void linesRefusedBeforeAnythingRuns();
+    void refusedLoginFailsEveryLine();
+    void logByOperatorForTheAdministratorOnly();
+
+private:
+    QString script(const QStringList &lines);
+    Run batch(const QString &text, const QStringList &more = {});
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    int m_run = 0;
+};
+
+void TstCliBatch::init()
+{
+    m_home = m_dir.path() + QStringLiteral("/books%1").arg(++m_run);
+    QCOMPARE(cli(m_home, {"init"}).code, 0);
+}
+
+QString TstCliBatch::script(const QStringList &lines)
+{
+    const QString path = m_home + QStringLiteral("/script%1.txt").arg(m_run);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write the script");
+    f.write((lines.join('\n') + '\n').toUtf8());
+    return path;
+}
+
+Run TstCliBatch::batch(const QString &text, const QStringList &more)
+{
+    return cli(m_home, QStringList{"batch", script(text.split('\n'))} + more);
+}
+
+void TstCliBatch::threeLineScript()
+{
+    const Run r = batch(QStringLiteral("# March dues\n\n%1\n   \n%2 # the second\n\"log\"")
+                            .arg(receipt("05", "100"), receipt("06", "200.50")));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList out = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 4);
+    QCOMPARE(out.at(0), QStringLiteral("3: %1-03-05\t1\t1\t1\t1").arg(kYear));
+    QCOMPARE(out.at(1), QStringLiteral("5: %1-03-06\t2\t2\t1\t1").arg(kYear));
+    QVERIFY2(out.at(2).startsWith("6: ") && out.at(2).contains("\tadmin\t保存凭证\t" + kYear + "-03-05 第1号\t收-1，1行，金额 100.00，摘要：会费 收入"),
+             qPrintable(out.at(2)));
+    QVERIFY(out.at(3).startsWith("6: ") && out.at(3).contains("金额 200.50"));
+}
+
+void TstCliBatch::refusalInTheMiddle_data()
+{
+    QTest::addColumn<bool>("keepGoing");
+    QTest::newRow("stops") << false;
+    QTest::newRow("--keep-going") << true;
+}
+
+void TstCliBatch::refusalInTheMiddle()
+{
+    QFETCH(bool, keepGoing);
+    const QString unbalanced =
+        QStringLiteral("voucher add --kind 3 --date %1-03-06 --line '40302|转出|100|'").arg(kYear);
+    const Run r = batch(receipt("05", "1") + '\n' + unbalanced + '\n' + receipt("07", "3"),
+                        keepGoing ? QStringList{"--keep-going"} : QStringList{});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("第2行：借贷不平，请重新输入！"), qPrintable(r.err));
+    QCOMPARE(savedVouchers(m_home), keepGoing ? 2 : 1);
+    QCOMPARE(r.out.contains("\n3: "), keepGoing);
+    if (!keepGoing)
+        QVERIFY(r.err.contains("批处理在第2行停止"));
+}
+
+void TstCliBatch::linesRefusedBeforeAnythingRuns_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open double quote") << "voucher list --month \"03" << "第2行：双引号没有配对。";
+    QTest::newRow("open single quote") << "voucher list '03" << "第2行：单引号没有配对。";
+    QTest::newRow("backslash at the end") << "voucher list \\" << "第2行：行末的反斜杠后没有字符。";
+    QTest::newRow("unknown command") << "vouchr add --kind 1" << "第2行：未知的命令：vouchr add --kind 1";
+    QTest::newRow("--home") << "--home /elsewhere whoami" << "第2行：全局选项 --home 不能写在批处理中";
+    QTest::newRow("--set after the command") << "whoami --set other.mdb" << "第2行：全局选项 --set";
+    QTest::newRow("--user before the command") << "--user clerk whoami" << "第2行：全局选项 --user";
+    QTest::newRow("batch in a batch") << "batch other.txt" << "第2行：批处理中不能再运行 batch。";
+}
+
+void TstCliBatch::linesRefusedBeforeAnythingRuns()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    const Run r = batch(receipt("05", "1") + '\n' + line + '\n' + receipt("06", "1"));
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.err.contains("批处理没有运行任何命令"));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(savedVouchers(m_home), 0);
+}
+
+void TstCliBatch::refusedLoginFailsEveryLine()
+{
+    QVERIFY(qv::test::execOnBooks(m_home, "update zw_user set u_pwd='not a hash' where u_name='admin'"));
+    const Run r = batch("whoami\nwhoami\nwhoami", {"--keep-going"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.count("用户密码不正确"), 3);
+    QVERIFY(r.err.contains("批处理有3条命令没有完成（第1、2、3行）"));
+}
+
+void TstCliBatch::logByOperatorForTheAdministratorOnly()
+{
+    QVERIFY(qv::test::execOnBooks(
+        m_home, "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) select "
+                "'clerk',u_pwd,'','1111111111111111','','','111111','111111','111111111','0' from zw_user "
+                "where u_name='admin'"));
+    const QStringList add{"voucher", "add", "--kind", "1", "--date", kWorkDate, "--line", "401|会费|0|7"};
+    QCOMPARE(cli(m_home, QStringList{"--user", "clerk"} + add).code, 0);
+    QCOMPARE(cli(m_home, add).code, 0);
+
+    const Run clerks = cli(m_home, {"log", "--user", "clerk"});
+    QCOMPARE(clerks.code, 0);
+    QCOMPARE(clerks.out.count('\n'), 1);
+    QVERIFY(clerks.out.contains("\tclerk\t保存凭证\t"));
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QCOMPARE(cli(m_home, {"log", "--from", today, "--to", today}).out.count('\n'), 2);
+    QCOMPARE(cli(m_home, {"log", "--to", QDate::currentDate().addDays(-1).toString("yyyy-MM-dd")}).out, QString());
+
+    const Run refused = cli(m_home, {"--user", "clerk", "log"});
+    QCOMPARE(refused.code, 1);
+    QVERIFY(refused.err.contains("只有系统管理员才能查看操作日志！"));
+    QCOMPARE(cli(m_home, {"log", "--from", "2026-13-01"}).code, 2);
+    QCOMPARE(cli(m_home, {"log", "--from", today, "--to", "2000-01-01"}).code, 2);
+}
+
+QTEST_GUILESS_MAIN(TstCliBatch)
+#include "tst_cli_batch.moc"
