@@ -70,13 +70,13 @@ int runCleanup(CliContext &ctx, QStringList args)
 
 const CliRegistration kBackup({QStringLiteral("backup"), QStringLiteral("[--to 文件夹]"),
                                QStringLiteral("数据备份：把 --set 的帐套备份到文件夹（默认为数据目录下的 backup），显示备份文件"),
-                               runBackup});
+                               runBackup, true});
 const CliRegistration kRestore({QStringLiteral("restore"), QStringLiteral("备份文件"),
                                 QStringLiteral("数据恢复：检查备份文件后用它替换 --set 的帐套，原帐套另存于其旁"),
-                                runRestore});
+                                runRestore, true});
 const CliRegistration kCleanup({QStringLiteral("cleanup"), QStringLiteral("--keep-basics|--everything [--backup-first]"),
                                 QStringLiteral("数据清理：清空营业数据（保留科目、人员、部门）或删除所有数据"),
-                                runCleanup});
+                                runCleanup, true});
 
 } // namespace
 } // namespace qv

@@ -355,19 +355,19 @@ void TestBackup::restoreOfASetThatIsNotOpen()
     const QString other = QStringLiteral("cwgl_100001.mdb");
 
     // The open set is refused here; the list leads to the maintenance window for it.
-    const backup::RestoreResult open = backup::restoreSet(books.dm(), QStringLiteral("cwgl.mdb"), saved);
+    const backup::RestoreResult open = backup::restoreSet(books.dm(), QStringLiteral("cwgl.mdb"), saved, books.session().operatorName);
     QVERIFY(!open.outcome.ok);
     QVERIFY(open.outcome.message.startsWith(QStringLiteral("该帐套为当前正在使用帐套")));
 
     // A set whose file is missing is made again; the next restore keeps what it replaces.
-    const backup::RestoreResult made = backup::restoreSet(books.dm(), other, saved);
+    const backup::RestoreResult made = backup::restoreSet(books.dm(), other, saved, books.session().operatorName);
     QVERIFY2(made.outcome.ok, qPrintable(made.outcome.message));
     QVERIFY(made.keptFile.isEmpty());
     const QString otherPath = datahome::accountSetPath(books.home(), other);
     QCOMPARE(valueIn(otherPath, QStringLiteral("select count(*) from zw_pz")), QStringLiteral("4"));
     addVouchers(books, 3, 1);
     const QString newer = backup::backupOpenSet(books.ctx(), target.path()).file;
-    const backup::RestoreResult again = backup::restoreSet(books.dm(), other, newer);
+    const backup::RestoreResult again = backup::restoreSet(books.dm(), other, newer, books.session().operatorName);
     QVERIFY(again.outcome.ok);
     QCOMPARE(valueIn(otherPath, QStringLiteral("select count(*) from zw_pz")), QStringLiteral("6"));
     QCOMPARE(valueIn(again.keptFile, QStringLiteral("select count(*) from zw_pz")), QStringLiteral("4"));

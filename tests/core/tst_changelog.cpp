@@ -15,6 +15,8 @@
 #include "session/Logon.h"
 #include "vouchers/Renumbering.h"
 #include "vouchers/VoucherEntry.h"
+#include "vouchers/VoucherModification.h"
+#include "sets/Cleanup.h"
 
 #include <QTest>
 #include <functional>
@@ -180,6 +182,21 @@ const QList<Case> &cases()
              return ops.remove(ops.list().last().id).ok;
          },
          "select group_concat(u_name) from zw_user"},
+        {"voucher modified", Kind::VoucherModified,
+         [](TestBooks &b) { b.db().execSql("update zw_pz set k_fhf='0', k_fh='', k_zz='admin' where k_lsh=3"); },
+         [](TestBooks &b) {
+             VoucherModification modification(b.db(), b.session(), b.entrySession());
+             const ModifyLoad loaded = modification.load("2014-03-02", 3);
+             if (!loaded)
+                 return false;
+             VoucherHeader h;
+             h.date = QStringLiteral("2014-03-04");
+             return modification.save(loaded.header, h).outcome.ok;
+         },
+         "select group_concat(k_rq) from zw_pz"},
+        {"data cleaned", Kind::DataCleaned, {},
+         [](TestBooks &b) { return cleanup::run(b.ctx(), cleanup::Choice::KeepBasics).outcome.ok; },
+         "select count(*) from zw_pz"},
         {"password changed", Kind::PasswordChanged, {},
          [](TestBooks &b) { return logon::changePassword(b.db(), "admin", "", kPassword, kPassword).ok; },
          "select u_pwd from zw_user where u_name='admin'"},

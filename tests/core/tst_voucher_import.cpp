@@ -4,6 +4,7 @@
 #include "SheetImport.h"
 #include "SheetWriter.h"
 #include "TestBooks.h"
+#include "changelog/ChangeLog.h"
 #include "db/DbError.h"
 #include "masterdata/UnionChart.h"
 #include "vouchers/VoucherImport.h"
@@ -192,14 +193,19 @@ void TstVoucherImport::rowVerdicts()
     TestBooks books;
     makeChart(books);
     books.storeVoucherLine("2014-03-10", 5, 1, "1", "401", Money(), money("50"));
+    changelog::ensureTable(books.db());
 
-    const auto result = voucherimport::importVouchers(books.db(), sheetOf(rows));
+    const auto result = voucherimport::importVouchers(books.db(), books.session().operatorName, sheetOf(rows));
     QVERIFY(result.outcome.ok);
     QCOMPARE(statuses(result), expected);
     const int taken = int(expected.count(kTaken));
     QCOMPARE(result.imported, taken);
     QCOMPARE(result.refused, int(expected.size()) - taken);
     QCOMPARE(books.db().lookupValue("select count(*) from zw_pz"), QString::number(taken + 1));
+    // An import that took rows records itself once in the change log; one that took none, never.
+    QCOMPARE(books.db().lookupValue("select count(*) from zw_czrz where rz_lx='" +
+                                    changelog::kindCode(changelog::Kind::VouchersImported) + "'"),
+             QString::number(taken > 0 ? 1 : 0));
     QStringList images;
     for (const QString &status : expected)
         images << (status == kTaken ? "2" : "3");
@@ -223,7 +229,7 @@ void TstVoucherImport::storesTheSheetsColumns()
         {.day = 2.0, .kind = 4.0, .serial = 2.0, .account = "502", .debit = 12.5, .credit = QVariant(),
          .other = {{"k_kjh", 2.0}, {"k_hl", 6.8}}},
     };
-    const auto result = voucherimport::importVouchers(books.db(), sheetOf(rows));
+    const auto result = voucherimport::importVouchers(books.db(), books.session().operatorName, sheetOf(rows));
     QCOMPARE(result.imported, 4);
     QCOMPARE(result.summary(), QStringLiteral("共计：4条信息，成功：4条，失败：0条。"));
     QCOMPARE(result.log.first().data, QStringLiteral("收款凭证 日期:2014-03-02 流水号:1(401)"));
@@ -245,7 +251,7 @@ void TstVoucherImport::numbersLeftEmptyContinueTheMonth()
     makeChart(books);
     books.storeVoucherLine("2014-03-01", 1, 7, "1", "401", Money(), money("5"));
     const auto result = voucherimport::importVouchers(
-        books.db(), sheetOf({{.serial = 2.0}, {.serial = 2.0, .account = "402"}, {.serial = 3.0},
+        books.db(), books.session().operatorName, sheetOf({{.serial = 2.0}, {.serial = 2.0, .account = "402"}, {.serial = 3.0},
                              {.kind = 4.0, .serial = 4.0, .account = "501", .debit = 1.0, .credit = QVariant()}}));
     QCOMPARE(result.imported, 4);
     QCOMPARE(stored(books.db(), "k_lsh,k_kjh,k_hang", "k_lsh>1"), QStringLiteral("2,8,1|2,8,2|3,9,1|4,1,1"));
@@ -256,7 +262,7 @@ void TstVoucherImport::missingColumnRefusesTheFile()
     TestBooks books;
     makeChart(books);
     books.db().execSql("insert into zw_importdata (id_exceldata,id_status,id_sele,id_image) values ('x','y',1,2)");
-    const auto result = voucherimport::importVouchers(books.db(), sheetOf({{}, {.serial = 2.0}}, {"k_df", "k_gzfh"}));
+    const auto result = voucherimport::importVouchers(books.db(), books.session().operatorName, sheetOf({{}, {.serial = 2.0}}, {"k_df", "k_gzfh"}));
     QVERIFY(!result.outcome.ok);
     QCOMPARE(result.outcome.message,
              QStringLiteral("导入文件缺少以下列：k_df、k_gzfh\n请使用软件提供的Excel模板。没有导入任何凭证。"));
@@ -274,7 +280,7 @@ void TstVoucherImport::engineErrorWritesNothing()
     db.execSql("create trigger fail_on_third before insert on zw_pz when new.k_lsh=3 "
                "begin select raise(abort, 'disk full'); end");
     QVERIFY_THROWS_EXCEPTION(DbError,
-                             voucherimport::importVouchers(db, sheetOf({{.serial = 1.0}, {.serial = 2.0}, {.serial = 3.0}})));
+                             voucherimport::importVouchers(db, books.session().operatorName, sheetOf({{.serial = 1.0}, {.serial = 2.0}, {.serial = 3.0}})));
     QCOMPARE(db.lookupValue("select count(*) from zw_pz"), QStringLiteral("0"));
     QCOMPARE(db.lookupValue("select group_concat(id_exceldata) from zw_importdata"), QStringLiteral("earlier"));
 }
@@ -288,7 +294,7 @@ void TstVoucherImport::readsAnXlsMadeByCalc()
     ImportTable table;
     const Outcome read = sheet::readImportTable(QStringLiteral(QV_VOUCHER_FIXTURES "/vouchers-calc.xls"), table);
     QVERIFY2(read.ok, qPrintable(read.message));
-    const auto result = voucherimport::importVouchers(books.db(), table);
+    const auto result = voucherimport::importVouchers(books.db(), books.session().operatorName, table);
     QCOMPARE(statuses(result), QStringList(4, kTaken));
     QCOMPARE(stored(books.db(), "k_rq,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_jf,k_df,k_zph,k_fh,k_fhf"),
              QStringLiteral("2014-03-02,2,7,3,1,501,购买慰问品,12505000,0,10086,李审核,1|"
@@ -304,7 +310,7 @@ void TstVoucherImport::shippedTemplateImports()
     unionchart::load(books.db(), books.session().codeLevels(), "2026");
     ImportTable table;
     QVERIFY(sheet::readImportTable(QStringLiteral(QV_TEMPLATE_DIR "/凭证信息导入模板.xlsx"), table).ok);
-    const auto result = voucherimport::importVouchers(books.db(), table);
+    const auto result = voucherimport::importVouchers(books.db(), books.session().operatorName, table);
     QCOMPARE(statuses(result), QStringList(4, kTaken));
     QCOMPARE(books.db().lookupValue("select count(distinct k_lsh) from zw_pz"), QStringLiteral("2"));
 }

@@ -1,9 +1,13 @@
 #include "sets/Backup.h"
 
+#include "changelog/ChangeLog.h"
+
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
 #include "session/AppContext.h"
 #include "session/Logon.h"
 
@@ -282,8 +286,22 @@ bool hasLiveLog(const QString &path)
     return wal.exists() && wal.size() > 0;
 }
 
+// The restore records itself in the books it brings back, before they take the set's place:
+// restored books always carry the row, and books that were not restored never do.
+void recordRestore(const QString &copyFile, const QString &operatorName, const QString &chosen, const QString &kept)
+{
+    SqlConnection copy(QStringLiteral("qv_restore_log_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    copy.open(copyFile);
+    Transaction tx(copy, Transaction::Immediate);
+    changelog::record(copy, operatorName, changelog::Kind::BooksRestored, QFileInfo(chosen).fileName(),
+                      kept.isEmpty() ? QString()
+                                     : QStringLiteral("恢复前的帐套保存为 %1").arg(QFileInfo(kept).fileName()));
+    tx.commit();
+    copy.close();
+}
+
 RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &file, bool isOpen,
-                          const Progress &progress)
+                          const QString &operatorName, const Progress &progress)
 {
     if (file.trimmed().isEmpty())
         return {Outcome::refuse(QStringLiteral("恢复路径必须填写！")), QString()};
@@ -352,6 +370,12 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
         temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.45, 0.95), Check::Structure);
     } catch (const Failure &f) {
         return notReplaced(f.message);
+    }
+    try {
+        recordRestore(temp, operatorName, chosen, kept);
+    } catch (const DbError &e) {
+        removeDatabaseFile(temp);
+        return notReplaced(e.message());
     }
 
     if (isOpen)
@@ -475,7 +499,7 @@ RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const P
         return {Outcome::refuse(QStringLiteral("没有打开的帐套。")), QString()};
     RestoreResult result;
     try {
-        result = restoreInto(dm, dbName, file, true, progress);
+        result = restoreInto(dm, dbName, file, true, ctx.session().operatorName, progress);
     } catch (const Failure &f) {
         result = {Outcome::refuse(f.message), QString()};
     } catch (const DbError &e) {
@@ -491,14 +515,15 @@ RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const P
     return result;
 }
 
-RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &file, const Progress &progress)
+RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &file, const QString &operatorName,
+                         const Progress &progress)
 {
     if (dm.accountDbName() == dbName && dm.account().isOpen())
         return {Outcome::refuse(QStringLiteral("该帐套为当前正在使用帐套，请在软件“系统维护”窗口，\n\n"
                                                "打开“备份恢复数据”窗口进行恢复操作！")),
                 QString()};
     try {
-        return restoreInto(dm, dbName, file, false, progress);
+        return restoreInto(dm, dbName, file, false, operatorName, progress);
     } catch (const Failure &f) {
         return {Outcome::refuse(f.message), QString()};
     } catch (const DbError &e) {

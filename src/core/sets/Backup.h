@@ -65,8 +65,9 @@ Outcome checkBackupFile(const QString &path);
 // for the swap, reopens them, reloads the set's information into the session and brings the
 // restored file to the current schema level. A refusal leaves the books untouched and open.
 RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const Progress &progress = {});
-// Restores a set that is not open (the account-set list's restore).
-RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &file,
+// Restores a set that is not open (the account-set list's restore). Either restore records
+// itself, under the operator's name, in the change log of the books it brings back.
+RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &file, const QString &operatorName,
                          const Progress &progress = {});
 
 } // namespace backup

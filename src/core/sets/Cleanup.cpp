@@ -1,5 +1,6 @@
 #include "sets/Cleanup.h"
 
+#include "changelog/ChangeLog.h"
 #include "common/Dates.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
@@ -20,6 +21,10 @@ CleanupResult run(const AppContext &ctx, Choice choice)
             schema::recreateBusinessTables(db);
         else
             schema::createAllTables(db, dates::today());
+        // The log is not one of the tables the cleanup empties: it keeps its rows and records
+        // the cleanup itself.
+        changelog::record(db, ctx.session().operatorName, changelog::Kind::DataCleaned,
+                          choice == Choice::KeepBasics ? QStringLiteral("保留基本信息") : QStringLiteral("删除所有数据"));
         tx.commit();
     } catch (const DbError &e) {
         return {Outcome::refuse(e.message()), false};

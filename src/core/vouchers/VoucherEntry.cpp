@@ -771,7 +771,8 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     }
     r.linesWritten = hang;
 
-    if (hang > 0)
+    // A modification (kept numbers) records itself as one change with its before and after.
+    if (hang > 0 && !kept)
         changelog::record(m_db, owner, changelog::Kind::VoucherSaved, changelog::voucherObject(date, r.serial),
                           changelog::describeVoucher(m_db, date, r.serial));
     // A new voucher starts on every tab.

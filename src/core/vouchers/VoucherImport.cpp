@@ -1,5 +1,7 @@
 #include "vouchers/VoucherImport.h"
 
+#include "changelog/ChangeLog.h"
+
 #include "common/Money.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -292,7 +294,7 @@ QString Result::summary() const
     return QStringLiteral("共计：%1条信息，成功：%2条，失败：%3条。").arg(total).arg(imported).arg(refused);
 }
 
-Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progress &progress)
+Result importVouchers(SqlConnection &db, const QString &operatorName, const ImportTable &sheet, const Progress &progress)
 {
     Result result;
     QStringList missing;
@@ -409,6 +411,9 @@ Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progres
         if (progress)
             progress(log, int(i + 1), int(lines.size()));
     }
+    if (result.imported > 0)
+        changelog::record(db, operatorName, changelog::Kind::VouchersImported, QStringLiteral("%1行").arg(result.imported),
+                          result.summary());
     tx.commit();
     result.outcome = Outcome::success(result.summary());
     return result;

@@ -42,7 +42,8 @@ struct Result {
 using Progress = std::function<void(const LogRow &row, int done, int total)>;
 
 // Runs the import; the log is also written to zw_importdata (emptied first).
-Result importVouchers(SqlConnection &db, const ImportTable &sheet, const Progress &progress = {});
+Result importVouchers(SqlConnection &db, const QString &operatorName, const ImportTable &sheet,
+                      const Progress &progress = {});
 
 } // namespace voucherimport
 } // namespace qv

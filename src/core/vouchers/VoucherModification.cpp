@@ -1,5 +1,7 @@
 #include "vouchers/VoucherModification.h"
 
+#include "changelog/ChangeLog.h"
+
 #include "common/Dates.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
@@ -176,6 +178,7 @@ SaveResult VoucherModification::save(const StoredVoucherHeader &original, const 
                 .isValid())
             return refuse(msgSerialTaken(date, original.serial));
 
+        const QString before = changelog::describeVoucher(m_db, original.date, original.serial);
         m_db.execSql(QStringLiteral("delete from zw_pzdept where k_id in (select k_id from zw_pz where k_rq=? and "
                                     "k_lsh=?)"),
                      {original.date, original.serial});
@@ -187,6 +190,12 @@ SaveResult VoucherModification::save(const StoredVoucherHeader &original, const 
             return r; // the guard gives the stored voucher back
         if (r.linesWritten == 0)
             return refuse(msgNothingLeft());
+        QString detail = changelog::beforeAfter(QStringLiteral("凭证"), before,
+                                                changelog::describeVoucher(m_db, date, original.serial));
+        if (date != original.date)
+            detail = changelog::beforeAfter(QStringLiteral("日期"), original.date, date) + QStringLiteral("；") + detail;
+        changelog::record(m_db, m_session.operatorName, changelog::Kind::VoucherModified,
+                          changelog::voucherObject(date, original.serial), detail);
         tx.commit();
         return r;
     } catch (const DbError &e) {

@@ -176,7 +176,7 @@ void SetCopyWindow::btnOKClick()
         case Kind::SetRestore: {
             const backup::RestoreResult r = m_kind == Kind::Restore
                                                 ? backup::restoreOpenSet(m_ctx, path, progress)
-                                                : backup::restoreSet(m_ctx.dm(), m_dbName, path, progress);
+                                                : backup::restoreSet(m_ctx.dm(), m_dbName, path, m_ctx.session().operatorName, progress);
             outcome = r.outcome;
             if (r.outcome.ok && !r.keptFile.isEmpty())
                 detail = QStringLiteral("恢复前的帐套已另存为：") + QDir::toNativeSeparators(r.keptFile);

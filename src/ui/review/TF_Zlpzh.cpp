@@ -71,7 +71,7 @@ void TF_Zlpzh::btnOkClick()
     if (!m_confirm->isChecked())
         return;
     try {
-        const RenumberResult r = renumbering::renumberMonth(m_ctx.db(), m_ctx.session().workMonth());
+        const RenumberResult r = renumbering::renumberMonth(m_ctx.db(), m_ctx.session().workMonth(), m_ctx.session().operatorName);
         messages::info(this, r.outcome.message);
     } catch (const DbError &e) {
         messages::error(this, e.message());
