@@ -10,6 +10,7 @@
 #include "common/Money.h"
 #include "db/DataModule.h"
 #include "db/SqlConnection.h"
+#include "db/Transaction.h"
 #include "demo/DemoBooks.h"
 #include "session/SessionState.h"
 
