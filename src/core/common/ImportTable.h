@@ -1,5 +1,9 @@
 #pragma once
 
+#include "common/Money.h"
+
+#include <optional>
+
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -20,5 +24,15 @@ struct ImportTable {
         return -1;
     }
 };
+
+// Reading cells of a sheet the same way in every import.
+namespace importcells {
+// The text of a cell: whole numbers without a decimal point, other numbers without trailing
+// zeros, text trimmed; empty for an empty cell.
+QString cellText(const QVariant &cell);
+// The amount of a cell: an empty cell is zero, a number is taken to the cent as the workbook
+// shows it, text is parsed; no value when the text is no amount.
+std::optional<Money> cellMoney(const QVariant &cell);
+} // namespace importcells
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "masterdata/ChartImport.h"
 
 #include "changelog/ChangeLog.h"
+#include "common/ImportTable.h"
 #include "common/Money.h"
 #include "common/Pinyin.h"
 #include "common/TextSanitizer.h"
@@ -18,36 +19,14 @@ namespace qv::chartimport {
 
 namespace {
 
+using importcells::cellMoney;
+using importcells::cellText;
+
 const QStringList kTextColumns{"k_kmdh", "k_km", "k_kmlx", "k_jdfx", "k_bm", "k_mjf", "k_gbf", "k_mx",
                                "k_zzdh", "k_mxzdh", "k_jzlx", "k_tdxq", "k_bb", "k_rb", "k_yb"};
 const QStringList kMoneyColumns{"k_hl", "k_wbjh", "k_jh", "k_wbjf", "k_jf", "k_wbdf", "k_df", "k_wbye", "k_ye"};
 
 // A cell as text: numbers without exponent or trailing zeros (a code 1001 typed as a number).
-QString cellText(const QVariant &cell)
-{
-    if (!cell.isValid() || cell.isNull())
-        return QString();
-    if (cell.typeId() == QMetaType::Double) {
-        const double d = cell.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'f', 10).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    }
-    return cell.toString().trimmed();
-}
-
-std::optional<Money> cellMoney(const QVariant &cell)
-{
-    if (!cell.isValid() || cell.isNull())
-        return Money();
-    if (cell.typeId() == QMetaType::Double)
-        return Money::fromSpreadsheetNumber(cell.toDouble());
-    const QString text = cell.toString().trimmed();
-    if (text.isEmpty())
-        return Money();
-    return Money::parse(text);
-}
-
 // A whole number in a cell, or nothing.
 std::optional<int> cellInt(const QVariant &cell)
 {

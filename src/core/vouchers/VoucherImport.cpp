@@ -2,6 +2,7 @@
 
 #include "changelog/ChangeLog.h"
 
+#include "common/ImportTable.h"
 #include "common/Money.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -18,6 +19,9 @@ namespace qv::voucherimport {
 
 namespace {
 
+using importcells::cellMoney;
+using importcells::cellText;
+
 const QString kTaken = QStringLiteral("凭证信息顺利导入");
 const QString kExists = QStringLiteral("该凭证信息已存在");
 const QString kRepeated = QStringLiteral("该凭证在导入文件中重复出现");
@@ -33,31 +37,6 @@ const QStringList kMoneyColumns{"k_hl", "k_wbjf", "k_jf", "k_wbdf", "k_df"};
 const QStringList kMarkColumns{"k_fhf", "k_gzfh", "k_b"};
 
 // A cell as text: numbers without exponent or trailing zeros (a code 1001 typed as a number).
-QString cellText(const QVariant &cell)
-{
-    if (!cell.isValid() || cell.isNull())
-        return QString();
-    if (cell.typeId() == QMetaType::Double) {
-        const double d = cell.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'f', 10).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    }
-    return cell.toString().trimmed();
-}
-
-std::optional<Money> cellMoney(const QVariant &cell)
-{
-    if (!cell.isValid() || cell.isNull())
-        return Money();
-    if (cell.typeId() == QMetaType::Double)
-        return Money::fromSpreadsheetNumber(cell.toDouble());
-    const QString text = cell.toString().trimmed();
-    if (text.isEmpty())
-        return Money();
-    return Money::parse(text);
-}
-
 bool isDigits(const QString &text, int maxLength)
 {
     if (text.isEmpty() || text.size() > maxLength)
