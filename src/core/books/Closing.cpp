@@ -87,7 +87,7 @@ void rebuildOpeningRows(SqlConnection &db, const BooksPeriod &period)
 }
 
 // One detail row per voucher line whose account is in the year's chart, and for receipt and
-// payment vouchers one more for the counter account with debit and credit swapped (part 1); a
+// payment vouchers one more for the counter account with debit and credit swapped; a
 // voucher's rows stay together, in date and serial order. The vouchers of the month lead the
 // join, so their date index gives the order.
 void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month &m)

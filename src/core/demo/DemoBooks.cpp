@@ -106,7 +106,7 @@ enum class Scenario {
     Payable,     // transfer: subsidies owed to sub-committees
 };
 
-struct ScenarioSpec {
+struct ScenarioPlan {
     Scenario scenario;
     int weight;
     int kind; // 1 receipt, 2 payment, 3 transfer
@@ -116,9 +116,9 @@ struct ScenarioSpec {
     QList<Item> items;
 };
 
-const QList<ScenarioSpec> &scenarios()
+const QList<ScenarioPlan> &scenarios()
 {
-    static const QList<ScenarioSpec> all = {
+    static const QList<ScenarioPlan> all = {
         {Scenario::Dues, 15, 1, "102", 3, 7, {{"401", "收%D%M月会费", 300, 3000, true}}},
         {Scenario::Allocation, 5, 1, "102", 3, 6, {{"402", "收行政拨缴%M月%D工会经费", 2000, 20000, false}}},
         {Scenario::Grant,
@@ -182,9 +182,9 @@ const QList<ScenarioSpec> &scenarios()
     return all;
 }
 
-const ScenarioSpec &specOf(Scenario scenario)
+const ScenarioPlan &planOf(Scenario scenario)
 {
-    for (const ScenarioSpec &s : scenarios())
+    for (const ScenarioPlan &s : scenarios())
         if (s.scenario == scenario)
             return s;
     return scenarios().first();
@@ -210,7 +210,7 @@ class Generator {
 public:
     Generator(SqlConnection &db, const Options &o) : m_db(db), m_o(o), m_random(o.seed), m_levels()
     {
-        for (const ScenarioSpec &s : scenarios())
+        for (const ScenarioPlan &s : scenarios())
             m_totalWeight += s.weight;
     }
 
@@ -230,7 +230,7 @@ private:
 
     void addChart();
     void addMasterData();
-    Voucher scenarioVoucher(const ScenarioSpec &spec, int month);
+    Voucher scenarioVoucher(const ScenarioPlan &plan, int month);
     Voucher withdrawal(qint64 needed);
     Voucher nextVoucher(int month);
     void writeVoucher(const Voucher &v, const QString &date, int serial, int kindNumber, bool reviewed);
@@ -325,12 +325,12 @@ void Generator::addMasterData()
         summaries.add(Summary{0, QString::fromUtf8(s[0]), QString::fromUtf8(s[1])});
 }
 
-Voucher Generator::scenarioVoucher(const ScenarioSpec &spec, int month)
+Voucher Generator::scenarioVoucher(const ScenarioPlan &plan, int month)
 {
     Voucher v;
-    v.kind = spec.kind;
-    v.header = QString::fromUtf8(spec.header);
-    const int count = between(spec.minLines, spec.maxLines);
+    v.kind = plan.kind;
+    v.header = QString::fromUtf8(plan.header);
+    const int count = between(plan.minLines, plan.maxLines);
     const QString person = QString::fromUtf8(pick(kPeople));
     int deptIndex = int(m_random.bounded(int(std::size(kLeafDepartments))));
     auto fillIn = [&](const char *summary, const QString &dept) {
@@ -347,26 +347,26 @@ Voucher Generator::scenarioVoucher(const ScenarioSpec &spec, int month)
         return s;
     };
     // A voucher keeps to one matter, with now and then a line of another.
-    const int itemCount = int(spec.items.size());
+    const int itemCount = int(plan.items.size());
     const int theme = int(m_random.bounded(itemCount));
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
-        const Item &item = spec.items.at(m_random.bounded(3) == 0 ? int(m_random.bounded(itemCount)) : theme);
+        const Item &item = plan.items.at(m_random.bounded(3) == 0 ? int(m_random.bounded(itemCount)) : theme);
         // Lines by department go round the departments, so a dues voucher lists each once.
         const QString dept = QString::fromUtf8(kLeafDepartments[deptIndex++ % int(std::size(kLeafDepartments))]);
         Line l;
         l.account = QString::fromUtf8(item.account);
         l.summary = fillIn(item.summary, dept);
         const qint64 a = amount(item.minYuan, item.maxYuan);
-        (spec.kind == 1 ? l.credit : l.debit) = a;
+        (plan.kind == 1 ? l.credit : l.debit) = a;
         if (item.split)
             l.department = dept;
         total += a;
         v.lines << l;
     }
-    if (spec.scenario == Scenario::Settle)
+    if (plan.scenario == Scenario::Settle)
         v.lines << Line{QStringLiteral("13501"), QStringLiteral("冲%1借款").arg(person), 0, total, {}};
-    else if (spec.scenario == Scenario::Payable)
+    else if (plan.scenario == Scenario::Payable)
         v.lines << Line{QStringLiteral("222"), QStringLiteral("应付分会经费"), 0, total, {}};
     if (v.kind == 2 && v.header == kBank && total >= Money::fromYuan(1000).units()) {
         v.settlement = QStringLiteral("2");
@@ -392,18 +392,18 @@ Voucher Generator::withdrawal(qint64 needed)
 Voucher Generator::nextVoucher(int month)
 {
     int roll = int(m_random.bounded(m_totalWeight));
-    const ScenarioSpec *spec = &scenarios().first();
-    for (const ScenarioSpec &s : scenarios()) {
+    const ScenarioPlan *plan = &scenarios().first();
+    for (const ScenarioPlan &s : scenarios()) {
         if (roll < s.weight) {
-            spec = &s;
+            plan = &s;
             break;
         }
         roll -= s.weight;
     }
-    Voucher v = scenarioVoucher(*spec, month);
+    Voucher v = scenarioVoucher(*plan, month);
     // Travel expenses are set against advances members actually hold.
-    if (spec->scenario == Scenario::Settle && v.lines.last().credit > m_advances)
-        v = scenarioVoucher(specOf(Scenario::Loan), month);
+    if (plan->scenario == Scenario::Settle && v.lines.last().credit > m_advances)
+        v = scenarioVoucher(planOf(Scenario::Loan), month);
     if (v.kind != 2)
         return v;
     qint64 total = 0;
@@ -418,7 +418,7 @@ Voucher Generator::nextVoucher(int month)
         for (const Line &l : v.lines)
             out += l.debit;
         if (out > m_bank)
-            v = scenarioVoucher(specOf(Scenario::Allocation), month);
+            v = scenarioVoucher(planOf(Scenario::Allocation), month);
     }
     return v;
 }
@@ -619,10 +619,10 @@ Created createDemoSet(const QString &home, const Options &options)
                                 .arg(setName(), set.dbName));
         return c;
     }
-    accountsets::NewSet spec;
-    spec.names = {setName(), unitName(), unitShortName(), finManager()};
-    spec.startDate = options.year + QStringLiteral("-01-01");
-    const accountsets::Created made = accountsets::create(dm, spec);
+    accountsets::NewSet request;
+    request.names = {setName(), unitName(), unitShortName(), finManager()};
+    request.startDate = options.year + QStringLiteral("-01-01");
+    const accountsets::Created made = accountsets::create(dm, request);
     if (!made.outcome) {
         c.outcome = made.outcome;
         return c;
