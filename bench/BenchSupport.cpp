@@ -2,12 +2,14 @@
 
 #include "db/DataHome.h"
 #include "db/DataModule.h"
+#include "db/RowReader.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
 
 #include <QDate>
 
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -67,6 +69,26 @@ void loginAdmin(DataModule &dm, SessionState &session)
                                        QStringLiteral("admin"), QString(), workDate);
     if (!login.ok)
         qFatal("login failed: %s", qPrintable(login.message));
+}
+
+void traceSlowStatements(SqlConnection &db)
+{
+    static double thresholdMs = -1;
+    thresholdMs = qEnvironmentVariable("QV_BENCH_TRACE").toDouble();
+    if (!qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
+        return;
+    sqlite3_trace_v2(
+        engineHandle(db), SQLITE_TRACE_PROFILE,
+        [](unsigned, void *, void *statement, void *nanoseconds) -> int {
+            const double ms = double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
+            if (ms < thresholdMs)
+                return 0;
+            char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+            std::fprintf(stderr, "%8.1f ms  %.4000s\n", ms, sql ? sql : "");
+            sqlite3_free(sql);
+            return 0;
+        },
+        nullptr);
 }
 
 } // namespace qv::bench

@@ -7,6 +7,7 @@
 
 namespace qv {
 class DataModule;
+class SqlConnection;
 struct SessionState;
 } // namespace qv
 
@@ -33,5 +34,9 @@ QString freshHome();
 // Logs admin in to the default account set of the data module's home, working on the
 // 15th of the current month; a failed login ends the benchmark.
 void loginAdmin(DataModule &dm, SessionState &session);
+
+// With QV_BENCH_TRACE=MS in the environment, prints every statement on the connection that runs
+// for MS milliseconds or longer, with its values, to find where a measure spends its time.
+void traceSlowStatements(SqlConnection &db);
 
 } // namespace qv::bench

@@ -84,6 +84,7 @@ int main(int argc, char *argv[])
     SqlConnection &db = dm.account();
     const QString year = session.workYear;
     const qint64 lines = buildBooks(db, year, vouchers);
+    bench::traceSlowStatements(db);
     const int accounts = db.lookupValue(QStringLiteral("select count(*) from zw_kmzh where k_nian=?"), {year}).toInt();
     std::printf("books: %d accounts, %d vouchers, %lld lines in %s\n", accounts, vouchers, lines, qPrintable(year));
 

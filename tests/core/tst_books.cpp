@@ -122,6 +122,7 @@ private Q_SLOTS:
     void closingRows_data();
     void closingRows();
     void postingRowsOnlyForChartAccounts();
+    void postingRowsInVoucherOrder();
     void withoutCashAccount();
     void openingRowsBuiltInJanuaryOrWhenMissing();
     void reclosingRebuildsFromAllLines();
@@ -288,6 +289,27 @@ void TstBooks::postingRowsOnlyForChartAccounts()
                        "and k_jf=30000"), 1);
     // Every line of the month is marked posted, the one left out included.
     QCOMPARE(count(db, "select count(*) from zw_pz where k_rq < '2014-02-01' and (k_gzfh<>'1' or k_byjz<>'1')"), 0);
+}
+
+// Posting rows follow date, serial and entry order whatever order the lines were stored in, each
+// receipt or payment line directly followed by its counter-account row.
+void TstBooks::postingRowsInVoucherOrder()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    addLine(db, "2014-01-09", 4, "3", "501", money("20"), Money(), "20101");
+    addLine(db, "2014-01-09", 4, "3", "20101", Money(), money("20"), "501");
+    addLine(db, "2014-01-05", 2, "2", "501", money("30"), Money(), "101");
+    addLine(db, "2014-01-05", 1, "1", "401", Money(), money("100"), "101");
+    addLine(db, "2014-01-07", 3, "1", "401", Money(), money("500"), "102");
+    closeOk(books, "2014-01-15");
+    QStringList rows;
+    QSqlQuery q = db.openSelect("select k_rq,k_pzzh,k_kmdh from zw_mxz where k_flag='0' order by id");
+    while (q.next())
+        rows << q.value(0).toString().mid(8) + ' ' + q.value(1).toString() + ' ' + q.value(2).toString();
+    QCOMPARE(rows, (QStringList{"05 现收-1 401", "05 现收-1 101", "05 现付-2 501", "05 现付-2 101", "07 银收-3 401",
+                                "07 银收-3 102", "09 转-4 501", "09 转-4 20101"}));
 }
 
 void TstBooks::withoutCashAccount()

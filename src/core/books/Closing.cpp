@@ -89,7 +89,8 @@ void rebuildOpeningRows(SqlConnection &db, const BooksPeriod &period)
 // One detail row per voucher line whose account is in the year's chart, and for receipt and
 // payment vouchers one more for the counter account with debit and credit swapped; a
 // voucher's rows stay together, in date and serial order. The vouchers of the month lead the
-// join, so their date index gives the order.
+// join, so their date-and-serial index gives the order without a sort; within a line the pair
+// (line, counter account) comes from the inner loop over x in its own order.
 void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     const int l1 = period.levels.boundary(1);
@@ -111,7 +112,7 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
                        "cross join zw_kmzh b cross join (select ? as cash, ? as bank, ? as l1) k "
                        "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
                        "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
-                       "order by p.k_rq,p.k_lsh,p.k_id,x.part")
+                       "order by p.k_rq,p.k_lsh,p.k_id")
             .arg(pick.arg("k_kmdh", "k_dfkm"), numberText, pick.arg("k_jf", "k_df"), pick.arg("k_wbjf", "k_wbdf"),
                  pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"),
                  directionText(QStringLiteral("b.k_jdfx")));
@@ -135,9 +136,9 @@ void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &
         QStringLiteral(
             "select d.nian,d.k_rq,d.k_kmdh,'','本日合计','','','',0,d.jf,d.wbjf,d.df,d.wbdf,%1,%2,'',%3,'2' "
             "from (select m.k_kmdh,m.k_rq,max(m.k_nian) as nian,sum(m.k_jf) as jf,sum(m.k_wbjf) as wbjf,"
-            "sum(m.k_df) as df,sum(m.k_wbdf) as wbdf,b.k_jdfx as dir from zw_mxz m join zw_kmzh b on "
-            "b.k_kmdh=m.k_kmdh and b.k_nian=? where m.k_flag='0' and m.k_rq >= ? and m.k_rq <= ? "
-            "and b.k_zhzl in (1,2) group by m.k_kmdh,m.k_rq,b.k_jdfx) d "
+            "sum(m.k_df) as df,sum(m.k_wbdf) as wbdf,b.k_jdfx as dir from zw_kmzh b cross join zw_mxz m "
+            "where b.k_nian=? and b.k_zhzl in (1,2) and m.k_kmdh=b.k_kmdh and m.k_rq >= ? and m.k_rq <= ? "
+            "and m.k_flag='0' group by m.k_kmdh,m.k_rq,b.k_jdfx) d "
             "join (select b.k_kmdh,%4 as ye,%5 as wbye from zw_kmzh b where b.k_nian=? and b.k_zhzl in (1,2)) st "
             "on st.k_kmdh=d.k_kmdh order by d.k_kmdh,d.k_rq")
             .arg(running.arg(QStringLiteral("ye"), netInDirection("d.dir", "d.jf", "d.df")),
@@ -147,20 +148,26 @@ void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &
     db.execSql(sql, {period.year, m.first, m.last, m.first, m.last, m.first, m.last, period.year});
 }
 
+// The month's sums of every account with posting rows, over the posting rows just written
+// (their identities follow `before`, the highest identity before them), as a WITH clause. They
+// are read by identity: the account index would give the grouping order but walk every year.
+QString monthSums()
+{
+    return QStringLiteral("with s as (select k_kmdh,max(k_nian) as nian,sum(k_jf) as jf,sum(k_wbjf) as wbjf,"
+                          "sum(k_df) as df,sum(k_wbdf) as wbdf from zw_mxz not indexed where id > ? and k_flag='0' "
+                          "group by k_kmdh) ");
+}
+
 // Month totals ('3', the net movement as balance) and year to date ('4', the balance at the end
 // of the month) of every account with detail rows in the month.
-void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
+void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Month &m, qint64 before)
 {
-    db.execSql(kMxzColumns +
-                   QStringLiteral("select max(m.k_nian),?,m.k_kmdh,'','本月合计','','','',0,sum(m.k_jf),"
-                                  "sum(m.k_wbjf),sum(m.k_df),sum(m.k_wbdf),%1,%2,'',%3,'3' from zw_mxz m "
-                                  "join zw_kmzh b on b.k_kmdh=m.k_kmdh and b.k_nian=? "
-                                  "where m.k_flag='0' and m.k_rq >= ? and m.k_rq <= ? "
-                                  "group by m.k_kmdh,b.k_jdfx order by m.k_kmdh")
-                       .arg(netInDirection("b.k_jdfx", "sum(m.k_jf)", "sum(m.k_df)"),
-                            netInDirection("b.k_jdfx", "sum(m.k_wbjf)", "sum(m.k_wbdf)"),
+    db.execSql(monthSums() + kMxzColumns +
+                   QStringLiteral("select s.nian,?,s.k_kmdh,'','本月合计','','','',0,s.jf,s.wbjf,s.df,s.wbdf,%1,%2,'',"
+                                  "%3,'3' from s join zw_kmzh b on b.k_kmdh=s.k_kmdh and b.k_nian=? order by s.k_kmdh")
+                       .arg(netInDirection("b.k_jdfx", "s.jf", "s.df"), netInDirection("b.k_jdfx", "s.wbjf", "s.wbdf"),
                             directionText(QStringLiteral("b.k_jdfx"))),
-               {m.last, period.year, m.first, m.last});
+               {before, m.last, period.year});
     // The year to date is the account's latest year-to-date row of an earlier month of the year
     // (the earlier months are closed) plus this month's total.
     const QString sum = QStringLiteral("t.%1 + coalesce(p.%1,0)");
@@ -184,18 +191,16 @@ void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Mont
 
 // General-ledger month totals and year to date of every level-1 account over the detail rows
 // of all accounts under it.
-void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
+void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m, qint64 before)
 {
     const int l1 = period.levels.boundary(1);
-    db.execSql(kZzColumns + QStringLiteral("select max(m.nian),?,b.k_kmdh,'','本月合计',sum(m.jf),sum(m.df),"
-                                           "%1,%2,'3' from (select k_kmdh,max(k_nian) as nian,sum(k_jf) as jf,"
-                                           "sum(k_df) as df from zw_mxz where k_flag='0' and k_rq >= ? and k_rq <= ? "
-                                           "group by k_kmdh) m join zw_kmzh b on b.k_kmdh=substr(m.k_kmdh,1,?) "
-                                           "and b.k_nian=? and length(b.k_kmdh)=? "
-                                           "group by b.k_kmdh,b.k_jdfx order by b.k_kmdh")
-                                .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"),
-                                     directionText(QStringLiteral("b.k_jdfx"))),
-               {m.last, m.first, m.last, l1, period.year, l1});
+    db.execSql(monthSums() + kZzColumns +
+                   QStringLiteral("select max(m.nian),?,b.k_kmdh,'','本月合计',sum(m.jf),sum(m.df),%1,%2,'3' from s m "
+                                  "join zw_kmzh b on b.k_kmdh=substr(m.k_kmdh,1,?) and b.k_nian=? and "
+                                  "length(b.k_kmdh)=? group by b.k_kmdh,b.k_jdfx order by b.k_kmdh")
+                       .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"),
+                            directionText(QStringLiteral("b.k_jdfx"))),
+               {before, m.last, l1, period.year, l1});
     db.execSql(kZzColumns + QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计',sum(t.k_jf),sum(t.k_df),"
                                            "%1,%2,'4' from zw_zz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and "
                                            "b.k_nian=? left join (select k_kmdh,sum(k_ye) as ye from zw_zz "
@@ -271,12 +276,14 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
         !exists(db, QStringLiteral("select 1 from zw_mxz where k_flag='1' and k_rq=? and k_nian=? limit 1"),
                 {period.year + QStringLiteral("-01-01"), period.year}))
         rebuildOpeningRows(db, period);
+    // Identities only grow: the posting rows written next are those after `before`.
+    const qint64 before = db.lookupVariant(QStringLiteral("select coalesce(max(id),0) from zw_mxz")).toLongLong();
     insertPostingRows(db, period, m);
 
     report(progress, QStringLiteral("正在汇总明细帐数据...."));
-    insertDetailTotals(db, period, m);
+    insertDetailTotals(db, period, m, before);
     report(progress, QStringLiteral("正在计算总帐数据...."));
-    insertGeneralTotals(db, period, m);
+    insertGeneralTotals(db, period, m, before);
     report(progress, QStringLiteral("正在更新本日余额...."));
     insertDayTotals(db, period, m);
     report(progress, QStringLiteral("正在更新余额...."));

@@ -1,6 +1,7 @@
 #include "books/Ledgers.h"
 
 #include "books/Closing.h"
+#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 
 #include <QSqlQuery>
@@ -23,11 +24,6 @@ Range rangeOf(const LedgerPeriod &period)
     return {ym + QStringLiteral("-01"), closing::lastDayOfMonth(ym)};
 }
 
-Money money(const QSqlQuery &q, int column)
-{
-    return Money::fromUnits(q.value(column).toLongLong());
-}
-
 // Columns read by readRows, in this order; general-ledger queries put empty texts and zeros
 // in the columns zw_zz does not have.
 const QString kDetailColumns = QStringLiteral(
@@ -39,30 +35,29 @@ const QString kGeneralColumns = QStringLiteral(
 QList<LedgerRow> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
 {
     QList<LedgerRow> rows;
-    QSqlQuery q = db.openSelect(sql, params);
+    RowReader q(db, sql, params);
     while (q.next()) {
-        LedgerRow r;
-        r.id = q.value(0).toLongLong();
-        r.year = q.value(1).toString();
-        r.date = q.value(2).toString();
-        r.account = q.value(3).toString();
-        r.accountName = q.value(4).toString();
-        r.voucherText = q.value(5).toString();
-        r.summary = q.value(6).toString();
-        r.settlement = q.value(7).toString();
-        r.chequeNo = q.value(8).toString();
-        r.currency = q.value(9).toString();
-        r.rate = money(q, 10);
-        r.debit = money(q, 11);
-        r.foreignDebit = money(q, 12);
-        r.credit = money(q, 13);
-        r.foreignCredit = money(q, 14);
-        r.balance = money(q, 15);
-        r.foreignBalance = money(q, 16);
-        r.counterAccount = q.value(17).toString();
-        r.direction = q.value(18).toString();
-        r.kind = q.value(19).toString();
-        rows << r;
+        LedgerRow &r = rows.emplace_back();
+        r.id = q.integer(0);
+        r.year = q.text(1);
+        r.date = q.text(2);
+        r.account = q.text(3);
+        r.accountName = q.text(4);
+        r.voucherText = q.text(5);
+        r.summary = q.text(6);
+        r.settlement = q.text(7);
+        r.chequeNo = q.text(8);
+        r.currency = q.text(9);
+        r.rate = q.money(10);
+        r.debit = q.money(11);
+        r.foreignDebit = q.money(12);
+        r.credit = q.money(13);
+        r.foreignCredit = q.money(14);
+        r.balance = q.money(15);
+        r.foreignBalance = q.money(16);
+        r.counterAccount = q.text(17);
+        r.direction = q.text(18);
+        r.kind = q.text(19);
     }
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 
 #include <QList>
+#include <QTypeInfo>
 #include <QString>
 #include <optional>
 
@@ -35,6 +36,13 @@ struct LedgerRow {
     QString direction;      // k_jdfx: "借" or "贷"
     QString kind;           // k_flag: "0" posting, "1" opening, "2" day, "3" month, "4" year to date
 };
+
+} // namespace qv
+
+// Texts and amounts move in memory as they are: a year's rows grow the list without copying each row.
+Q_DECLARE_TYPEINFO(qv::LedgerRow, Q_RELOCATABLE_TYPE);
+
+namespace qv {
 
 // An account that has ledger rows in the queried period, for the account lists.
 struct LedgerAccount {

@@ -1,11 +1,11 @@
 #include "db/DatabaseCopy.h"
 
 #include "db/DbError.h"
+#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -19,18 +19,7 @@ namespace qv::dbcopy {
 
 namespace {
 
-sqlite3 *handleOf(SqlConnection &connection)
-{
-    if (!connection.isOpen())
-        throw DbError(QStringLiteral("数据库没有打开。"));
-    const QVariant v = connection.database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("数据库引擎不支持在线复制。"));
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
-    if (!handle)
-        throw DbError(QStringLiteral("数据库没有打开。"));
-    return handle;
-}
+sqlite3 *handleOf(SqlConnection &connection) { return engineHandle(connection); }
 
 QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 

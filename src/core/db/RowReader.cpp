@@ -1,0 +1,146 @@
+#include "db/RowReader.h"
+
+#include "db/DbError.h"
+#include "db/SqlConnection.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+[[noreturn]] void throwEngineError(sqlite3 *db, const QString &sql)
+{
+    throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）")
+                      .arg(QString::fromUtf8(sqlite3_errmsg(db)), sql.simplified().left(200)));
+}
+
+// Texts longer than this are decoded each time: long summaries rarely repeat.
+constexpr int kShortText = 24;
+
+} // namespace
+
+sqlite3 *engineHandle(SqlConnection &db)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库没有打开。"));
+    const QVariant v = db.database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("数据库引擎不是 SQLite。"));
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+    if (!handle)
+        throw DbError(QStringLiteral("数据库没有打开。"));
+    return handle;
+}
+
+RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params)
+    : m_db(engineHandle(db)), m_sql(sql)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throwEngineError(m_db, sql);
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, at);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(m_stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(m_stmt, at, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throwEngineError(m_db, sql);
+        }
+    }
+    m_cache.resize(size_t(sqlite3_column_count(m_stmt)));
+}
+
+RowReader::~RowReader()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool RowReader::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throwEngineError(m_db, m_sql);
+}
+
+bool RowReader::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 RowReader::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+bool RowReader::textIs(int column, const char *ascii) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    const size_t want = std::strlen(ascii);
+    return bytes && size_t(size) == want && std::memcmp(bytes, ascii, want) == 0;
+}
+
+QString RowReader::text(int column)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!bytes)
+        return QString();
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    if (size > kShortText || column >= int(m_cache.size()))
+        return QString::fromUtf8(bytes, size);
+    ColumnCache &cache = m_cache[size_t(column)];
+    for (int i = 0; i < cache.used; ++i) {
+        const Recent &r = cache.entries[size_t(i)];
+        if (r.bytes.size() == size && std::memcmp(r.bytes.constData(), bytes, size_t(size)) == 0)
+            return r.text;
+    }
+    Recent &slot = cache.entries[size_t(cache.nextSlot)];
+    slot.bytes = QByteArray(bytes, size);
+    slot.text = QString::fromUtf8(bytes, size);
+    cache.nextSlot = (cache.nextSlot + 1) % kRecent;
+    if (cache.used < kRecent)
+        ++cache.used;
+    return slot.text;
+}
+
+} // namespace qv

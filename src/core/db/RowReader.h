@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/Money.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <array>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qv {
+
+class SqlConnection;
+
+// The engine's own handle of an open connection; throws DbError when the connection is not
+// open or not an SQLite one.
+sqlite3 *engineHandle(SqlConnection &db);
+
+// Reads the rows of a select straight from the engine, for long lists (ledgers, journals, the
+// voucher query) where a QVariant per value costs more than the query itself. The SQL text is
+// built from constants only; values travel as bound parameters, as everywhere. A text equal
+// to one read shortly before in the same column is shared instead of decoded and copied again,
+// so the codes, dates and marks repeated down a ledger cost one string each.
+//
+//     RowReader r(db, "select k_rq,k_jf from zw_mxz where k_kmdh=?", {code});
+//     while (r.next()) rows << Row{r.text(0), r.money(1)};
+class RowReader {
+public:
+    RowReader(SqlConnection &db, const QString &sql, const QVariantList &params = {});
+    ~RowReader();
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // Steps to the next row; false after the last. Errors of the engine throw DbError.
+    bool next();
+
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    int toInt(int column) const { return int(integer(column)); }
+    // An amount stored as ten-thousandths of a yuan (INTEGER columns, as every amount is kept).
+    Money money(int column) const { return Money::fromUnits(integer(column)); }
+    // The value as text; NULL reads as an empty text.
+    QString text(int column);
+    // True when the value is the text (ASCII compared byte for byte), without decoding it.
+    bool textIs(int column, const char *ascii) const;
+
+private:
+    // Recently read short texts of one column, with their bytes.
+    struct Recent {
+        QByteArray bytes;
+        QString text;
+    };
+    static constexpr int kRecent = 8;
+    struct ColumnCache {
+        std::array<Recent, kRecent> entries;
+        int used = 0;
+        int nextSlot = 0;
+    };
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+    std::vector<ColumnCache> m_cache;
+};
+
+} // namespace qv
