@@ -94,29 +94,31 @@ void rebuildOpeningRows(SqlConnection &db, const BooksPeriod &period)
 void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     const int l1 = period.levels.boundary(1);
-    const QString cash = accounttree::firstCashCode(db, period.levels, period.year);
-    const QString bank = accounttree::firstBankCode(db, period.levels, period.year);
+    // An empty code (no cash or no bank account in the chart) is bound as NULL, which no
+    // counter account matches.
+    auto codeOrNull = [](const QString &code) { return code.isEmpty() ? QVariant() : QVariant(code); };
+    const QVariant cash = codeOrNull(accounttree::firstCashCode(db, period.levels, period.year));
+    const QVariant bank = codeOrNull(accounttree::firstBankCode(db, period.levels, period.year));
     const QString serial = QStringLiteral("CAST(p.k_lsh AS TEXT)");
-    const QString under = QStringLiteral("(k.%1 <> '' AND substr(p.k_dfkm,1,k.l1) = k.%1)");
+    // The counter account's level-1 code decides between cash (现) and bank (银).
+    const QString byCounter = QStringLiteral("CASE substr(p.k_dfkm,1,?) WHEN ? THEN '%1' || %3 WHEN ? THEN '%2' || %3 END");
     const QString numberText =
-        QStringLiteral("CASE WHEN p.k_pzzl='3' THEN '转-' || %1 "
-                       "WHEN p.k_pzzl='1' AND %2 THEN '现收-' || %1 WHEN p.k_pzzl='1' AND %3 THEN '银收-' || %1 "
-                       "WHEN p.k_pzzl='2' AND %2 THEN '现付-' || %1 WHEN p.k_pzzl='2' AND %3 THEN '银付-' || %1 "
-                       "END")
-            .arg(serial, under.arg(QStringLiteral("cash")), under.arg(QStringLiteral("bank")));
+        QStringLiteral("CASE p.k_pzzl WHEN '3' THEN '转-' || %1 WHEN '1' THEN %2 WHEN '2' THEN %3 END")
+            .arg(serial, byCounter.arg(QStringLiteral("现收-"), QStringLiteral("银收-"), serial),
+                 byCounter.arg(QStringLiteral("现付-"), QStringLiteral("银付-"), serial));
     const QString pick = QStringLiteral("CASE x.part WHEN 0 THEN p.%1 ELSE p.%2 END");
     const QString sql =
         kMxzColumns +
         QStringLiteral("select p.k_nian,p.k_rq,%1,%2,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,%3,%4,%5,%6,0,0,%7,%8,'0' "
                        "from zw_pz p cross join (select 0 as part union all select 1 as part) x "
-                       "cross join zw_kmzh b cross join (select ? as cash, ? as bank, ? as l1) k "
+                       "cross join zw_kmzh b "
                        "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
                        "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
                        "order by p.k_rq,p.k_lsh,p.k_id")
             .arg(pick.arg("k_kmdh", "k_dfkm"), numberText, pick.arg("k_jf", "k_df"), pick.arg("k_wbjf", "k_wbdf"),
                  pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"),
                  directionText(QStringLiteral("b.k_jdfx")));
-    db.execSql(sql, {cash, bank, l1, period.year, m.first, m.last});
+    db.execSql(sql, {l1, cash, bank, l1, cash, bank, period.year, m.first, m.last});
 }
 
 // Day totals of cash and bank accounts with the running balance after each day: it continues
@@ -135,39 +137,47 @@ void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &
         kMxzColumns +
         QStringLiteral(
             "select d.nian,d.k_rq,d.k_kmdh,'','本日合计','','','',0,d.jf,d.wbjf,d.df,d.wbdf,%1,%2,'',%3,'2' "
-            "from (select m.k_kmdh,m.k_rq,max(m.k_nian) as nian,sum(m.k_jf) as jf,sum(m.k_wbjf) as wbjf,"
-            "sum(m.k_df) as df,sum(m.k_wbdf) as wbdf,b.k_jdfx as dir from zw_kmzh b cross join zw_mxz m "
-            "where b.k_nian=? and b.k_zhzl in (1,2) and m.k_kmdh=b.k_kmdh and m.k_rq >= ? and m.k_rq <= ? "
-            "and m.k_flag='0' group by m.k_kmdh,m.k_rq,b.k_jdfx) d "
+            "from (select c.k_kmdh,c.k_rq,c.nian,c.jf,c.wbjf,c.df,c.wbdf,b.k_jdfx as dir from temp.closing_days c "
+            "join zw_kmzh b on b.k_kmdh=c.k_kmdh and b.k_nian=? where b.k_zhzl in (1,2)) d "
             "join (select b.k_kmdh,%4 as ye,%5 as wbye from zw_kmzh b where b.k_nian=? and b.k_zhzl in (1,2)) st "
             "on st.k_kmdh=d.k_kmdh order by d.k_kmdh,d.k_rq")
             .arg(running.arg(QStringLiteral("ye"), netInDirection("d.dir", "d.jf", "d.df")),
                  running.arg(QStringLiteral("wbye"), netInDirection("d.dir", "d.wbjf", "d.wbdf")),
                  directionText(QStringLiteral("d.dir")), startOf.arg(QStringLiteral("k_ye")),
                  startOf.arg(QStringLiteral("k_wbye")));
-    db.execSql(sql, {period.year, m.first, m.last, m.first, m.last, m.first, m.last, period.year});
+    db.execSql(sql, {period.year, m.first, m.last, m.first, m.last, period.year});
 }
 
-// The month's sums of every account with posting rows, over the posting rows just written
-// (their identities follow `before`, the highest identity before them), as a WITH clause. They
+// The day sums of every account over the posting rows just written (their identities follow
+// `before`, the highest identity before them), kept in a temporary table for the month totals,
+// the general ledger and the day totals, so the month's rows are read and grouped once. They
 // are read by identity: the account index would give the grouping order but walk every year.
+void collectDaySums(SqlConnection &db, qint64 before)
+{
+    db.execFixed(QStringLiteral("drop table if exists temp.closing_days"));
+    db.execSql(QStringLiteral("create temp table closing_days as select k_kmdh,k_rq,max(k_nian) as nian,"
+                              "sum(k_jf) as jf,sum(k_wbjf) as wbjf,sum(k_df) as df,sum(k_wbdf) as wbdf "
+                              "from zw_mxz not indexed where id > ? and k_flag='0' group by k_kmdh,k_rq"),
+               {before});
+}
+
+// The month's sums of every account with posting rows, as a WITH clause.
 QString monthSums()
 {
-    return QStringLiteral("with s as (select k_kmdh,max(k_nian) as nian,sum(k_jf) as jf,sum(k_wbjf) as wbjf,"
-                          "sum(k_df) as df,sum(k_wbdf) as wbdf from zw_mxz not indexed where id > ? and k_flag='0' "
-                          "group by k_kmdh) ");
+    return QStringLiteral("with s as (select k_kmdh,max(nian) as nian,sum(jf) as jf,sum(wbjf) as wbjf,"
+                          "sum(df) as df,sum(wbdf) as wbdf from temp.closing_days group by k_kmdh) ");
 }
 
 // Month totals ('3', the net movement as balance) and year to date ('4', the balance at the end
 // of the month) of every account with detail rows in the month.
-void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Month &m, qint64 before)
+void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     db.execSql(monthSums() + kMxzColumns +
                    QStringLiteral("select s.nian,?,s.k_kmdh,'','本月合计','','','',0,s.jf,s.wbjf,s.df,s.wbdf,%1,%2,'',"
                                   "%3,'3' from s join zw_kmzh b on b.k_kmdh=s.k_kmdh and b.k_nian=? order by s.k_kmdh")
                        .arg(netInDirection("b.k_jdfx", "s.jf", "s.df"), netInDirection("b.k_jdfx", "s.wbjf", "s.wbdf"),
                             directionText(QStringLiteral("b.k_jdfx"))),
-               {before, m.last, period.year});
+               {m.last, period.year});
     // The year to date is the account's latest year-to-date row of an earlier month of the year
     // (the earlier months are closed) plus this month's total.
     const QString sum = QStringLiteral("t.%1 + coalesce(p.%1,0)");
@@ -191,7 +201,7 @@ void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Mont
 
 // General-ledger month totals and year to date of every level-1 account over the detail rows
 // of all accounts under it.
-void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m, qint64 before)
+void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     const int l1 = period.levels.boundary(1);
     db.execSql(monthSums() + kZzColumns +
@@ -200,7 +210,7 @@ void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Mon
                                   "length(b.k_kmdh)=? group by b.k_kmdh,b.k_jdfx order by b.k_kmdh")
                        .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"),
                             directionText(QStringLiteral("b.k_jdfx"))),
-               {before, m.last, l1, period.year, l1});
+               {m.last, l1, period.year, l1});
     db.execSql(kZzColumns + QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计',sum(t.k_jf),sum(t.k_df),"
                                            "%1,%2,'4' from zw_zz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and "
                                            "b.k_nian=? left join (select k_kmdh,sum(k_ye) as ye from zw_zz "
@@ -279,13 +289,15 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     // Identities only grow: the posting rows written next are those after `before`.
     const qint64 before = db.lookupVariant(QStringLiteral("select coalesce(max(id),0) from zw_mxz")).toLongLong();
     insertPostingRows(db, period, m);
+    collectDaySums(db, before);
 
     report(progress, QStringLiteral("正在汇总明细帐数据...."));
-    insertDetailTotals(db, period, m, before);
+    insertDetailTotals(db, period, m);
     report(progress, QStringLiteral("正在计算总帐数据...."));
-    insertGeneralTotals(db, period, m, before);
+    insertGeneralTotals(db, period, m);
     report(progress, QStringLiteral("正在更新本日余额...."));
     insertDayTotals(db, period, m);
+    db.execFixed(QStringLiteral("drop table temp.closing_days"));
     report(progress, QStringLiteral("正在更新余额...."));
 
     const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),

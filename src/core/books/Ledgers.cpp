@@ -5,6 +5,7 @@
 #include "db/SqlConnection.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <QVariantList>
 
 namespace qv::ledgers {
@@ -150,7 +151,19 @@ QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod 
 
 QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account)
 {
-    return detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.k_flag,a.id"));
+    // Read in the account index's order (date, then as written); each day's rows are then put
+    // in row-kind order, as "order by k_rq,k_flag,id" would, without the engine sorting the year.
+    QList<LedgerRow> rows = detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.id"));
+    auto byKind = [](const LedgerRow &a, const LedgerRow &b) { return a.kind < b.kind; };
+    for (auto first = rows.begin(); first != rows.end();) {
+        auto last = std::find_if(first, rows.end(), [&](const LedgerRow &r) {
+            return r.date != first->date || r.account != first->account;
+        });
+        if (!std::is_sorted(first, last, byKind))
+            std::stable_sort(first, last, byKind);
+        first = last;
+    }
+    return rows;
 }
 
 QList<LedgerAccount> journalAccounts(SqlConnection &db, const QString &year)

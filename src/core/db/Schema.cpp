@@ -105,7 +105,7 @@ const IndexSpec kIndexes[] = {
     // Every detail-ledger row closing writes updates each of these: no more of them than the
     // ledgers and closing read by. Opening rows are few and looked up by account.
     {"zw_mxz", "ix_mxz_account_date", "k_kmdh,k_rq"},
-    {"zw_mxz", "ix_mxz_date_kind", "k_rq,k_flag,k_kmdh"},
+    {"zw_mxz", "ix_mxz_date", "k_rq"},
     {"zw_mxz", "ix_mxz_opening", "k_kmdh,k_rq", "k_flag='1'"},
     {"zw_zz", "ix_zz_account_date", "k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_year_account", "k_nian,k_kmdh"},
@@ -117,7 +117,7 @@ const IndexSpec kIndexes[] = {
 };
 
 // Indexes earlier releases created that nothing reads by any more.
-const char *const kRetiredIndexes[] = {"ix_mxz_year_account"};
+const char *const kRetiredIndexes[] = {"ix_mxz_year_account", "ix_mxz_date_kind"};
 
 QString createIndexStatement(const IndexSpec &ix)
 {
