@@ -1,5 +1,6 @@
 #include "changelog/ChangeLog.h"
 
+#include "db/DbError.h"
 #include "db/SqlConnection.h"
 
 #include <QDateTime>
@@ -90,10 +91,19 @@ void record(SqlConnection &db, const QString &operatorName, Kind kind, const QSt
 {
     // A set that has not been through the upgrade yet (a login window changing a password
     // before the main window opens) still gets its row.
-    if (!db.tableExists(kTable))
+    const QVariantList values{QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                              operatorName, kindCode(kind), object, detail};
+    try {
+        db.execSql(kInsert, values);
+    } catch (const DbError &) {
+        // A set that has not been through the upgrade yet (a login window changing a password
+        // before the main window opens) still gets its row: the failed statement wrote
+        // nothing, the table is made and the row written. Any other failure stands.
+        if (db.tableExists(kTable))
+            throw;
         ensureTable(db);
-    db.execSql(kInsert, {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                         operatorName, kindCode(kind), object, detail});
+        db.execSql(kInsert, values);
+    }
 }
 
 QString voucherObject(const QString &date, int serial)
@@ -103,10 +113,16 @@ QString voucherObject(const QString &date, int serial)
 
 QString describeVoucher(SqlConnection &db, const QString &date, int serial)
 {
-    QSqlQuery q = db.openSelect(QStringLiteral("select k_pzzl,k_kjh,count(*),sum(k_jf),sum(k_df),"
-                                               "(select k_zy from zw_pz b where b.k_rq=a.k_rq and b.k_lsh=a.k_lsh "
-                                               "order by k_hang limit 1) from zw_pz a where k_rq=? and k_lsh=?"),
-                                {date, serial});
+    // Run at every save: the prepared statement is kept.
+    QSqlQuery &q = db.openCachedSelect(QStringLiteral("select k_pzzl,k_kjh,count(*),sum(k_jf),sum(k_df),"
+                                                      "(select k_zy from zw_pz b where b.k_rq=a.k_rq and "
+                                                      "b.k_lsh=a.k_lsh order by k_hang limit 1) from zw_pz a "
+                                                      "where k_rq=? and k_lsh=?"),
+                                       {date, serial});
+    struct Finish {
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
     if (!q.next() || q.value(2).toInt() == 0)
         return QString();
     static const QStringList letters = {QString(), QStringLiteral("收"), QStringLiteral("付"), QStringLiteral("转")};

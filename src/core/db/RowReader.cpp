@@ -37,6 +37,75 @@ sqlite3 *engineHandle(SqlConnection &db)
     return handle;
 }
 
+namespace engine {
+
+int bindValues(sqlite3_stmt *statement, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        const int type = v.metaType().id();
+        if (!v.isValid() || v.isNull() ||
+            (type == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull()) ||
+            (type == QMetaType::QByteArray && static_cast<const QByteArray *>(v.constData())->isNull())) {
+            rc = sqlite3_bind_null(statement, at);
+        } else {
+            switch (type) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+                rc = sqlite3_bind_int(statement, at, v.toInt());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(statement, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const auto *bytes = static_cast<const QByteArray *>(v.constData());
+                rc = sqlite3_bind_blob64(statement, at, bytes->constData(), sqlite3_uint64(bytes->size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QString: {
+                const auto *text = static_cast<const QString *>(v.constData());
+                rc = sqlite3_bind_text16(statement, at, text->utf16(), int(text->size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
+                                sqlite3_column_bytes16(statement, column) / int(sizeof(QChar))));
+    }
+}
+
+} // namespace engine
+
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params)
     : m_db(engineHandle(db)), m_sql(sql)
 {
@@ -46,43 +115,10 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
         m_stmt = nullptr;
         throwEngineError(m_db, sql);
     }
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant &v = params.at(i);
-        const int at = i + 1;
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, at);
-        } else {
-            switch (v.metaType().id()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(m_stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString s = v.toString();
-                rc = sqlite3_bind_text16(m_stmt, at, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-            throwEngineError(m_db, sql);
-        }
+    if (engine::bindValues(m_stmt, params) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throwEngineError(m_db, sql);
     }
     m_cache.resize(size_t(sqlite3_column_count(m_stmt)));
 }

@@ -19,6 +19,15 @@ class SqlConnection;
 // open or not an SQLite one.
 sqlite3 *engineHandle(SqlConnection &db);
 
+namespace engine {
+// Binds the values to the statement's parameters 1..n the way the Qt driver binds them (a
+// null text or an invalid value is NULL); returns the engine's code of the first failure.
+int bindValues(sqlite3_stmt *statement, const QVariantList &values);
+// A column of the current row as the Qt driver gives it: qint64, double, QString, QByteArray,
+// or a null QString value for NULL.
+QVariant columnValue(sqlite3_stmt *statement, int column);
+} // namespace engine
+
 // Reads the rows of a select straight from the engine, for long lists (ledgers, journals, the
 // voucher query) where a QVariant per value costs more than the query itself. The SQL text is
 // built from constants only; values travel as bound parameters, as everywhere. A text equal

@@ -1,11 +1,14 @@
 #include "db/SqlConnection.h"
 
 #include "db/DbError.h"
+#include "db/RowReader.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 namespace qv {
 
@@ -17,6 +20,12 @@ namespace {
     if (text.isEmpty())
         text = error.text();
     throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(text, sql.simplified().left(200)));
+}
+
+[[noreturn]] void throwEngineError(sqlite3 *handle, const QString &sql)
+{
+    throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）")
+                      .arg(QString::fromUtf8(sqlite3_errmsg(handle)), sql.simplified().left(200)));
 }
 
 void bindAll(QSqlQuery &query, const QVariantList &params)
@@ -82,6 +91,7 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
                           .arg(QFileInfo(filePath).absoluteFilePath(), why));
     }
     probe = QSqlQuery();
+    m_handle = engineHandle(*this);
     // The write-ahead log makes a commit one append and one sync; full sync makes every
     // committed voucher survive a power cut. With the log the books are no longer a single
     // file while open: copies go through copyDatabase, never a file copy.
@@ -95,7 +105,7 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
 void SqlConnection::beginScratchWrites()
 {
     if (!m_syncRelaxed) {
-        runCached(QStringLiteral("PRAGMA synchronous=NORMAL"), {}).finish();
+        runKept(QStringLiteral("PRAGMA synchronous=NORMAL"), {});
         m_syncRelaxed = true;
     }
     ++m_scratchDepth; // only once the statement ran: a failed begin leaves no scope open
@@ -109,12 +119,14 @@ void SqlConnection::endScratchWrites()
 
 void SqlConnection::restoreFullSync()
 {
-    runCached(QStringLiteral("PRAGMA synchronous=FULL"), {}).finish();
+    runKept(QStringLiteral("PRAGMA synchronous=FULL"), {});
     m_syncRelaxed = false;
 }
 
 void SqlConnection::close()
 {
+    finalizeKept();
+    m_handle = nullptr;
     m_cache.clear();
     m_scratchDepth = 0;
     m_syncRelaxed = false;
@@ -174,18 +186,93 @@ QSqlQuery &SqlConnection::runCached(const QString &sql, const QVariantList &para
     return query;
 }
 
+sqlite3 *SqlConnection::handle()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("数据库没有打开。"));
+    return m_handle;
+}
+
+sqlite3_stmt *SqlConnection::keptStatement(const QString &sql)
+{
+    sqlite3 *h = handle();
+    const auto it = m_kept.constFind(sql);
+    if (it != m_kept.cend())
+        return it.value();
+    if (m_kept.size() >= 128)
+        finalizeKept();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+            SQLITE_OK ||
+        !statement) {
+        sqlite3_finalize(statement);
+        throwEngineError(h, sql);
+    }
+    m_kept.insert(sql, statement);
+    return statement;
+}
+
+void SqlConnection::finalizeKept()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_kept))
+        sqlite3_finalize(statement);
+    m_kept.clear();
+}
+
+QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, bool firstValue)
+{
+    sqlite3_stmt *statement = keptStatement(sql);
+    // Reset whatever way the run ends: no read stays open, no value stays bound.
+    struct Reset {
+        sqlite3_stmt *statement;
+        ~Reset()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{statement};
+    if (sqlite3_bind_parameter_count(statement) != params.size())
+        throw DbError(QStringLiteral("数据库操作失败：参数个数不符\n（%1）").arg(sql.simplified().left(200)));
+    if (engine::bindValues(statement, params) != SQLITE_OK)
+        throwEngineError(m_handle, sql);
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            if (firstValue)
+                return engine::columnValue(statement, 0);
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            return QVariant();
+        throwEngineError(m_handle, sql);
+    }
+}
+
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
     requireFullSync();
     if (params.isEmpty()) {
-        if (!isOpen())
-            throw DbError(QStringLiteral("数据库没有打开。"));
-        QSqlQuery query(database());
-        if (!query.exec(sql))
-            throwQueryError(query.lastError(), sql);
+        // Run once (table definitions, upgrades): prepared, run and dropped.
+        sqlite3 *h = handle();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            throwEngineError(h, sql);
+        }
+        if (!statement)
+            return; // only a comment or white space
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(statement);
+            throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(message, sql.simplified().left(200)));
+        }
+        sqlite3_finalize(statement);
         return;
     }
-    runCached(sql, params).finish();
+    runKept(sql, params);
 }
 
 QSqlQuery &SqlConnection::openCachedSelect(const QString &sql, const QVariantList &params)
@@ -196,25 +283,21 @@ QSqlQuery &SqlConnection::openCachedSelect(const QString &sql, const QVariantLis
 void SqlConnection::execFixed(const QString &sql)
 {
     requireFullSync();
-    runCached(sql, {}).finish();
+    runKept(sql, {});
 }
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 {
     requireFullSync();
-    QSqlQuery &query = runCached(sql, params);
-    const int changed = query.numRowsAffected();
-    query.finish();
-    return changed;
+    runKept(sql, params);
+    return sqlite3_changes(m_handle);
 }
 
 qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
 {
     requireFullSync();
-    QSqlQuery &query = runCached(sql, params);
-    const qint64 id = query.lastInsertId().toLongLong();
-    query.finish();
-    return id;
+    runKept(sql, params);
+    return sqlite3_last_insert_rowid(m_handle);
 }
 
 QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &params)
@@ -226,12 +309,7 @@ QSqlQuery SqlConnection::openSelect(const QString &sql, const QVariantList &para
 
 QVariant SqlConnection::lookupVariant(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery &query = runCached(sql, params);
-    QVariant value;
-    if (query.next())
-        value = query.value(0);
-    query.finish();
-    return value;
+    return runKept(sql, params, true);
 }
 
 QString SqlConnection::lookupValue(const QString &sql, const QVariantList &params)

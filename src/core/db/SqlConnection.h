@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariantList>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace qv {
 
 // One SQLite database file opened under a connection name of its own, with the SQL
@@ -64,6 +67,15 @@ public:
     void endScratchWrites();
 
 private:
+    // Statements that give no rows or one value run straight on the engine, prepared once per
+    // SQL text: a Qt query costs more in binding its values than the engine in the work.
+    sqlite3_stmt *keptStatement(const QString &sql);
+    // Binds and runs a kept statement to its end, or with firstValue to its first row, whose
+    // first field it gives (an invalid QVariant when there is no row).
+    QVariant runKept(const QString &sql, const QVariantList &params, bool firstValue = false);
+    void finalizeKept();
+    sqlite3 *handle();
+
     // A prepared statement kept for SQL text that is run again and again (lookups, writes).
     QSqlQuery &cachedQuery(const QString &sql);
     // Runs the cached statement with the parameters; the query stays active for the caller.
@@ -83,6 +95,8 @@ private:
     int m_scratchDepth = 0;
     bool m_syncRelaxed = false;
     QHash<QString, QSqlQuery> m_cache;
+    QHash<QString, sqlite3_stmt *> m_kept;
+    sqlite3 *m_handle = nullptr;
 };
 
 // True when the text is a plain SQL identifier (letters, digits, underscore).
