@@ -685,6 +685,19 @@ void TstBooks::ledgerQueries()
         kinds << r.kind + ":" + r.date.mid(5);
     QCOMPARE(kinds, (QStringList{"1:01-01", "0:01-05", "0:01-05", "2:01-05", "3:01-31", "4:01-31", "0:02-03",
                                  "2:02-03", "3:02-28", "4:02-28"}));
+    // Postings on the first and the last day: the opening row still leads, the month's totals
+    // (written before the day totals) still follow the last day's total.
+    {
+        test::TestBooks edges;
+        makeSmallChart(edges);
+        addLine(edges.db(), "2014-01-01", 1, "1", "401", Money(), money("5"), "101");
+        addLine(edges.db(), "2014-01-31", 2, "1", "401", Money(), money("7"), "101");
+        closeOk(edges, "2014-01-15");
+        QStringList order;
+        for (const LedgerRow &r : ledgers::journal(edges.db(), {"2014", ""}, "101"))
+            order << r.kind + ":" + r.date.mid(5);
+        QCOMPARE(order, (QStringList{"1:01-01", "0:01-01", "2:01-01", "0:01-31", "2:01-31", "3:01-31", "4:01-31"}));
+    }
     QCOMPARE(ledgers::journal(db, {"2014", "03"}, "101").size(), 0);
     QCOMPARE(ledgers::journal(db, {"2014", "02"}).size(), 4);
     const QList<LedgerAccount> cashAndBank = ledgers::journalAccounts(db, "2014");

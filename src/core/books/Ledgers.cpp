@@ -152,9 +152,11 @@ QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod 
 QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account)
 {
     // Read in the account index's order (date, then as written); each day's rows are then put
-    // in row-kind order, as "order by k_rq,k_flag,id" would, without the engine sorting the year.
+    // in row-kind order without the engine sorting the year: the year's opening balance first,
+    // then the postings, the day total, the month total and the year to date.
     QList<LedgerRow> rows = detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.id"));
-    auto byKind = [](const LedgerRow &a, const LedgerRow &b) { return a.kind < b.kind; };
+    auto rank = [](const LedgerRow &r) { return r.kind == QLatin1String("1") ? QString() : r.kind; };
+    auto byKind = [&](const LedgerRow &a, const LedgerRow &b) { return rank(a) < rank(b); };
     for (auto first = rows.begin(); first != rows.end();) {
         auto last = std::find_if(first, rows.end(), [&](const LedgerRow &r) {
             return r.date != first->date || r.account != first->account;

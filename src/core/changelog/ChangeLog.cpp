@@ -1,6 +1,7 @@
 #include "changelog/ChangeLog.h"
 
 #include "db/DbError.h"
+#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 
 #include <QDateTime>
@@ -114,15 +115,11 @@ QString voucherObject(const QString &date, int serial)
 QString describeVoucher(SqlConnection &db, const QString &date, int serial)
 {
     // Run at every save: the prepared statement is kept.
-    QSqlQuery &q = db.openCachedSelect(QStringLiteral("select k_pzzl,k_kjh,count(*),sum(k_jf),sum(k_df),"
-                                                      "(select k_zy from zw_pz b where b.k_rq=a.k_rq and "
-                                                      "b.k_lsh=a.k_lsh order by k_hang limit 1) from zw_pz a "
-                                                      "where k_rq=? and k_lsh=?"),
-                                       {date, serial});
-    struct Finish {
-        QSqlQuery &q;
-        ~Finish() { q.finish(); }
-    } finish{q};
+    RowReader q(db,
+                QStringLiteral("select k_pzzl,k_kjh,count(*),sum(k_jf),sum(k_df),(select k_zy from zw_pz b where "
+                               "b.k_rq=a.k_rq and b.k_lsh=a.k_lsh order by k_hang limit 1) from zw_pz a "
+                               "where k_rq=? and k_lsh=?"),
+                {date, serial}, RowReader::KeepPrepared);
     if (!q.next() || q.value(2).toInt() == 0)
         return QString();
     static const QStringList letters = {QString(), QStringLiteral("收"), QStringLiteral("付"), QStringLiteral("转")};

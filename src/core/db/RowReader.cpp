@@ -69,14 +69,18 @@ int bindValues(sqlite3_stmt *statement, const QVariantList &values)
                                          SQLITE_TRANSIENT);
                 break;
             }
+            // Texts go in as UTF-8, the books' own encoding: the engine's own conversion from
+            // UTF-16 costs more than the rest of a short insert.
             case QMetaType::QString: {
-                const auto *text = static_cast<const QString *>(v.constData());
-                rc = sqlite3_bind_text16(statement, at, text->utf16(), int(text->size() * 2), SQLITE_TRANSIENT);
+                const QByteArray text = static_cast<const QString *>(v.constData())->toUtf8();
+                rc = sqlite3_bind_text64(statement, at, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
                 break;
             }
             default: {
-                const QString text = v.toString();
-                rc = sqlite3_bind_text16(statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, at, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
             }
             }
         }
@@ -115,17 +119,49 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
         m_stmt = nullptr;
         throwEngineError(m_db, sql);
     }
-    if (engine::bindValues(m_stmt, params) != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
+    bindOrThrow(params);
+}
+
+RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params, Keep)
+    : m_db(engineHandle(db)), m_sql(sql), m_kept(true), m_connection(&db)
+{
+    sqlite3_stmt *statement = db.keptStatement(sql);
+    m_stmt = statement;
+    db.m_lent.insert(statement);
+    try {
+        bindOrThrow(params);
+    } catch (...) {
+        db.m_lent.remove(statement);
+        throw;
+    }
+}
+
+void RowReader::bindOrThrow(const QVariantList &params)
+{
+    if (sqlite3_bind_parameter_count(m_stmt) != params.size() || engine::bindValues(m_stmt, params) != SQLITE_OK) {
+        const QString why = sqlite3_bind_parameter_count(m_stmt) != params.size()
+                                ? QStringLiteral("参数个数不符")
+                                : QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (m_kept) {
+            sqlite3_clear_bindings(m_stmt);
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
         m_stmt = nullptr;
-        throwEngineError(m_db, sql);
+        throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(why, m_sql.simplified().left(200)));
     }
     m_cache.resize(size_t(sqlite3_column_count(m_stmt)));
 }
 
 RowReader::~RowReader()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_kept) {
+        sqlite3_finalize(m_stmt);
+    } else if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_connection->m_lent.remove(m_stmt);
+    }
 }
 
 bool RowReader::next()

@@ -39,6 +39,10 @@ QVariant columnValue(sqlite3_stmt *statement, int column);
 class RowReader {
 public:
     RowReader(SqlConnection &db, const QString &sql, const QVariantList &params = {});
+    // For a select run again and again (a lookup at every keystroke or save): the statement
+    // prepared once is kept by the connection and only reset when the reader goes.
+    enum Keep { KeepPrepared };
+    RowReader(SqlConnection &db, const QString &sql, const QVariantList &params, Keep);
     ~RowReader();
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
@@ -47,6 +51,9 @@ public:
     bool next();
 
     bool isNull(int column) const;
+    // The value as the Qt driver gives it (qint64, double, QString, QByteArray; NULL as a null
+    // QString value), for code shared with QSqlQuery readers.
+    QVariant value(int column) const { return engine::columnValue(m_stmt, column); }
     qint64 integer(int column) const;
     int toInt(int column) const { return int(integer(column)); }
     // An amount stored as ten-thousandths of a yuan (INTEGER columns, as every amount is kept).
@@ -69,8 +76,12 @@ private:
         int nextSlot = 0;
     };
 
+    void bindOrThrow(const QVariantList &params);
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_kept = false;
+    SqlConnection *m_connection = nullptr; // the connection keeping the statement
     QString m_sql;
     std::vector<ColumnCache> m_cache;
 };

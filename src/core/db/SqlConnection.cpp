@@ -127,7 +127,6 @@ void SqlConnection::close()
 {
     finalizeKept();
     m_handle = nullptr;
-    m_cache.clear();
     m_scratchDepth = 0;
     m_syncRelaxed = false;
     if (QSqlDatabase::contains(m_name)) {
@@ -157,35 +156,6 @@ void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVaria
         throwQueryError(query.lastError(), sql);
 }
 
-QSqlQuery &SqlConnection::cachedQuery(const QString &sql)
-{
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库没有打开。"));
-    auto it = m_cache.find(sql);
-    if (it == m_cache.end()) {
-        if (m_cache.size() >= 128)
-            m_cache.clear();
-        QSqlQuery query(database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throwQueryError(query.lastError(), sql);
-        it = m_cache.insert(sql, query);
-    }
-    return it.value();
-}
-
-QSqlQuery &SqlConnection::runCached(const QString &sql, const QVariantList &params)
-{
-    QSqlQuery &query = cachedQuery(sql);
-    bindAll(query, params);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        m_cache.remove(sql);
-        throwQueryError(error, sql);
-    }
-    return query;
-}
-
 sqlite3 *SqlConnection::handle()
 {
     if (!m_handle)
@@ -199,8 +169,16 @@ sqlite3_stmt *SqlConnection::keptStatement(const QString &sql)
     const auto it = m_kept.constFind(sql);
     if (it != m_kept.cend())
         return it.value();
-    if (m_kept.size() >= 128)
-        finalizeKept();
+    if (m_kept.size() >= 128) {
+        for (auto k = m_kept.begin(); k != m_kept.end();) {
+            if (m_lent.contains(k.value())) {
+                ++k;
+                continue;
+            }
+            sqlite3_finalize(k.value());
+            k = m_kept.erase(k);
+        }
+    }
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
             SQLITE_OK ||
@@ -214,6 +192,7 @@ sqlite3_stmt *SqlConnection::keptStatement(const QString &sql)
 
 void SqlConnection::finalizeKept()
 {
+    m_lent.clear();
     for (sqlite3_stmt *statement : std::as_const(m_kept))
         sqlite3_finalize(statement);
     m_kept.clear();
@@ -273,11 +252,6 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
         return;
     }
     runKept(sql, params);
-}
-
-QSqlQuery &SqlConnection::openCachedSelect(const QString &sql, const QVariantList &params)
-{
-    return runCached(sql, params);
 }
 
 void SqlConnection::execFixed(const QString &sql)

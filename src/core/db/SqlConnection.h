@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -44,9 +45,6 @@ public:
     QVariant lookupVariant(const QString &sql, const QVariantList &params = {});
     // An executed forward-only query positioned before the first row.
     QSqlQuery openSelect(const QString &sql, const QVariantList &params = {});
-    // The same for a select run again and again: its prepared form is kept. The query is valid
-    // until the same SQL runs again; call finish() on it once read.
-    QSqlQuery &openCachedSelect(const QString &sql, const QVariantList &params);
     // Prepares the query with the SQL text and binds the parameters; the query stays unexecuted.
     void setQuerySql(QSqlQuery &query, const QString &sql, const QVariantList &params = {});
     // Prepares, binds and executes the query.
@@ -67,19 +65,16 @@ public:
     void endScratchWrites();
 
 private:
-    // Statements that give no rows or one value run straight on the engine, prepared once per
-    // SQL text: a Qt query costs more in binding its values than the engine in the work.
+    friend class RowReader;
+    // Statements run again and again (writes, lookups, RowReader::KeepPrepared) run straight on
+    // the engine, prepared once per SQL text: a Qt query costs more in binding its values than
+    // the engine in the work. Kept until the connection closes (or 128 are kept).
     sqlite3_stmt *keptStatement(const QString &sql);
     // Binds and runs a kept statement to its end, or with firstValue to its first row, whose
     // first field it gives (an invalid QVariant when there is no row).
     QVariant runKept(const QString &sql, const QVariantList &params, bool firstValue = false);
     void finalizeKept();
     sqlite3 *handle();
-
-    // A prepared statement kept for SQL text that is run again and again (lookups, writes).
-    QSqlQuery &cachedQuery(const QString &sql);
-    // Runs the cached statement with the parameters; the query stays active for the caller.
-    QSqlQuery &runCached(const QString &sql, const QVariantList &params);
 
     QString m_name;
     QString m_filePath;
@@ -94,8 +89,8 @@ private:
     int m_depth = 0;
     int m_scratchDepth = 0;
     bool m_syncRelaxed = false;
-    QHash<QString, QSqlQuery> m_cache;
     QHash<QString, sqlite3_stmt *> m_kept;
+    QSet<sqlite3_stmt *> m_lent; // kept statements a RowReader is reading: never dropped under it
     sqlite3 *m_handle = nullptr;
 };
 

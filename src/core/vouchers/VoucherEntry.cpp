@@ -6,6 +6,7 @@
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/DbError.h"
+#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
@@ -23,7 +24,7 @@ constexpr int kChequeLength = 8;
 
 const QString kLineColumns = QStringLiteral("id,k_kmdh,k_km,k_zy,k_je,k_je2,k_bm,k_btn,k_pzzl,k_id,k_id2");
 
-WorkLine lineFrom(const QSqlQuery &q)
+WorkLine lineFrom(const RowReader &q)
 {
     WorkLine l;
     l.id = q.value(0).toLongLong();
@@ -246,10 +247,9 @@ QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
     QList<WorkLine> out;
     static const QString sql = QStringLiteral("select ") + kLineColumns +
                                QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id");
-    QSqlQuery &q = m_db.openCachedSelect(sql, {voucherKindCode(kind), m_session.operatorName, m_sessionId});
+    RowReader q(m_db, sql, {voucherKindCode(kind), m_session.operatorName, m_sessionId}, RowReader::KeepPrepared);
     while (q.next())
         out << lineFrom(q);
-    q.finish();
     return out;
 }
 
@@ -257,11 +257,10 @@ std::optional<WorkLine> VoucherEntry::line(qint64 id) const
 {
     static const QString sql =
         QStringLiteral("select ") + kLineColumns + QStringLiteral(" from zw_pztmp where id=? and k_zz=? and k_session=?");
-    QSqlQuery &q = m_db.openCachedSelect(sql, {id, m_session.operatorName, m_sessionId});
+    RowReader q(m_db, sql, {id, m_session.operatorName, m_sessionId}, RowReader::KeepPrepared);
     std::optional<WorkLine> l;
     if (q.next())
         l = lineFrom(q);
-    q.finish();
     return l;
 }
 

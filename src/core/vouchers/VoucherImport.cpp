@@ -202,10 +202,9 @@ void checkVoucher(SqlConnection &db, QList<Line> &lines, qsizetype from, qsizety
             lines[i].refuse(reason, overwrite);
     };
 
-    QSqlQuery &existing = db.openCachedSelect(QStringLiteral("select 1 from zw_pz where k_rq=? and k_lsh=? limit 1"),
-                                              {first.date, first.serial});
-    const bool exists = existing.next();
-    existing.finish();
+    const bool exists =
+        db.lookupVariant(QStringLiteral("select 1 from zw_pz where k_rq=? and k_lsh=? limit 1"), {first.date, first.serial})
+            .isValid();
     if (exists) {
         refuseAll(kExists, true);
         return;
