@@ -25,7 +25,7 @@ bool statesBalance(const QString &kind)
 // A movement as it moves the balance kept on the account's own side.
 Money signedMovement(const LedgerRow &r)
 {
-    return r.direction == QLatin1String("贷") ? r.credit - r.debit : r.debit - r.credit;
+    return r.direction == QStringLiteral("贷") ? r.credit - r.debit : r.debit - r.credit;
 }
 
 // The balance after each row of one account's rows [first, end), or nothing where the rows give
