@@ -615,6 +615,8 @@ void TestReport::malformedTemplateIsRefused_data()
     QTest::newRow("bad number") << QByteArray("<report><band type=\"summary\" height=\"abc\"/></report>") << "abc";
     QTest::newRow("data band without data set") << QByteArray("<report><band type=\"masterData\" height=\"5\"/></report>")
                                                 << "dataset";
+    QTest::newRow("carried line without data set") << QByteArray("<report><band type=\"carryOut\" height=\"5\"/></report>")
+                                                   << "dataset";
     QTest::newRow("margins too wide") << QByteArray("<report><page size=\"custom\" width=\"50\" height=\"50\" margin=\"30\"/></report>")
                                       << "页边距";
 }
