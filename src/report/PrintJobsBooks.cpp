@@ -134,9 +134,9 @@ Outcome prepareGeneralLedgerPrint(Report &report, const QList<LedgerRow> &rows, 
     const QString title =
         accountLabel.isEmpty() ? QStringLiteral("所有科目总帐") : QStringLiteral("总帐：") + accountLabel;
     return prepareLedger(report, QStringLiteral("zz.fr3"), QStringLiteral("frxDBDataset1"), title,
-                         {{"k_kmdh", "科目编号", 24}, {"k_km", "科目名称"}, {"k_rq", "发生日期", 24},
-                          {"k_zy", "摘要", 50}, money("k_jf", "借方金额"), money("k_df", "贷方金额"),
-                          {"k_jdfx", "借贷", 11}, money("k_ye", "余额")},
+                         {{"k_kmdh", "科目编号", 24}, {"k_km", "科目名称"}, {"k_rq", "日期", 24},
+                          {"k_zy", "摘要", 50}, money("k_jf", "借方"), money("k_df", "贷方"),
+                          {"jdfx0", "借或贷", 13}, money("ye0", "余额")},
                          rows, period, unitName, QStringLiteral("3"));
 }
 
@@ -146,9 +146,9 @@ Outcome prepareDetailLedgerPrint(Report &report, const QList<LedgerRow> &rows, c
     const QString title =
         accountLabel.isEmpty() ? QStringLiteral("所有科目明细帐") : QStringLiteral("明细帐：") + accountLabel;
     return prepareLedger(report, QStringLiteral("mxz.fr3"), QStringLiteral("frxDBDataset2"), title,
-                         {{"k_kmdh", "科目编号", 22}, {"k_rq", "发生日期", 22}, {"k_pzzh", "凭证种类", 22},
-                          {"k_zy", "摘要"}, {"k_dfkm", "对方科目", 22}, money("k_jf", "借方金额"),
-                          money("k_df", "贷方金额"), {"k_jdfx", "借贷", 11}, money("k_ye", "余额")},
+                         {{"k_kmdh", "科目编号", 22}, {"k_rq", "日期", 22}, {"k_pzzh", "凭证字号", 22},
+                          {"k_zy", "摘要"}, {"k_dfkm", "对方科目", 22}, money("k_jf", "借方"),
+                          money("k_df", "贷方"), {"jdfx0", "借或贷", 13}, money("ye0", "余额")},
                          rows, period, unitName, QStringLiteral("0"));
 }
 
@@ -157,9 +157,9 @@ Outcome prepareJournalPrint(Report &report, const QList<LedgerRow> &rows, const 
 {
     return prepareLedger(report, QStringLiteral("rjz.fr3"), QStringLiteral("frxDBDataset2"),
                          QStringLiteral("日记帐：") + accountLabel,
-                         {{"k_rq", "发生日期", 24}, {"k_pzzh", "凭证字号", 24}, {"k_zy", "摘要"},
-                          money("k_jf", "借方金额"), money("k_df", "贷方金额"), {"k_jdfx", "借贷", 11},
-                          money("k_ye", "余额"), {"k_dfkm", "对方科目", 24}},
+                         {{"k_rq", "日期", 24}, {"k_pzzh", "凭证字号", 24}, {"k_zy", "摘要"},
+                          money("k_jf", "借方"), money("k_df", "贷方"), {"jdfx0", "借或贷", 13},
+                          money("ye0", "余额"), {"k_dfkm", "对方科目", 24}},
                          rows, period, unitName, QStringLiteral("0"));
 }
 

@@ -180,8 +180,11 @@ private:
         b.carryGroup = attr("carryGroup");
         if (b.type == BandType::MasterData && b.dataSet.isEmpty())
             fail(QStringLiteral("数据区域必须用 dataset 属性指定数据集"));
-        if ((b.type == BandType::CarryOut || b.type == BandType::CarryIn) && b.dataSet.isEmpty())
-            fail(QStringLiteral("承前页、过次页区域必须用 dataset 属性指定所接续的数据集"));
+        if (b.type == BandType::CarryOut || b.type == BandType::CarryIn) {
+            if (b.dataSet.isEmpty())
+                fail(QStringLiteral("承前页、过次页区域必须用 dataset 属性指定所接续的数据集"));
+            b.stretch = false; // its room is kept below every row at its given height
+        }
         if (b.height > page.height - page.top - page.bottom)
             fail(QStringLiteral("区域高度 %1 毫米超出了纸张的可打印高度").arg(b.height));
         while (nextChildOf(QStringLiteral("band"))) {
