@@ -308,6 +308,7 @@ private:
         c.currentRow = last;
         c.page = m_pageNo;
         c.ranges = &range;
+        c.sums = &m_carriedSums;
         place(band, evaluateBand(band, c));
     }
 
@@ -342,6 +343,7 @@ private:
     EvalContext m_base;
     QList<const Band *> m_pageHeaders, m_columnHeaders, m_pageFooters, m_flow;
     QHash<QString, const Band *> m_carryOut, m_carryIn; // by data set
+    SumCache m_carriedSums;
     QHash<QString, RowRange> m_ranges;
     QList<QPair<int, int>> m_needTotal;
     double m_footerHeight = 0;
