@@ -1,6 +1,8 @@
-// Report rendering: the chart of accounts list (report/kmzh.fr3) laid out and written to PDF.
+// Report rendering: the chart of accounts list (report/kmzh.fr3) laid out and written to PDF;
+// the detail ledger (report/mxz.fr3) of one busy account laid out with its carried lines.
 #include "BenchSupport.h"
 
+#include "PrintJobsBooks.h"
 #include "Report.h"
 #include "common/Money.h"
 
@@ -28,6 +30,40 @@ report::DataSet chart(int rows)
                                 classes.at(i % 5), i % 2 ? QStringLiteral("贷方") : QStringLiteral("借方"),
                                 QVariant::fromValue(Money::fromUnits(qint64(i) * 98765432))};
     return ds;
+}
+
+// A year of one income account: opening, postings, month totals and year to date.
+QList<LedgerRow> busyAccount(int postings)
+{
+    QList<LedgerRow> rows;
+    auto row = [&](const char *kind, const QString &date, const QString &summary, Money credit, Money balance) {
+        LedgerRow r;
+        r.account = QStringLiteral("401");
+        r.accountName = QStringLiteral("会费收入");
+        r.kind = QString::fromLatin1(kind);
+        r.date = date;
+        r.summary = summary;
+        r.direction = QStringLiteral("贷");
+        r.credit = credit;
+        r.balance = balance;
+        rows << r;
+    };
+    Money balance = Money::fromYuan(5000), year;
+    row("1", QStringLiteral("2025-01-01"), QStringLiteral("上年结转"), Money(), balance);
+    for (int month = 1; month <= 12; ++month) {
+        Money total;
+        const QString date = QStringLiteral("2025-%1-28").arg(month, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < postings / 12; ++i) {
+            const Money amount = Money::fromUnits(qint64(1000 + i % 997) * 10000 + i % 100);
+            total += amount;
+            row("0", date, QStringLiteral("收第%1笔会费").arg(i), amount, Money());
+        }
+        balance += total;
+        year += total;
+        row("3", date, QStringLiteral("本月合计"), total, total);
+        row("4", date, QStringLiteral("本年累计"), year, balance);
+    }
+    return rows;
 }
 
 QString templatePath()
@@ -96,6 +132,23 @@ int main(int argc, char **argv)
         });
         table.add({QStringLiteral("layout + PDF"), QString::number(rows), QString::number(laidOut),
                    QString::number(pdfMs, 'f', 1), QString::number(QFileInfo(pdf).size() / 1024)});
+    }
+
+    // The busiest account of the large union's year (about 35,000 postings), 过次页/承前页 on
+    // every page.
+    for (int postings : {3600, 36000}) {
+        const QList<LedgerRow> rows = busyAccount(postings);
+        int laidOut = 0;
+        bool fallback = false;
+        const double ms = bench::medianMs(5, [&] {
+            report::Report r;
+            report::prepareDetailLedgerPrint(r, rows, LedgerPeriod{QStringLiteral("2025"), QString()},
+                                             QStringLiteral("401-会费收入"), QString());
+            fallback = r.usedFallback();
+            laidOut = r.pageCount();
+        });
+        table.add({fallback ? QStringLiteral("ledger layout (no mxz.fr3)") : QStringLiteral("ledger layout, carried"),
+                   QString::number(rows.size()), QString::number(laidOut), QString::number(ms, 'f', 1), QString()});
     }
     table.print();
     return 0;

@@ -182,11 +182,17 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
             break;
         }
     }
-    MoneySum money;
-    qint64 whole = 0;
-    double real = 0;
-    bool anyMoney = false, anyReal = false;
-    for (int i = r.first; i < r.first + r.count; ++i) {
+    SumCache::Entry partial;
+    partial.first = r.first;
+    partial.end = r.first;
+    SumCache::Entry *memo = c.sums ? &c.sums->entries[{ds, fi}] : nullptr;
+    if (memo && memo->first == r.first && memo->end >= r.first && memo->end <= r.first + r.count)
+        partial = *memo;
+    MoneySum &money = partial.money;
+    qint64 &whole = partial.whole;
+    double &real = partial.real;
+    bool &anyMoney = partial.anyMoney, &anyReal = partial.anyReal;
+    for (int i = partial.end; i < r.first + r.count; ++i) {
         const QVariant v = ds->value(i, fi);
         if (v.isNull() || !v.isValid())
             continue;
@@ -203,6 +209,10 @@ QVariant sumOf(const EvalContext &c, const Segment &s)
             money += *m;
             anyMoney = true;
         }
+    }
+    if (memo) {
+        partial.end = r.first + r.count;
+        *memo = partial;
     }
     if (anyMoney || (columnIsMoney && !anyReal)) {
         if (whole != 0)

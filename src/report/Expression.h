@@ -2,6 +2,8 @@
 
 #include "DataSet.h"
 
+#include "common/Money.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -52,6 +54,21 @@ struct RowRange {
     int count = -1; // -1: all rows
 };
 
+// Partial sums kept between evaluations of SUM over ranges of one data set that start at the same
+// row and only grow, as carried totals do page after page: each row is then added once.
+struct SumCache {
+    struct Entry {
+        int first = 0;
+        int end = 0; // rows first..end-1 are in the sums below
+        MoneySum money;
+        qint64 whole = 0;
+        double real = 0;
+        bool anyMoney = false;
+        bool anyReal = false;
+    };
+    QHash<QPair<const DataSet *, int>, Entry> entries; // by data set and field
+};
+
 // What expressions see while a band is printed.
 struct EvalContext {
     const QHash<QString, QString> *variables = nullptr;       // keys in lower case
@@ -61,6 +78,7 @@ struct EvalContext {
     int currentRow = -1;
     int page = 0;
     int totalPages = 0; // 0: not known yet, a placeholder is written (see kTotalPagesMark)
+    SumCache *sums = nullptr; // optional, for sums over growing ranges
     QDateTime now;
 };
 

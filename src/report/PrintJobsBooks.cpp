@@ -2,6 +2,10 @@
 
 #include "Report.h"
 
+#include "common/Money.h"
+
+#include <optional>
+
 namespace qv::report {
 
 namespace {
@@ -11,14 +15,81 @@ QString periodText(const LedgerPeriod &period)
     return period.year + QStringLiteral("年") + (period.month.isEmpty() ? QString() : period.month + QStringLiteral("月"));
 }
 
-// The ledger rows with the amounts of posting rows repeated as jf0/df0 for the page totals.
-DataSet ledgerData(const QList<LedgerRow> &rows)
+// Rows that state a balance in k_ye: opening, day totals and year to date. Postings keep 0 there
+// and month totals their net movement.
+bool statesBalance(const QString &kind)
 {
+    return kind == QLatin1String("1") || kind == QLatin1String("2") || kind == QLatin1String("4");
+}
+
+// A movement as it moves the balance kept on the account's own side.
+Money signedMovement(const LedgerRow &r)
+{
+    return r.direction == QStringLiteral("贷") ? r.credit - r.debit : r.debit - r.credit;
+}
+
+// The balance after each row of one account's rows [first, end), or nothing where the rows give
+// none to start from. The stored balance on balance rows; elsewhere the balance moved by the
+// movements since. Without an opening row, the start is worked back from the first later
+// balance row, which includes every movement before it.
+void runningBalances(const QList<LedgerRow> &rows, int first, int end, const QString &movement,
+                     QList<std::optional<Money>> &out)
+{
+    std::optional<Money> start;
+    for (int i = first; i < end && !start; ++i)
+        if (rows.at(i).kind == QLatin1String("1"))
+            start = rows.at(i).balance;
+    for (int i = first; i < end && !start; ++i) {
+        if (!statesBalance(rows.at(i).kind))
+            continue;
+        MoneySum s(rows.at(i).balance);
+        for (int j = first; j < i; ++j)
+            if (rows.at(j).kind == movement)
+                s -= signedMovement(rows.at(j));
+        start = s.value();
+        if (!start)
+            return;
+    }
+    if (!start)
+        return;
+    MoneySum run(*start);
+    for (int i = first; i < end; ++i) {
+        const LedgerRow &r = rows.at(i);
+        if (r.kind == movement)
+            run += signedMovement(r);
+        else if (statesBalance(r.kind) && r.kind != QLatin1String("1"))
+            run = MoneySum(r.balance);
+        out[i] = r.kind == QLatin1String("1") ? std::optional<Money>(r.balance) : run.value();
+    }
+}
+
+// The ledger rows as the templates read them, with four columns of their own:
+// - jf0/df0: the amounts of the rows that are the period's movements, for page and carried
+//   totals. These are the postings ('0') in the detail ledger and the journal. The general
+//   ledger has no postings; its month totals ('3') are its movements. Every other kind restates
+//   movements already listed (day and month totals sum postings, year to date sums the months,
+//   the opening row is a balance), so counting them as well would count amounts twice.
+// - ye0/jdfx0: the balance after the row and its side, which ledger paper shows on every row
+//   (the stored k_ye is 0 on postings and the net movement on month totals); empty where the
+//   rows give no balance.
+DataSet ledgerData(const QList<LedgerRow> &rows, const QString &movement)
+{
+    QList<std::optional<Money>> balances(rows.size());
+    for (int first = 0, end = 0; first < rows.size(); first = end) {
+        end = first + 1;
+        while (end < rows.size() && rows.at(end).account == rows.at(first).account)
+            ++end;
+        runningBalances(rows, first, end, movement, balances);
+    }
     DataSet data;
-    data.fields = QStringList{"k_kmdh", "k_km",   "k_rq", "k_pzzh", "k_zy", "k_dfkm", "k_jf",
-                              "k_df",   "k_jdfx", "k_ye", "k_flag", "jf0",  "df0"};
-    for (const LedgerRow &r : rows) {
-        const bool posting = r.kind == QLatin1String("0");
+    data.fields = QStringList{"k_kmdh", "k_km", "k_rq",   "k_pzzh", "k_zy", "k_dfkm", "k_jf",  "k_df",
+                              "k_jdfx", "k_ye", "k_flag", "jf0",    "df0",  "ye0",    "jdfx0"};
+    data.moneyFields = QList<bool>{false, false, false, false, false, false, true, true,
+                                   false, true,  false, true,  true,  true,  false};
+    for (int i = 0; i < rows.size(); ++i) {
+        const LedgerRow &r = rows.at(i);
+        const bool counted = r.kind == movement;
+        const std::optional<Money> &balance = balances.at(i);
         data.rows << QVariantList{r.account,
                                   r.accountName,
                                   r.date,
@@ -30,18 +101,20 @@ DataSet ledgerData(const QList<LedgerRow> &rows)
                                   r.direction,
                                   QVariant::fromValue(r.balance),
                                   r.kind,
-                                  QVariant::fromValue(posting ? r.debit : Money()),
-                                  QVariant::fromValue(posting ? r.credit : Money())};
+                                  QVariant::fromValue(counted ? r.debit : Money()),
+                                  QVariant::fromValue(counted ? r.credit : Money()),
+                                  balance ? QVariant::fromValue(*balance) : QVariant(),
+                                  balance ? QVariant(r.direction) : QVariant()};
     }
     return data;
 }
 
 Outcome prepareLedger(Report &report, const QString &templateName, const QString &dataSet, const QString &title,
                       const QList<ListColumn> &columns, const QList<LedgerRow> &rows, const LedgerPeriod &period,
-                      const QString &unitName)
+                      const QString &unitName, const QString &movement)
 {
     report.setTitle(title);
-    report.setDataSet(dataSet, ledgerData(rows));
+    report.setDataSet(dataSet, ledgerData(rows, movement));
     report.setVariable(QStringLiteral("bTitle"), title);
     report.setVariable(QStringLiteral("date1"), periodText(period));
     report.setVariable(QStringLiteral("comName"), unitName);
@@ -61,10 +134,10 @@ Outcome prepareGeneralLedgerPrint(Report &report, const QList<LedgerRow> &rows, 
     const QString title =
         accountLabel.isEmpty() ? QStringLiteral("所有科目总帐") : QStringLiteral("总帐：") + accountLabel;
     return prepareLedger(report, QStringLiteral("zz.fr3"), QStringLiteral("frxDBDataset1"), title,
-                         {{"k_kmdh", "科目编号", 24}, {"k_km", "科目名称"}, {"k_rq", "发生日期", 24},
-                          {"k_zy", "摘要", 50}, money("k_jf", "借方金额"), money("k_df", "贷方金额"),
-                          {"k_jdfx", "借贷", 11}, money("k_ye", "余额")},
-                         rows, period, unitName);
+                         {{"k_kmdh", "科目编号", 24}, {"k_km", "科目名称"}, {"k_rq", "日期", 24},
+                          {"k_zy", "摘要", 50}, money("k_jf", "借方"), money("k_df", "贷方"),
+                          {"jdfx0", "借或贷", 13}, money("ye0", "余额")},
+                         rows, period, unitName, QStringLiteral("3"));
 }
 
 Outcome prepareDetailLedgerPrint(Report &report, const QList<LedgerRow> &rows, const LedgerPeriod &period,
@@ -73,10 +146,10 @@ Outcome prepareDetailLedgerPrint(Report &report, const QList<LedgerRow> &rows, c
     const QString title =
         accountLabel.isEmpty() ? QStringLiteral("所有科目明细帐") : QStringLiteral("明细帐：") + accountLabel;
     return prepareLedger(report, QStringLiteral("mxz.fr3"), QStringLiteral("frxDBDataset2"), title,
-                         {{"k_kmdh", "科目编号", 22}, {"k_rq", "发生日期", 22}, {"k_pzzh", "凭证种类", 22},
-                          {"k_zy", "摘要"}, {"k_dfkm", "对方科目", 22}, money("k_jf", "借方金额"),
-                          money("k_df", "贷方金额"), {"k_jdfx", "借贷", 11}, money("k_ye", "余额")},
-                         rows, period, unitName);
+                         {{"k_kmdh", "科目编号", 22}, {"k_rq", "日期", 22}, {"k_pzzh", "凭证字号", 22},
+                          {"k_zy", "摘要"}, {"k_dfkm", "对方科目", 22}, money("k_jf", "借方"),
+                          money("k_df", "贷方"), {"jdfx0", "借或贷", 13}, money("ye0", "余额")},
+                         rows, period, unitName, QStringLiteral("0"));
 }
 
 Outcome prepareJournalPrint(Report &report, const QList<LedgerRow> &rows, const LedgerPeriod &period,
@@ -84,10 +157,10 @@ Outcome prepareJournalPrint(Report &report, const QList<LedgerRow> &rows, const 
 {
     return prepareLedger(report, QStringLiteral("rjz.fr3"), QStringLiteral("frxDBDataset2"),
                          QStringLiteral("日记帐：") + accountLabel,
-                         {{"k_rq", "发生日期", 24}, {"k_pzzh", "凭证字号", 24}, {"k_zy", "摘要"},
-                          money("k_jf", "借方金额"), money("k_df", "贷方金额"), {"k_jdfx", "借贷", 11},
-                          money("k_ye", "余额"), {"k_dfkm", "对方科目", 24}},
-                         rows, period, unitName);
+                         {{"k_rq", "日期", 24}, {"k_pzzh", "凭证字号", 24}, {"k_zy", "摘要"},
+                          money("k_jf", "借方"), money("k_df", "贷方"), {"jdfx0", "借或贷", 13},
+                          money("ye0", "余额"), {"k_dfkm", "对方科目", 24}},
+                         rows, period, unitName, QStringLiteral("0"));
 }
 
 Outcome prepareDailySheetPrint(Report &report, const QList<DailySheetLine> &lines, const QString &day,

@@ -80,6 +80,14 @@ public:
                 m_pageFooters << &b;
                 m_footerHeight += b.height;
                 break;
+            case BandType::CarryOut:
+                if (!m_carryOut.contains(b.dataSet))
+                    m_carryOut.insert(b.dataSet, &b);
+                break;
+            case BandType::CarryIn:
+                if (!m_carryIn.contains(b.dataSet))
+                    m_carryIn.insert(b.dataSet, &b);
+                break;
             default: m_flow << &b; break;
             }
         }
@@ -229,25 +237,55 @@ private:
         return h;
     }
 
+    // With carry bands, a page the rows of a group continue from ends with the carry-out line and
+    // the next page starts with the carry-in line; both show the sums of the group's rows so far
+    // and the fields of the last row before the break. Every row that is not its group's last
+    // keeps room below it for the carry-out line, so the line never falls off the page.
     void printData(const Band &b)
     {
         const DataSet *ds = m_base.dataSets->value(b.dataSet);
         const int rows = ds ? ds->rowCount() : 0;
+        const Band *carryOut = m_carryOut.value(b.dataSet);
+        const Band *carryIn = m_carryIn.value(b.dataSet);
+        const bool carries = carryOut || carryIn;
+        const int groupField = ds && !b.carryGroup.isEmpty() ? ds->fieldIndex(b.carryGroup) : -1;
+        auto sameGroup = [&](int a, int z) {
+            return groupField < 0 || ds->value(a, groupField).toString() == ds->value(z, groupField).toString();
+        };
+        auto reserveAfter = [&](int row) {
+            return carryOut && row + 1 < rows && sameGroup(row, row + 1) ? carryOut->height : 0.0;
+        };
         EvalContext c = m_base;
         c.currentDataSet = b.dataSet;
         if (!m_columnHeaderDone) {
             // Keep the header together with the first row.
             c.currentRow = 0;
-            const double first = rows > 0 ? evaluateBand(b, c).height : 0;
+            const double first = rows > 0 ? evaluateBand(b, c).height + reserveAfter(0) : 0;
             fit(columnHeaderHeight() + first);
             printColumnHeaders();
         }
         m_dataStarted = true;
+        int groupStart = 0;
         for (int row = 0; row < rows; ++row) {
+            if (row > 0 && !sameGroup(row - 1, row))
+                groupStart = row;
             c.currentRow = row;
             c.page = m_pageNo;
             Evaluated e = evaluateBand(b, c);
-            fit(e.height);
+            const bool breaks = m_flowOnPage && m_y + e.height + reserveAfter(row) > m_limit + 1e-6;
+            if (breaks && carries && row > groupStart) {
+                if (carryOut)
+                    placeCarry(*carryOut, b.dataSet, groupStart, row - 1);
+                finishPage();
+                startPage();
+                if (carryIn)
+                    placeCarry(*carryIn, b.dataSet, groupStart, row - 1);
+                c.page = m_pageNo;
+                e = evaluateBand(b, c);
+            } else if (breaks) {
+                finishPage();
+                startPage();
+            }
             auto it = m_ranges.find(b.dataSet);
             if (it == m_ranges.end())
                 m_ranges.insert(b.dataSet, RowRange{row, 1});
@@ -257,6 +295,21 @@ private:
         }
         if (b.fillPage)
             fillWithBlankRows(b);
+    }
+
+    // A carry band for the rows first..last of a data set: sums cover those rows, fields show
+    // the last of them.
+    void placeCarry(const Band &band, const QString &dataSet, int first, int last)
+    {
+        QHash<QString, RowRange> range;
+        range.insert(dataSet, RowRange{first, last - first + 1});
+        EvalContext c = m_base;
+        c.currentDataSet = dataSet;
+        c.currentRow = last;
+        c.page = m_pageNo;
+        c.ranges = &range;
+        c.sums = &m_carriedSums;
+        place(band, evaluateBand(band, c));
     }
 
     // Blank rows (frames only) after the data, so a form's table reaches down to the bands
@@ -289,6 +342,8 @@ private:
     QList<Page> &m_out;
     EvalContext m_base;
     QList<const Band *> m_pageHeaders, m_columnHeaders, m_pageFooters, m_flow;
+    QHash<QString, const Band *> m_carryOut, m_carryIn; // by data set
+    SumCache m_carriedSums;
     QHash<QString, RowRange> m_ranges;
     QList<QPair<int, int>> m_needTotal;
     double m_footerHeight = 0;

@@ -159,6 +159,7 @@ private:
             {QStringLiteral("reportTitle"), BandType::ReportTitle}, {QStringLiteral("pageHeader"), BandType::PageHeader},
             {QStringLiteral("columnHeader"), BandType::ColumnHeader}, {QStringLiteral("masterData"), BandType::MasterData},
             {QStringLiteral("summary"), BandType::Summary},         {QStringLiteral("pageFooter"), BandType::PageFooter},
+            {QStringLiteral("carryOut"), BandType::CarryOut},       {QStringLiteral("carryIn"), BandType::CarryIn},
         };
         Band b;
         const QString type = attr("type");
@@ -176,8 +177,14 @@ private:
         b.stretch = flag("stretch", false);
         b.fillPage = flag("fillPage", false);
         b.dataSet = attr("dataset").toLower();
+        b.carryGroup = attr("carryGroup");
         if (b.type == BandType::MasterData && b.dataSet.isEmpty())
             fail(QStringLiteral("数据区域必须用 dataset 属性指定数据集"));
+        if (b.type == BandType::CarryOut || b.type == BandType::CarryIn) {
+            if (b.dataSet.isEmpty())
+                fail(QStringLiteral("承前页、过次页区域必须用 dataset 属性指定所接续的数据集"));
+            b.stretch = false; // its room is kept below every row at its given height
+        }
         if (b.height > page.height - page.top - page.bottom)
             fail(QStringLiteral("区域高度 %1 毫米超出了纸张的可打印高度").arg(b.height));
         while (nextChildOf(QStringLiteral("band"))) {

@@ -53,13 +53,17 @@ struct LineObject {
     double width = 0.2;
 };
 
-enum class BandType { ReportTitle, PageHeader, ColumnHeader, MasterData, Summary, PageFooter };
+// CarryOut and CarryIn are the carried-totals lines of a data set whose rows run over a page
+// end: the last line of the page they leave ("过次页") and the first line under the column
+// header of the page they continue on ("承前页").
+enum class BandType { ReportTitle, PageHeader, ColumnHeader, MasterData, Summary, PageFooter, CarryOut, CarryIn };
 
 struct Band {
     BandType type = BandType::MasterData;
     QString name;
     double height = 0;
-    QString dataSet;      // master data bands: the data set's name in lower case
+    QString dataSet;      // master data and carry bands: the data set's name in lower case
+    QString carryGroup;   // master data: field whose change starts new carried totals (empty: one run)
     bool stretch = false; // grow to fit wrapped text
     bool fillPage = false; // master data: blank framed rows after the last row, down to the bands that follow
     QList<TextObject> texts;

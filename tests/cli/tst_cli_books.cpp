@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -39,6 +40,16 @@ QStringList linesWith(const QString &out, int column, const QString &value)
     return hits;
 }
 
+// An amount of the CLI ("1234.50") in cents, and back as printed on ledger paper ("1,234.50").
+qint64 cents(const QString &amount) { return QString(amount).remove('.').toLongLong(); }
+QString paper(qint64 c)
+{
+    QString digits = QString::number(std::abs(c) / 100);
+    for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, ',');
+    return (c < 0 ? "-" : "") + digits + QString(".%1").arg(std::abs(c) % 100, 2, 10, QChar('0'));
+}
+
 } // namespace
 
 class TstCliBooks : public QObject {
@@ -48,6 +59,7 @@ private Q_SLOTS:
     void closeQueryTakeBackAndNewYear();
     void refusals_data();
     void refusals();
+    void printedLedgerCarriesOverPages();
 
 private:
     QTemporaryDir m_dir;
@@ -191,6 +203,88 @@ void TstCliBooks::refusals()
     const Run r = cli(m_home, args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+// The detail ledger of the demo books' busiest account runs over several pages: each page but the
+// last ends with 过次页 and the next starts with 承前页, both with the sums of the account's
+// postings printed so far and the balance after the last of them.
+void TstCliBooks::printedLedgerCarriesOverPages()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    QTemporaryDir home;
+    const QString day = "2025-12-10";
+    Run r = qv::test::runCli(home.path(), day, {"demo", "--year", "2025"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList books{"--set", r.out.split('\t').value(1)};
+
+    // date, number, summary, debit, credit, side, balance, counter account, kind, account
+    r = qv::test::runCli(home.path(), day, books + QStringList{"ledger", "detail", "--year", "2025"});
+    QHash<QString, int> postings;
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        if (line.split('\t').value(8) == "0")
+            ++postings[line.split('\t').value(9)];
+    QString account;
+    for (auto it = postings.begin(); it != postings.end(); ++it)
+        if (account.isEmpty() || it.value() > postings.value(account))
+            account = it.key();
+    r = qv::test::runCli(home.path(), day, books + QStringList{"ledger", "detail", "--year", "2025", "--account", account});
+    qint64 opening = 0;
+    QList<QStringList> moves;
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.value(8) == "1")
+            opening = cents(f.value(6));
+        else if (f.value(8) == "0")
+            moves << f;
+    }
+    QVERIFY(!moves.isEmpty());
+    const bool creditSide = moves.first().value(5) == QStringLiteral("贷");
+
+    const QString pdf = home.filePath("mxz.pdf");
+    r = qv::test::runCli(home.path(), day,
+                         books + QStringList{"print", "detail-ledger", "--year", "2025", "--account", account, "--pdf", pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+
+    const QRegularExpression voucher(QStringLiteral("(现收|银收|现付|银付|转)-\\d+"));
+    int printed = 0;
+    QStringList carriedOut;
+    for (int at = 0; at < pages.size(); ++at) {
+        QStringList in, out;
+        for (const QString &line : pages.at(at).split('\n')) {
+            QStringList words = line.simplified().split(' ', Qt::SkipEmptyParts);
+            if (words.value(0) == QStringLiteral("承前页"))
+                in = words.mid(1);
+            if (words.value(0) == QStringLiteral("过次页")) {
+                out = words.mid(1);
+                // What the rows so far add up to: blank sums stay blank as on the rows.
+                qint64 debit = 0, credit = 0;
+                for (int i = 0; i < printed; ++i) {
+                    debit += cents(moves.at(i).value(3));
+                    credit += cents(moves.at(i).value(4));
+                }
+                QStringList expected;
+                if (debit != 0)
+                    expected << paper(debit);
+                if (credit != 0)
+                    expected << paper(credit);
+                expected << moves.first().value(5) << paper(opening + (creditSide ? credit - debit : debit - credit));
+                QCOMPARE(out, expected);
+            }
+            printed += int(line.count(voucher));
+        }
+        QCOMPARE(in, carriedOut); // none on the first page
+        QCOMPARE(out.isEmpty(), at == pages.size() - 1);
+        carriedOut = out;
+    }
+    QCOMPARE(printed, moves.size());
 }
 
 QTEST_GUILESS_MAIN(TstCliBooks)

@@ -2,6 +2,7 @@
 #include "common/RowTable.h"
 #include "Expression.h"
 #include "PrintJobs.h"
+#include "PrintJobsBooks.h"
 #include "Report.h"
 
 #include "TestBooks.h"
@@ -100,6 +101,10 @@ private Q_SLOTS:
     void dataSetFromRowsKeepsKinds();
     void paginationRepeatsHeadersAndEndsWithSummary();
     void stretchedRowGrowsAllItsCells();
+    void carriedTotalsOverPageEnds_data();
+    void carriedTotalsOverPageEnds();
+    void ledgerPrintCarriesMovementsAndBalance_data();
+    void ledgerPrintCarriesMovementsAndBalance();
     void chartTemplateToPdf();
     void chartListShowsOpeningBalancesAsMoney();
     void malformedTemplateIsRefused_data();
@@ -301,6 +306,257 @@ void TestReport::stretchedRowGrowsAllItsCells()
     QCOMPARE(t.at(4).rect.top(), t.at(2).rect.bottom());    // the next row starts below it
 }
 
+// Carried lines on the short page of kPagingTemplate's size: flow from 22 to 84 mm on every
+// page; rows 10 mm, the carried lines 8 mm.
+const char *kCarryTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="接续">
+  <page size="custom" width="150" height="100" margin="10"/>
+  <band type="pageHeader" height="6"><text x="0" y="0" width="130" height="6">页眉</text></band>
+  <band type="columnHeader" height="6"><text x="0" y="0" width="130" height="6">栏目</text></band>
+  <band type="masterData" dataset="d" carryGroup="grp" height="10">
+    <text x="0" y="0" width="40" height="10">[d."code"]</text>
+    <text x="40" y="0" width="90" height="10">[d."amount"]</text>
+  </band>
+  <band type="carryOut" dataset="d" height="8"><text x="0" y="0" width="130" height="8">过次页 [SUM(d."amount")] [d."bal"]</text></band>
+  <band type="carryIn" dataset="d" height="8"><text x="0" y="0" width="130" height="8">承前页 [SUM(d."amount")] [d."bal"]</text></band>
+  <band type="pageFooter" height="6"><text x="0" y="0" width="130" height="6">本页 [SUM(d."amount")]</text></band>
+</report>)";
+
+void TestReport::carriedTotalsOverPageEnds_data()
+{
+    QTest::addColumn<QString>("groups"); // the group of each row, in order
+    QTest::addColumn<QStringList>("pages");
+
+    // Five rows fit with room kept for 过次页 (six would fit without it); the last row of an
+    // account needs no such room.
+    QTest::newRow("one account over three pages")
+        << QStringLiteral("AAAAAAAAAAAA")
+        << QStringList{"A1 A2 A3 A4 A5 过次页", "承前页 A6 A7 A8 A9 过次页", "承前页 A10 A11 A12"};
+    QTest::newRow("each account carries its own sums")
+        << QStringLiteral("AABBBBBBBB") << QStringList{"A1 A2 B1 B2 B3 过次页", "承前页 B4 B5 B6 B7 B8"};
+    QTest::newRow("an account ending at the page foot carries nothing")
+        << QStringLiteral("AAAAAAB") << QStringList{"A1 A2 A3 A4 A5 A6", "B1"};
+    QTest::newRow("one page") << QStringLiteral("AAB") << QStringList{"A1 A2 B1"};
+}
+
+void TestReport::carriedTotalsOverPageEnds()
+{
+    QFETCH(QString, groups);
+    QFETCH(QStringList, pages);
+
+    // Amounts with cents; bal is each account's running sum, as a ledger's balance column.
+    DataSet d;
+    d.fields = {QStringLiteral("grp"), QStringLiteral("code"), QStringLiteral("amount"), QStringLiteral("bal")};
+    QHash<QString, Money> amount, balance;
+    QHash<QChar, int> counts;
+    Money run;
+    for (int i = 0; i < groups.size(); ++i) {
+        const QChar g = groups.at(i);
+        if (i > 0 && groups.at(i - 1) != g)
+            run = Money();
+        const QString code = QString(g) + QString::number(++counts[g]);
+        const Money a = Money::fromUnits(qint64(i + 1) * 10101);
+        run += a;
+        amount.insert(code, a);
+        balance.insert(code, run);
+        d.rows << QVariantList{QString(g), code, QVariant::fromValue(a), QVariant::fromValue(run)};
+    }
+    Report r;
+    QVERIFY(r.loadXml(kCarryTemplate).ok);
+    r.setDataSet(QStringLiteral("d"), d);
+    QCOMPARE(r.pageCount(), pages.size());
+
+    // What each carried line must show: the sums of its account's rows so far and the balance of
+    // the last of them; 承前页 repeats the 过次页 before it.
+    MoneySum sum;
+    QString last, carriedOut;
+    for (int p = 0; p < pages.size(); ++p) {
+        QStringList seen;
+        MoneySum pageSum;
+        for (const PlacedText &t : r.pages().at(p).texts) {
+            if (amount.contains(t.text)) {
+                if (last.isEmpty() || last.at(0) != t.text.at(0))
+                    sum = MoneySum();
+                sum += amount.value(t.text);
+                pageSum += amount.value(t.text);
+                last = t.text;
+                seen << t.text;
+            } else if (t.text.startsWith(QStringLiteral("过次页")) || t.text.startsWith(QStringLiteral("承前页"))) {
+                const QString line = t.text.left(3);
+                seen << line;
+                const QString figures = QStringLiteral("%1 %2").arg(sum.value()->toFixed2(), balance.value(last).toFixed2());
+                QCOMPARE(t.text, line + QLatin1Char(' ') + figures);
+                if (line == QStringLiteral("过次页")) {
+                    QVERIFY2(t.rect.bottom() <= 100 - 10 - 6 + 1e-6, qPrintable(t.text)); // above the footer
+                    carriedOut = figures;
+                } else {
+                    QCOMPARE(figures, carriedOut);
+                }
+            }
+        }
+        QCOMPARE(seen.join(QLatin1Char(' ')), pages.at(p));
+        // The page footer still sums the rows of its own page only.
+        QVERIFY(r.pages().at(p).plainText().endsWith(QStringLiteral("本页 ") + pageSum.value()->toFixed2()));
+    }
+}
+
+// One account's ledger rows with the balance after each row as ledger paper must show it.
+struct LedgerCase {
+    QList<LedgerRow> rows;
+    QList<Money> balances;
+};
+
+LedgerRow ledgerRow(const QString &kind, const QString &date, const QString &summary, const QString &side,
+                    Money debit, Money credit, Money balance)
+{
+    LedgerRow r;
+    r.account = QStringLiteral("501");
+    r.accountName = QStringLiteral("活动支出");
+    r.kind = kind;
+    r.date = date;
+    r.summary = summary;
+    r.direction = side;
+    r.debit = debit;
+    r.credit = credit;
+    r.balance = balance;
+    r.voucherText = kind == QLatin1String("0") ? QStringLiteral("转-%1").arg(summary.mid(1)) : QString();
+    return r;
+}
+
+// Detail ledger of a month (no opening row): 30 postings, month total, year to date; the
+// balance before the month (1000) shows only through the year-to-date row.
+LedgerCase detailMonth()
+{
+    LedgerCase c;
+    Money bal = Money::fromYuan(1000), debits;
+    for (int n = 1; n <= 30; ++n) {
+        const Money d = Money::fromUnits(qint64(n) * 1002500);
+        bal += d;
+        debits += d;
+        c.rows << ledgerRow("0", QStringLiteral("2014-03-%1").arg(n, 2, 10, QLatin1Char('0')), QStringLiteral("笔%1").arg(n),
+                            "借", d, Money(), Money());
+        c.balances << bal;
+    }
+    c.rows << ledgerRow("3", "2014-03-31", "月计", "借", debits, Money(), debits);
+    c.rows << ledgerRow("4", "2014-03-31", "累计", "借", debits, Money(), bal);
+    c.balances << bal << bal;
+    return c;
+}
+
+// Journal of a year: opening, then every day a receipt, a payment and the day total.
+LedgerCase journalDays()
+{
+    LedgerCase c;
+    Money bal = Money::fromYuan(500);
+    c.rows << ledgerRow("1", "2014-01-01", "上年结转", "借", Money(), Money(), bal);
+    c.balances << bal;
+    for (int day = 1; day <= 12; ++day) {
+        const QString date = QStringLiteral("2014-01-%1").arg(day, 2, 10, QLatin1Char('0'));
+        const Money in = Money::fromYuan(100 + day), out = Money::fromUnits(qint64(30 + day) * 10000 + 5);
+        c.rows << ledgerRow("0", date, QStringLiteral("收%1").arg(day), "借", in, Money(), Money());
+        c.balances << bal + in;
+        bal += in - out;
+        c.rows << ledgerRow("0", date, QStringLiteral("付%1").arg(day), "借", Money(), out, Money());
+        c.rows << ledgerRow("2", date, QStringLiteral("日计%1").arg(day), "借", in, out, bal);
+        c.balances << bal << bal;
+    }
+    return c;
+}
+
+// General ledger of a credit-side account: opening, then each month's total and year to date.
+LedgerCase generalYear()
+{
+    LedgerCase c;
+    Money bal = Money::fromYuan(1000), debits, credits;
+    c.rows << ledgerRow("1", "2014-01-01", "上年结转", "贷", Money(), Money(), bal);
+    c.balances << bal;
+    for (int m = 1; m <= 12; ++m) {
+        const QString date = QStringLiteral("2014-%1-28").arg(m, 2, 10, QLatin1Char('0'));
+        const Money d = Money::fromYuan(10 * m), cr = Money::fromUnits(qint64(100 * m) * 10000 + 1);
+        debits += d;
+        credits += cr;
+        bal += cr - d;
+        c.rows << ledgerRow("3", date, QStringLiteral("月计%1").arg(m), "贷", d, cr, cr - d);
+        c.rows << ledgerRow("4", date, QStringLiteral("累计%1").arg(m), "贷", debits, credits, bal);
+        c.balances << bal << bal;
+    }
+    return c;
+}
+
+void TestReport::ledgerPrintCarriesMovementsAndBalance_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("movement"); // the row kind that counts into carried sums
+    QTest::newRow("detail ledger: postings, not month or year totals") << QStringLiteral("detail") << QStringLiteral("0");
+    QTest::newRow("journal: postings, not day totals") << QStringLiteral("journal") << QStringLiteral("0");
+    QTest::newRow("general ledger: month totals, not year to date") << QStringLiteral("general") << QStringLiteral("3");
+}
+
+void TestReport::ledgerPrintCarriesMovementsAndBalance()
+{
+    QFETCH(QString, book);
+    QFETCH(QString, movement);
+    const LedgerCase c = book == QLatin1String("detail") ? detailMonth()
+                         : book == QLatin1String("journal") ? journalDays()
+                                                            : generalYear();
+    const LedgerPeriod period{QStringLiteral("2014"), QString()};
+    Report r;
+    const QString label = QStringLiteral("501-活动支出");
+    const Outcome o = book == QLatin1String("detail")    ? prepareDetailLedgerPrint(r, c.rows, period, label, QString())
+                      : book == QLatin1String("journal") ? prepareJournalPrint(r, c.rows, period, label, QString())
+                                                         : prepareGeneralLedgerPrint(r, c.rows, period, label, QString());
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QVERIFY(!r.usedFallback());
+    QCOMPARE(r.pageCount(), 2);
+
+    auto shown = [](Money m, bool hideZero = false) {
+        return qv::report::formatValue(QVariant::fromValue(m), QStringLiteral("#,##0.00"), hideZero);
+    };
+    QHash<QString, int> rowOf;
+    for (int i = 0; i < c.rows.size(); ++i)
+        rowOf.insert(c.rows.at(i).summary, i);
+    int last = -1;
+    QStringList carried;
+    for (int p = 0; p < 2; ++p) {
+        const QList<PlacedText> &texts = r.pages().at(p).texts;
+        QStringList lines;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QStringList after = [&] {
+                QStringList l;
+                for (int j = i + 1; j < std::min(i + 6, int(texts.size())); ++j)
+                    l << texts.at(j).text;
+                return l;
+            }();
+            if (rowOf.contains(texts.at(i).text)) {
+                // Every row shows the balance after it, postings and month totals included.
+                last = rowOf.value(texts.at(i).text);
+                QVERIFY2(after.contains(shown(c.balances.at(last))), qPrintable(texts.at(i).text));
+                continue;
+            }
+            if (texts.at(i).text != QStringLiteral("过次页") && texts.at(i).text != QStringLiteral("承前页"))
+                continue;
+            lines << texts.at(i).text;
+            MoneySum debit, credit;
+            for (int k = 0; k <= last; ++k) {
+                if (c.rows.at(k).kind == movement) {
+                    debit += c.rows.at(k).debit;
+                    credit += c.rows.at(k).credit;
+                }
+            }
+            const QStringList expected{shown(*debit.value(), true), shown(*credit.value(), true), QString(c.rows.first().direction),
+                                       shown(c.balances.at(last))};
+            for (const QString &e : expected)
+                QVERIFY2(after.contains(e), qPrintable(texts.at(i).text + QLatin1Char(' ') + e + QLatin1Char('\n') +
+                                                       after.join(QLatin1Char('|'))));
+            carried << expected.join(QLatin1Char(' '));
+        }
+        QCOMPARE(lines, p == 0 ? QStringList{QStringLiteral("过次页")} : QStringList{QStringLiteral("承前页")});
+    }
+    QCOMPARE(carried.size(), 2);
+    QCOMPARE(carried.at(0), carried.at(1));
+    QCOMPARE(last, c.rows.size() - 1);
+}
+
 void TestReport::chartTemplateToPdf()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
@@ -359,6 +615,8 @@ void TestReport::malformedTemplateIsRefused_data()
     QTest::newRow("bad number") << QByteArray("<report><band type=\"summary\" height=\"abc\"/></report>") << "abc";
     QTest::newRow("data band without data set") << QByteArray("<report><band type=\"masterData\" height=\"5\"/></report>")
                                                 << "dataset";
+    QTest::newRow("carried line without data set") << QByteArray("<report><band type=\"carryOut\" height=\"5\"/></report>")
+                                                   << "dataset";
     QTest::newRow("margins too wide") << QByteArray("<report><page size=\"custom\" width=\"50\" height=\"50\" margin=\"30\"/></report>")
                                       << "页边距";
 }
