@@ -1,5 +1,7 @@
 #include "common/TextSanitizer.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -23,6 +25,16 @@ const Replacement kReplacements[] = {
 
 QString sanitize(const QString &text, bool forPassword)
 {
+    // Most texts (codes, Chinese summaries) hold none of the characters: they are given back
+    // as they are, without a replacement pass per character.
+    auto replaced = [forPassword](QChar c) {
+        for (const Replacement &r : kReplacements)
+            if (c.unicode() == r.from && !(forPassword && r.keptInPasswords))
+                return true;
+        return false;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), replaced))
+        return text;
     QString out = text;
     for (const Replacement &r : kReplacements) {
         if (forPassword && r.keptInPasswords)
