@@ -4,6 +4,7 @@
 #include "common/Dates.h"
 #include "common/LikePattern.h"
 #include "common/TextSanitizer.h"
+#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 
@@ -20,8 +21,6 @@ QString VoucherQueryRow::bookedText() const { return booked ? QStringLiteral("�
 namespace voucherquery {
 
 namespace {
-
-const QString kOne = QStringLiteral("1");
 
 // How many vouchers a batch review names in its log row.
 constexpr int kLoggedVouchers = 30;
@@ -63,8 +62,6 @@ QString kindTextOf(const QString &code)
     if (code == QLatin1String("3")) return QStringLiteral("转帐");
     return QString();
 }
-
-Money moneyAt(const QSqlQuery &q, int i) { return Money::fromUnits(q.value(i).toLongLong()); }
 
 Money addSaturating(Money sum, Money value)
 {
@@ -130,43 +127,55 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
 
     VoucherQueryResult result;
     const AccountNames names = accountNames(db, filter.from, filter.to);
-    QSqlQuery q = db.openSelect(sql, params);
     QList<VoucherQueryRow> ascending;
+    // The account of the line before, with its name: lines of one voucher and vouchers in a
+    // row often share accounts, so most names come without a look-up.
+    bool haveLast = false;
+    QString lastYear;
+    QString lastCode;
+    QString lastName;
+    RowReader q(db, sql, params);
     while (q.next()) {
-        VoucherQueryRow r;
-        r.lineId = q.value(0).toLongLong();
-        r.date = q.value(1).toString();
-        r.serial = q.value(2).toInt();
-        r.kindNumber = q.value(3).toInt();
-        r.lineNo = q.value(4).toInt();
-        r.kindCode = q.value(5).toString();
+        VoucherQueryRow &r = ascending.emplace_back();
+        r.lineId = q.integer(0);
+        r.date = q.text(1);
+        r.serial = q.toInt(2);
+        r.kindNumber = q.toInt(3);
+        r.lineNo = q.toInt(4);
+        r.kindCode = q.text(5);
         r.kindText = kindTextOf(r.kindCode);
-        r.summary = q.value(6).toString();
-        r.accountCode = q.value(7).toString();
-        r.accountName = nameOf(names, q.value(8).toString(), r.accountCode);
-        r.debit = moneyAt(q, 9);
-        r.credit = moneyAt(q, 10);
-        r.counterAccount = q.value(11).toString();
-        r.rate = moneyAt(q, 12);
-        r.foreignDebit = moneyAt(q, 13);
-        r.foreignCredit = moneyAt(q, 14);
-        r.attachments = q.value(15).toString();
-        r.reviewed = q.value(16).toString() == kOne;
-        r.posted = q.value(17).toString() == kOne;
-        r.booked = q.value(18).toString() == kOne;
-        r.finManager = q.value(19).toString();
-        r.bookkeeper = q.value(20).toString();
-        r.cashier = q.value(21).toString();
-        r.reviewer = q.value(22).toString();
-        r.maker = q.value(23).toString();
-        r.departments = q.value(24).toString() == kOne;
-        r.chequeType = q.value(25).toString();
-        r.chequeNo = q.value(26).toString();
+        r.summary = q.text(6);
+        r.accountCode = q.text(7);
+        const QString year = q.text(8);
+        if (!haveLast || year != lastYear || r.accountCode != lastCode) {
+            haveLast = true;
+            lastYear = year;
+            lastCode = r.accountCode;
+            lastName = nameOf(names, year, r.accountCode);
+        }
+        r.accountName = lastName;
+        r.debit = q.money(9);
+        r.credit = q.money(10);
+        r.counterAccount = q.text(11);
+        r.rate = q.money(12);
+        r.foreignDebit = q.money(13);
+        r.foreignCredit = q.money(14);
+        r.attachments = q.text(15);
+        r.reviewed = q.textIs(16, "1");
+        r.posted = q.textIs(17, "1");
+        r.booked = q.textIs(18, "1");
+        r.finManager = q.text(19);
+        r.bookkeeper = q.text(20);
+        r.cashier = q.text(21);
+        r.reviewer = q.text(22);
+        r.maker = q.text(23);
+        r.departments = q.textIs(24, "1");
+        r.chequeType = q.text(25);
+        r.chequeNo = q.text(26);
         result.debitTotal = addSaturating(result.debitTotal, r.debit);
         result.creditTotal = addSaturating(result.creditTotal, r.credit);
         result.foreignDebitTotal = addSaturating(result.foreignDebitTotal, r.foreignDebit);
         result.foreignCreditTotal = addSaturating(result.foreignCreditTotal, r.foreignCredit);
-        ascending.append(std::move(r));
     }
     result.rows.reserve(ascending.size());
     qsizetype end = ascending.size();
