@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace qv {
 
 QString VoucherQueryRow::reviewedText() const { return reviewed ? QStringLiteral("已复核") : QStringLiteral("未复核"); }
@@ -122,21 +124,16 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     }
     // The date-and-serial index gives the rows in ascending order without a sort; the list
     // shows vouchers newest first with each voucher's lines in entry order, so the groups are
-    // turned round below rather than sorted by the engine.
+    // turned round below rather than sorted by the engine: in place, as a second list of a
+    // month's lines costs more in fresh memory than the turning itself.
     sql += QStringLiteral(" order by a.k_rq,a.k_lsh,a.k_id");
 
     VoucherQueryResult result;
     const AccountNames names = accountNames(db, filter.from, filter.to);
-    QList<VoucherQueryRow> ascending;
-    // The account of the line before, with its name: lines of one voucher and vouchers in a
-    // row often share accounts, so most names come without a look-up.
-    bool haveLast = false;
-    QString lastYear;
-    QString lastCode;
-    QString lastName;
+    QList<VoucherQueryRow> &rows = result.rows;
     RowReader q(db, sql, params);
     while (q.next()) {
-        VoucherQueryRow &r = ascending.emplace_back();
+        VoucherQueryRow &r = rows.emplace_back();
         r.lineId = q.integer(0);
         r.date = q.text(1);
         r.serial = q.toInt(2);
@@ -146,14 +143,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         r.kindText = kindTextOf(r.kindCode);
         r.summary = q.text(6);
         r.accountCode = q.text(7);
-        const QString year = q.text(8);
-        if (!haveLast || year != lastYear || r.accountCode != lastCode) {
-            haveLast = true;
-            lastYear = year;
-            lastCode = r.accountCode;
-            lastName = nameOf(names, year, r.accountCode);
-        }
-        r.accountName = lastName;
+        r.accountName = nameOf(names, q.text(8), r.accountCode);
         r.debit = q.money(9);
         r.credit = q.money(10);
         r.counterAccount = q.text(11);
@@ -177,16 +167,14 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         result.foreignDebitTotal = addSaturating(result.foreignDebitTotal, r.foreignDebit);
         result.foreignCreditTotal = addSaturating(result.foreignCreditTotal, r.foreignCredit);
     }
-    result.rows.reserve(ascending.size());
-    qsizetype end = ascending.size();
-    while (end > 0) {
-        qsizetype begin = end - 1;
-        while (begin > 0 && ascending.at(begin - 1).date == ascending.at(end - 1).date &&
-               ascending.at(begin - 1).serial == ascending.at(end - 1).serial)
-            --begin;
-        for (qsizetype i = begin; i < end; ++i)
-            result.rows.append(std::move(ascending[i]));
-        end = begin;
+    // Newest voucher first with its lines backwards, then each voucher's lines turned back.
+    std::reverse(rows.begin(), rows.end());
+    const qsizetype n = rows.size();
+    for (qsizetype begin = 0, end = 0; begin < n; begin = end) {
+        end = begin + 1;
+        while (end < n && rows.at(end).serial == rows.at(begin).serial && rows.at(end).date == rows.at(begin).date)
+            ++end;
+        std::reverse(rows.begin() + begin, rows.begin() + end);
     }
     return result;
 }
