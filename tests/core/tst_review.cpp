@@ -157,6 +157,10 @@ void TstReview::queryFiltersAndFooter()
     makeMixedMonth(books.db());
     const VoucherQueryResult r = voucherquery::query(books.db(), march(text, posted, kind));
     QCOMPARE(listed(r), lines);
+    // Within a voucher the lines keep their entry order.
+    for (qsizetype i = 1; i < r.rows.size(); ++i)
+        if (r.rows.at(i).date == r.rows.at(i - 1).date && r.rows.at(i).serial == r.rows.at(i - 1).serial)
+            QVERIFY(r.rows.at(i).lineId > r.rows.at(i - 1).lineId);
     QCOMPARE(r.debitTotal.toFixed2(), debit);
     QCOMPARE(r.creditTotal.toFixed2(), credit);
 }

@@ -18,15 +18,43 @@ int RowTable::columnIndex(const QString &field) const
     return -1;
 }
 
+const QList<QVariantList> &RowSource::values(int columnCount) const
+{
+    std::call_once(m_once, [&] {
+        const int n = rowCount();
+        m_values.reserve(n);
+        for (int r = 0; r < n; ++r) {
+            QVariantList row;
+            row.reserve(columnCount);
+            for (int c = 0; c < columnCount; ++c)
+                row << value(r, c);
+            m_values << std::move(row);
+        }
+    });
+    return m_values;
+}
+
+const QList<QVariantList> &RowTable::rows() const
+{
+    return m_source ? m_source->values(int(m_columns.size())) : m_rows;
+}
+
 QVariant RowTable::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return {};
-    return m_rows.at(row).at(column);
+    if (m_source)
+        return m_source->value(row, column);
+    return m_rows.at(row).value(column);
 }
 
 void RowTable::addRow(QVariantList values)
 {
+    if (m_source) {
+        // Rows added to typed rows are held as values from then on.
+        m_rows = m_source->values(int(m_columns.size()));
+        m_source.reset();
+    }
     values.resize(m_columns.size());
     m_rows << std::move(values);
 }

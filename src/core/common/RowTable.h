@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace qv {
 
@@ -34,22 +36,53 @@ struct RowColumn {
     bool isMoney() const { return kind == ColumnKind::Money || kind == ColumnKind::Rate; }
 };
 
+// Where the values of a table come from when they are not held as values: typed rows and a
+// getter per column. A value is made only when a view asks for it.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+    // Every value of every row, made once on first use and kept.
+    const QList<QVariantList> &values(int columnCount) const;
+
+private:
+    mutable std::once_flag m_once;
+    mutable QList<QVariantList> m_values;
+};
+
 // Rows a core query hands to windows, printed reports, exports and the CLI alike: named,
 // typed columns and one value per column in every row (Money for Money and Rate columns,
 // qint64 for integers, texts otherwise; a null QVariant for a missing value). What a value
 // is comes from its column, never from a column name.
+//
+// A table made from typed rows (makeRowTable) keeps those rows and makes each value when it
+// is asked for, so a grid over a long list only pays for the rows it paints; every view still
+// reads the same values.
 class RowTable {
 public:
     RowTable() = default;
     explicit RowTable(QList<RowColumn> columns) : m_columns(std::move(columns)) {}
+    // Rows given as values; a row shorter than the columns reads null past its end.
+    RowTable(QList<RowColumn> columns, QList<QVariantList> rows)
+        : m_columns(std::move(columns)), m_rows(std::move(rows))
+    {
+    }
+    // Rows whose values `source` makes on demand.
+    RowTable(QList<RowColumn> columns, std::shared_ptr<const RowSource> source)
+        : m_columns(std::move(columns)), m_source(std::move(source))
+    {
+    }
 
     const QList<RowColumn> &columns() const { return m_columns; }
     QStringList fields() const;
     // Index of a field (case-insensitive), -1 when absent.
     int columnIndex(const QString &field) const;
 
-    int rowCount() const { return int(m_rows.size()); }
-    const QList<QVariantList> &rows() const { return m_rows; }
+    int rowCount() const { return m_source ? m_source->rowCount() : int(m_rows.size()); }
+    // Every row as values (made all at once for a table of typed rows; views that show a few
+    // rows at a time read value() instead).
+    const QList<QVariantList> &rows() const;
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString &field) const { return value(row, columnIndex(field)); }
     // Appends a row; missing trailing values are null, surplus values are dropped.
@@ -62,6 +95,7 @@ public:
 private:
     QList<RowColumn> m_columns;
     QList<QVariantList> m_rows;
+    std::shared_ptr<const RowSource> m_source;
 };
 
 // How a typed row becomes a row of a RowTable: one column and the getter of its value.
@@ -73,7 +107,22 @@ struct RowField {
 template <typename Row>
 using RowLayout = QList<RowField<Row>>;
 
-// The table of typed rows laid out by `layout`, the rows in their given order.
+// Typed rows and their layout as the source of a table's values.
+template <typename Row>
+class TypedRowSource final : public RowSource {
+public:
+    TypedRowSource(RowLayout<Row> layout, QList<Row> rows) : m_layout(std::move(layout)), m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, int column) const override { return m_layout.at(column).value(m_rows.at(row)); }
+
+private:
+    RowLayout<Row> m_layout;
+    QList<Row> m_rows;
+};
+
+// The table of typed rows laid out by `layout`, the rows in their given order. The table
+// keeps (shares) the rows and a copy of the layout: a getter must not refer to anything that
+// may be gone when a view asks for a value later.
 template <typename Row>
 RowTable makeRowTable(const RowLayout<Row> &layout, const QList<Row> &rows)
 {
@@ -81,15 +130,7 @@ RowTable makeRowTable(const RowLayout<Row> &layout, const QList<Row> &rows)
     columns.reserve(layout.size());
     for (const RowField<Row> &f : layout)
         columns << f.column;
-    RowTable table(std::move(columns));
-    for (const Row &row : rows) {
-        QVariantList values;
-        values.reserve(layout.size());
-        for (const RowField<Row> &f : layout)
-            values << f.value(row);
-        table.addRow(std::move(values));
-    }
-    return table;
+    return RowTable(std::move(columns), std::make_shared<const TypedRowSource<Row>>(layout, rows));
 }
 
 // A Money value for a row field.

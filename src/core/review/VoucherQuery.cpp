@@ -4,12 +4,15 @@
 #include "common/Dates.h"
 #include "common/LikePattern.h"
 #include "common/TextSanitizer.h"
+#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -20,8 +23,6 @@ QString VoucherQueryRow::bookedText() const { return booked ? QStringLiteral("�
 namespace voucherquery {
 
 namespace {
-
-const QString kOne = QStringLiteral("1");
 
 // How many vouchers a batch review names in its log row.
 constexpr int kLoggedVouchers = 30;
@@ -63,8 +64,6 @@ QString kindTextOf(const QString &code)
     if (code == QLatin1String("3")) return QStringLiteral("转帐");
     return QString();
 }
-
-Money moneyAt(const QSqlQuery &q, int i) { return Money::fromUnits(q.value(i).toLongLong()); }
 
 Money addSaturating(Money sum, Money value)
 {
@@ -125,59 +124,57 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     }
     // The date-and-serial index gives the rows in ascending order without a sort; the list
     // shows vouchers newest first with each voucher's lines in entry order, so the groups are
-    // turned round below rather than sorted by the engine.
+    // turned round below rather than sorted by the engine: in place, as a second list of a
+    // month's lines costs more in fresh memory than the turning itself.
     sql += QStringLiteral(" order by a.k_rq,a.k_lsh,a.k_id");
 
     VoucherQueryResult result;
     const AccountNames names = accountNames(db, filter.from, filter.to);
-    QSqlQuery q = db.openSelect(sql, params);
-    QList<VoucherQueryRow> ascending;
+    QList<VoucherQueryRow> &rows = result.rows;
+    RowReader q(db, sql, params);
     while (q.next()) {
-        VoucherQueryRow r;
-        r.lineId = q.value(0).toLongLong();
-        r.date = q.value(1).toString();
-        r.serial = q.value(2).toInt();
-        r.kindNumber = q.value(3).toInt();
-        r.lineNo = q.value(4).toInt();
-        r.kindCode = q.value(5).toString();
+        VoucherQueryRow &r = rows.emplace_back();
+        r.lineId = q.integer(0);
+        r.date = q.text(1);
+        r.serial = q.toInt(2);
+        r.kindNumber = q.toInt(3);
+        r.lineNo = q.toInt(4);
+        r.kindCode = q.text(5);
         r.kindText = kindTextOf(r.kindCode);
-        r.summary = q.value(6).toString();
-        r.accountCode = q.value(7).toString();
-        r.accountName = nameOf(names, q.value(8).toString(), r.accountCode);
-        r.debit = moneyAt(q, 9);
-        r.credit = moneyAt(q, 10);
-        r.counterAccount = q.value(11).toString();
-        r.rate = moneyAt(q, 12);
-        r.foreignDebit = moneyAt(q, 13);
-        r.foreignCredit = moneyAt(q, 14);
-        r.attachments = q.value(15).toString();
-        r.reviewed = q.value(16).toString() == kOne;
-        r.posted = q.value(17).toString() == kOne;
-        r.booked = q.value(18).toString() == kOne;
-        r.finManager = q.value(19).toString();
-        r.bookkeeper = q.value(20).toString();
-        r.cashier = q.value(21).toString();
-        r.reviewer = q.value(22).toString();
-        r.maker = q.value(23).toString();
-        r.departments = q.value(24).toString() == kOne;
-        r.chequeType = q.value(25).toString();
-        r.chequeNo = q.value(26).toString();
+        r.summary = q.text(6);
+        r.accountCode = q.text(7);
+        r.accountName = nameOf(names, q.text(8), r.accountCode);
+        r.debit = q.money(9);
+        r.credit = q.money(10);
+        r.counterAccount = q.text(11);
+        r.rate = q.money(12);
+        r.foreignDebit = q.money(13);
+        r.foreignCredit = q.money(14);
+        r.attachments = q.text(15);
+        r.reviewed = q.textIs(16, "1");
+        r.posted = q.textIs(17, "1");
+        r.booked = q.textIs(18, "1");
+        r.finManager = q.text(19);
+        r.bookkeeper = q.text(20);
+        r.cashier = q.text(21);
+        r.reviewer = q.text(22);
+        r.maker = q.text(23);
+        r.departments = q.textIs(24, "1");
+        r.chequeType = q.text(25);
+        r.chequeNo = q.text(26);
         result.debitTotal = addSaturating(result.debitTotal, r.debit);
         result.creditTotal = addSaturating(result.creditTotal, r.credit);
         result.foreignDebitTotal = addSaturating(result.foreignDebitTotal, r.foreignDebit);
         result.foreignCreditTotal = addSaturating(result.foreignCreditTotal, r.foreignCredit);
-        ascending.append(std::move(r));
     }
-    result.rows.reserve(ascending.size());
-    qsizetype end = ascending.size();
-    while (end > 0) {
-        qsizetype begin = end - 1;
-        while (begin > 0 && ascending.at(begin - 1).date == ascending.at(end - 1).date &&
-               ascending.at(begin - 1).serial == ascending.at(end - 1).serial)
-            --begin;
-        for (qsizetype i = begin; i < end; ++i)
-            result.rows.append(std::move(ascending[i]));
-        end = begin;
+    // Newest voucher first with its lines backwards, then each voucher's lines turned back.
+    std::reverse(rows.begin(), rows.end());
+    const qsizetype n = rows.size();
+    for (qsizetype begin = 0, end = 0; begin < n; begin = end) {
+        end = begin + 1;
+        while (end < n && rows.at(end).serial == rows.at(begin).serial && rows.at(end).date == rows.at(begin).date)
+            ++end;
+        std::reverse(rows.begin() + begin, rows.begin() + end);
     }
     return result;
 }

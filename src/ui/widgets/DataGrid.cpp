@@ -88,9 +88,9 @@ public:
     using QAbstractTableModel::endResetModel;
 
     QList<GridColumn> columns;
-    QStringList fields;
-    QList<QVariantList> rows;
-    std::vector<int> shown;  // indices into rows
+    RowTable table;     // the rows loaded; a table of typed rows makes a value only when asked
+    QStringList fields; // the table's fields
+    std::vector<int> shown;  // indices into the table's rows
     std::vector<int> colField; // column -> field index (-1: missing)
 
     // The filter in force: none, text, or expression.
@@ -122,8 +122,7 @@ public:
     {
         if (shownRow < 0 || shownRow >= int(shown.size()) || field < 0)
             return QVariant();
-        const QVariantList &r = rows.at(shown[shownRow]);
-        return field < r.size() ? r.at(field) : QVariant();
+        return table.value(shown[shownRow], field);
     }
 
     // Recomputes the shown rows from the filter in force. An expression that no longer
@@ -131,19 +130,16 @@ public:
     void refilter()
     {
         shown.clear();
-        shown.reserve(rows.size());
-        const int n = int(rows.size());
+        const int n = table.rowCount();
+        shown.reserve(n);
         if (filterKind == FilterKind::Text) {
             std::vector<int> idx;
             for (const QString &f : filterFields)
                 if (const int i = fieldIndex(f); i >= 0)
                     idx.push_back(i);
             for (int r = 0; r < n; ++r) {
-                const QVariantList &row = rows.at(r);
                 for (int i : idx) {
-                    if (i >= row.size())
-                        continue;
-                    const QVariant &v = row.at(i);
+                    const QVariant v = table.value(r, i);
                     if (v.isNull())
                         continue;
                     const bool hit = v.metaType().id() == QMetaType::QString
@@ -161,7 +157,7 @@ public:
             const RowCondition cond = RowCondition::parse(filterExpression, fields);
             if (cond.isValid()) {
                 for (int r = 0; r < n; ++r)
-                    if (cond.matches(rows.at(r)))
+                    if (cond.matches([&](int field) { return table.value(r, field); }))
                         shown.push_back(r);
                 return;
             }
@@ -237,10 +233,7 @@ public:
             bool anyMoney = false;
             if (f >= 0) {
                 for (int r : shown) {
-                    const QVariantList &row = rows.at(r);
-                    if (f >= row.size())
-                        continue;
-                    const QVariant &v = row.at(f);
+                    const QVariant v = table.value(r, f);
                     if (v.metaType() == QMetaType::fromType<Money>()) {
                         moneySum += v.value<Money>();
                         anyMoney = true;
@@ -461,24 +454,32 @@ void DataGrid::setRows(const RowTable &table)
             columns << GridColumn(c.field, c.caption, formatOf(c.kind));
         setColumns(columns);
     }
-    setRows(table.fields(), table.rows());
+    load(table);
 }
 
 void DataGrid::setRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    QList<RowColumn> columns;
+    for (const QString &f : fields)
+        columns << RowColumn(f);
+    load(RowTable(std::move(columns), rows));
+}
+
+void DataGrid::load(const RowTable &table)
 {
     const int rowBefore = currentRow();
     const QVariant keyBefore = keyOfRow(rowBefore);
 
     const bool autoColumns = m_model->columns.isEmpty();
     m_model->beginResetModel();
-    m_model->fields = fields;
-    m_model->rows = rows;
+    m_model->table = table;
+    m_model->fields = table.fields();
     if (autoColumns) {
-        for (int i = 0; i < fields.size(); ++i) {
+        for (int i = 0; i < m_model->fields.size(); ++i) {
             GridColumn c;
-            c.field = fields.at(i);
+            c.field = m_model->fields.at(i);
             // Amounts are known by their values, never by a column name.
-            if (!rows.isEmpty() && rows.first().value(i).metaType() == QMetaType::fromType<Money>())
+            if (table.rowCount() > 0 && table.value(0, i).metaType() == QMetaType::fromType<Money>())
                 c.format = GridFormat::Money;
             m_model->columns << c;
         }
@@ -521,7 +522,7 @@ void DataGrid::afterRowsChanged(const QVariant &keyBefore, int rowBefore)
 
 QStringList DataGrid::fields() const { return m_model->fields; }
 int DataGrid::rowCount() const { return int(m_model->shown.size()); }
-int DataGrid::totalRowCount() const { return int(m_model->rows.size()); }
+int DataGrid::totalRowCount() const { return m_model->table.rowCount(); }
 
 QVariant DataGrid::value(int row, const QString &field) const
 {

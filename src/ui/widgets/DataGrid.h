@@ -79,7 +79,8 @@ struct GridColumn {
 // export of what is shown to .xlsx.
 //
 // Rows are loaded whole (a core query's RowTable or a list of values); the grid keeps no
-// database cursor. Amounts arrive as qv::Money values.
+// database cursor. Amounts arrive as qv::Money values. A table of typed rows stays typed: the
+// grid asks it for a value only to paint, filter, sum or export it.
 //
 // Row numbers in the API are rows as shown (after filtering), 0-based.
 class DataGrid : public QWidget {
@@ -152,6 +153,7 @@ Q_SIGNALS:
 
 private:
     void applyColumnsToView();
+    void load(const RowTable &table);
     void afterRowsChanged(const QVariant &keyBefore, int rowBefore);
     QVariant keyOfRow(int row) const;
 

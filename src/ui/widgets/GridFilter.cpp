@@ -152,14 +152,16 @@ struct RowCondition::Node {
     QRegularExpression like;
     bool negated = false;                    // Like: not like; IsNull: is not null
 
-    QVariant valueOf(const Operand &o, const QVariantList &row) const
+    using Row = std::function<QVariant(int field)>;
+
+    QVariant valueOf(const Operand &o, const Row &row) const
     {
         if (o.field < 0)
             return o.literal;
-        return o.field < row.size() ? row.at(o.field) : QVariant();
+        return row(o.field);
     }
 
-    Tri eval(const QVariantList &row) const
+    Tri eval(const Row &row) const
     {
         switch (kind) {
         case Kind::And: {
@@ -539,7 +541,12 @@ RowCondition RowCondition::parse(const QString &expression, const QStringList &f
 
 bool RowCondition::matches(const QVariantList &row) const
 {
-    return m_root && m_root->eval(row) == Tri::True;
+    return matches([&row](int field) { return row.value(field); });
+}
+
+bool RowCondition::matches(const std::function<QVariant(int field)> &valueOfField) const
+{
+    return m_root && m_root->eval(valueOfField) == Tri::True;
 }
 
 } // namespace qv::ui

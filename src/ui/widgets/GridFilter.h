@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace qv::ui {
@@ -28,6 +29,8 @@ public:
     bool isValid() const { return m_root != nullptr; }
     QString errorMessage() const { return m_error; }
     bool matches(const QVariantList &row) const;
+    // The same for a row whose values are asked for by field index, as the condition needs them.
+    bool matches(const std::function<QVariant(int field)> &valueOfField) const;
 
 private:
     std::shared_ptr<const Node> m_root;

@@ -195,6 +195,67 @@ private Q_SLOTS:
         QCOMPARE(grid->rowCount(), 2);
     }
 
+    void gridShowsTheQueriedLines_data()
+    {
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("debit") << 1 << "102" << "k_jf" << "￥100.00";
+        QTest::newRow("no credit") << 1 << "102" << "k_df" << "￥0.00";
+        QTest::newRow("rate") << 1 << "102" << "k_hl" << "0.0000";
+        QTest::newRow("kind") << 2 << "501" << "pzzl" << "付款";
+        QTest::newRow("serial") << 2 << "501" << "k_lsh" << "2";
+        QTest::newRow("date") << 2 << "501" << "k_rq" << "2014-03-05";
+        QTest::newRow("account name") << 1 << "401" << "k_km" << "会费收入";
+        QTest::newRow("account gone from the chart") << 7 << "999" << "k_km" << "";
+        QTest::newRow("code of an account gone") << 7 << "999" << "k_kmdh" << "999";
+        QTest::newRow("not reviewed") << 1 << "102" << "fhf" << "未复核";
+        QTest::newRow("reviewed") << 5 << "401" << "fhf" << "已复核";
+        QTest::newRow("reviewer") << 5 << "401" << "k_fh" << "审核人";
+        QTest::newRow("posted") << 6 << "501" << "gzfh" << "已过帐";
+        QTest::newRow("booked") << 6 << "501" << "byjz" << "已登帐";
+        QTest::newRow("not posted") << 5 << "401" << "gzfh" << "未过帐";
+        QTest::newRow("maker") << 4 << "501" << "k_zz" << "李四";
+    }
+
+    // The grid paints each cell from the queried line when it is shown: the painted text, the
+    // grid's own text and the line behind the row agree.
+    void gridShowsTheQueriedLines()
+    {
+        QFETCH(int, serial);
+        QFETCH(QString, code);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        TestBooks books;
+        makeMarch(books);
+        store(books.db(), {"2014-03-12", 5, "1", "401", 0, 9, true});
+        store(books.db(), {"2014-03-13", 6, "2", "501", 3, 0, false, true});
+        store(books.db(), {"2014-03-14", 7, "3", "999", 4, 0});
+        TF_Pzcx w(books.ctx());
+        w.show();
+        w.findChild<QCheckBox *>("chkYdz")->setChecked(true);
+        w.runQuery();
+        DataGrid *grid = w.grid();
+        int row = -1;
+        for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+            if (grid->value(r, "k_lsh").toInt() == serial && grid->value(r, "k_kmdh").toString() == code)
+                row = r;
+        QVERIFY(row >= 0);
+        const QModelIndex cell = grid->view()->model()->index(row, grid->columnIndex(field));
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), text);
+        QCOMPARE(grid->displayText(row, field), text);
+        grid->setCurrentRow(row);
+        const VoucherQueryRow *line = w.currentLine();
+        QVERIFY(line);
+        QCOMPARE(line->serial, serial);
+        QCOMPARE(line->accountCode, code);
+        // The whole list's footer adds the lines' own amounts.
+        QCOMPARE(grid->footerText("k_jf"), w.result().debitTotal.toCurrencyText());
+        QCOMPARE(grid->footerText("k_df"), w.result().creditTotal.toCurrencyText());
+    }
+
     void toggleEnabling_data()
     {
         QTest::addColumn<bool>("reviewed");

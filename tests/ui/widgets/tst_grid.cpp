@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 #if __has_include("SheetReader.h")
 #include "SheetReader.h"
@@ -53,6 +54,38 @@ QList<GridColumn> chartColumns()
     };
 }
 
+// The chart rows as a core query holds them before they become a table.
+struct ChartRow {
+    QString code;
+    QString name;
+    std::optional<QString> shortCode;
+    QString accountClass;
+    int bookKind = 0;
+    std::optional<Money> balance;
+};
+
+RowTable typedChart()
+{
+    static const RowLayout<ChartRow> layout = {
+        {{"k_kmdh"}, [](const ChartRow &r) { return QVariant(r.code); }},
+        {{"k_km"}, [](const ChartRow &r) { return QVariant(r.name); }},
+        {{"k_jm"}, [](const ChartRow &r) { return r.shortCode ? QVariant(*r.shortCode) : QVariant(); }},
+        {{"k_kmlx"}, [](const ChartRow &r) { return QVariant(r.accountClass); }},
+        {{"k_zhzl", QString(), ColumnKind::Integer}, [](const ChartRow &r) { return QVariant(r.bookKind); }},
+        {{"k_ye", QString(), ColumnKind::Money},
+         [](const ChartRow &r) { return r.balance ? moneyValue(*r.balance) : QVariant(); }},
+    };
+    QList<ChartRow> rows;
+    for (const QVariantList &v : chartRows())
+        rows << ChartRow{v.at(0).toString(),
+                         v.at(1).toString(),
+                         v.at(2).isNull() ? std::nullopt : std::optional<QString>(v.at(2).toString()),
+                         v.at(3).toString(),
+                         v.at(4).toInt(),
+                         v.at(5).isNull() ? std::nullopt : std::optional<Money>(v.at(5).value<Money>())};
+    return makeRowTable(layout, rows);
+}
+
 QStringList shownCodes(const DataGrid &grid)
 {
     QStringList out;
@@ -70,6 +103,8 @@ private Q_SLOTS:
     void cellTexts();
     void columnsInView();
     void loadsCoreRowTables();
+    void typedRowsShowAsTheirValues_data();
+    void typedRowsShowAsTheirValues();
     void footerSumsAreExact_data();
     void footerSumsAreExact();
     void footerFollowsFilter();
@@ -182,6 +217,59 @@ void TestGrid::loadsCoreRowTables()
     QCOMPARE(plain.displayText(0, "je"), QString("0.0005"));
     QCOMPARE(plain.displayText(0, "k_ye"), QString("12"));
     QCOMPARE(plain.columns().at(4).format, GridFormat::Text);
+}
+
+void TestGrid::typedRowsShowAsTheirValues_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("everything") << "" << "";
+    QTest::newRow("class") << "k_kmlx = '1'" << "";
+    QTest::newRow("amounts") << "k_ye > 100 or k_ye < 0" << "";
+    QTest::newRow("null values") << "k_jm is null or k_ye is null" << "";
+    QTest::newRow("text in names and codes") << "" << "yh";
+    QTest::newRow("text in amounts") << "" << "100.00";
+}
+
+// A table of typed rows makes its values only when the grid asks for them; everything the
+// grid shows, filters and sums is the same as for the same rows given as values.
+void TestGrid::typedRowsShowAsTheirValues()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, text);
+
+    const RowTable typed = typedChart();
+    DataGrid lazy;
+    DataGrid values;
+    for (DataGrid *grid : {&lazy, &values}) {
+        grid->setColumns(chartColumns());
+        grid->setKeyField("k_kmdh");
+    }
+    lazy.setRows(typed);
+    values.setRows(kChartFields, chartRows());
+    if (!text.isEmpty()) {
+        lazy.setTextFilter(text, {"k_jm", "k_km", "k_kmdh", "k_ye"});
+        values.setTextFilter(text, {"k_jm", "k_km", "k_kmdh", "k_ye"});
+    }
+    QVERIFY(lazy.setFilterExpression(expression).ok);
+    QVERIFY(values.setFilterExpression(expression).ok);
+
+    QCOMPARE(shownCodes(lazy), shownCodes(values));
+    QVERIFY(lazy.rowCount() > 0);
+    for (const GridColumn &c : chartColumns()) {
+        QCOMPARE(lazy.footerText(c.field), values.footerText(c.field));
+        for (int r = 0; r < lazy.rowCount(); ++r) {
+            const QModelIndex cell = lazy.view()->model()->index(r, lazy.columnIndex(c.field));
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), values.displayText(r, c.field));
+            QCOMPARE(lazy.value(r, c.field), values.value(r, c.field));
+        }
+    }
+
+    // Printed reports read the whole table at once: the same values row by row.
+    QCOMPARE(typed.rows().size(), chartRows().size());
+    for (int r = 0; r < typed.rowCount(); ++r)
+        QCOMPARE(typed.rows().at(r), chartRows().at(r));
 }
 
 void TestGrid::footerSumsAreExact_data()
