@@ -352,7 +352,7 @@ Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const Prog
     const QString sql =
         QStringLiteral(
             "with agg as (select k_kmdh,sum(k_jf) as jf,sum(k_df) as df,sum(k_wbjf) as wbjf,sum(k_wbdf) as wbdf "
-            "from zw_mxz where k_flag='3' and k_rq >= ? and k_rq <= ? group by k_kmdh), "
+            "from zw_mxz where k_flag='3' and k_rq in (%4) group by k_kmdh), "
             "movement as (select code,sum(jf) as jf,sum(df) as df,sum(wbjf) as wbjf,sum(wbdf) as wbdf from "
             "(select k_kmdh as code,jf,df,wbjf,wbdf from agg %1) x group by code) "
             "insert into zw_kmzh (k_kmdh,k_km,k_mx,k_kmlx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,k_jh,k_wbjh,k_jf,"
@@ -365,9 +365,14 @@ Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const Prog
             .arg(ancestors.join(QLatin1Char(' ')),
                  balanceInDirection("a.k_jdfx", opening, "coalesce(r.jf,0)", "coalesce(r.df,0)", opening),
                  balanceInDirection("a.k_jdfx", openingForeign, "coalesce(r.wbjf,0)", "coalesce(r.wbdf,0)",
-                                    openingForeign));
-    db.execSql(sql, QVariantList{period.year + QStringLiteral("-01-01"), period.year + QStringLiteral("-12-31")} +
-                        params + QVariantList{next, period.year + QStringLiteral("-01-01"), period.year});
+                                    openingForeign),
+                 QStringLiteral("?,?,?,?,?,?,?,?,?,?,?,?"));
+    // Month totals are dated on the month's last day: the twelve days are looked up by date
+    // rather than the year's rows read for their kind.
+    QVariantList monthEnds;
+    for (int month = 1; month <= 12; ++month)
+        monthEnds << lastDayOfMonth(QStringLiteral("%1-%2").arg(period.year).arg(month, 2, 10, QLatin1Char('0')));
+    db.execSql(sql, monthEnds + params + QVariantList{next, period.year + QStringLiteral("-01-01"), period.year});
 
     for (const char *table : {"zw_pztmp", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx"})
         schema::createTable(db, QString::fromLatin1(table));

@@ -155,13 +155,19 @@ QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QS
     // in row-kind order without the engine sorting the year: the year's opening balance first,
     // then the postings, the day total, the month total and the year to date.
     QList<LedgerRow> rows = detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.id"));
-    auto rank = [](const LedgerRow &r) { return r.kind == QLatin1String("1") ? QString() : r.kind; };
+    auto rank = [](const LedgerRow &r) {
+        const char16_t kind = r.kind.isEmpty() ? u'\0' : r.kind.front().unicode();
+        return kind == u'1' ? u'\0' : kind;
+    };
     auto byKind = [&](const LedgerRow &a, const LedgerRow &b) { return rank(a) < rank(b); };
     for (auto first = rows.begin(); first != rows.end();) {
-        auto last = std::find_if(first, rows.end(), [&](const LedgerRow &r) {
-            return r.date != first->date || r.account != first->account;
-        });
-        if (!std::is_sorted(first, last, byKind))
+        auto last = first + 1;
+        bool sorted = true;
+        while (last != rows.end() && last->date == first->date && last->account == first->account) {
+            sorted = sorted && !byKind(*last, *(last - 1));
+            ++last;
+        }
+        if (!sorted)
             std::stable_sort(first, last, byKind);
         first = last;
     }

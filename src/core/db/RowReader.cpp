@@ -184,6 +184,17 @@ qint64 RowReader::integer(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
+Money RowReader::money(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
+        const qint64 units = sqlite3_column_int64(m_stmt, column);
+        if (Money::inRange(units))
+            return Money::fromUnits(units);
+        return Money();
+    }
+    return Money::fromStored(value(column)).value_or(Money());
+}
+
 bool RowReader::textIs(int column, const char *ascii) const
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
@@ -201,10 +212,19 @@ QString RowReader::text(int column)
     if (size > kShortText || column >= int(m_cache.size()))
         return QString::fromUtf8(bytes, size);
     ColumnCache &cache = m_cache[size_t(column)];
+    if (cache.off)
+        return QString::fromUtf8(bytes, size);
+    ++cache.lookups;
     for (int i = 0; i < cache.used; ++i) {
         const Recent &r = cache.entries[size_t(i)];
-        if (r.bytes.size() == size && std::memcmp(r.bytes.constData(), bytes, size_t(size)) == 0)
+        if (r.bytes.size() == size && std::memcmp(r.bytes.constData(), bytes, size_t(size)) == 0) {
+            ++cache.hits;
             return r.text;
+        }
+    }
+    if (cache.lookups == 64 && cache.hits < 32) {
+        cache.off = true;
+        return QString::fromUtf8(bytes, size);
     }
     Recent &slot = cache.entries[size_t(cache.nextSlot)];
     slot.bytes = QByteArray(bytes, size);

@@ -56,8 +56,9 @@ public:
     QVariant value(int column) const { return engine::columnValue(m_stmt, column); }
     qint64 integer(int column) const;
     int toInt(int column) const { return int(integer(column)); }
-    // An amount stored as ten-thousandths of a yuan (INTEGER columns, as every amount is kept).
-    Money money(int column) const { return Money::fromUnits(integer(column)); }
+    // An amount as Money::fromStored reads it (INTEGER ten-thousandths, as every amount is
+    // kept); a value that is no amount reads as 0, as a ledger shows an empty cell.
+    Money money(int column) const;
     // The value as text; NULL reads as an empty text.
     QString text(int column);
     // True when the value is the text (ASCII compared byte for byte), without decoding it.
@@ -74,6 +75,9 @@ private:
         std::array<Recent, kRecent> entries;
         int used = 0;
         int nextSlot = 0;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false; // a column of mostly different texts (summaries) is decoded directly
     };
 
     void bindOrThrow(const QVariantList &params);

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/RowReader.h"
+#include "db/WalCheckpointer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,27 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     // A cache that holds a large operation's changes (closing a month writes tens of thousands
     // of ledger rows): a smaller one spills them to the file, and every spill syncs the journal.
     execSql(QStringLiteral("PRAGMA cache_size=-65536"));
+    // The log is copied back into the file beside the work, not at the end of the commit that
+    // made it long (closing a month would wait for its own copy).
+    m_checkpointer = std::make_unique<WalCheckpointer>(QFileInfo(filePath).absoluteFilePath());
+    sqlite3_wal_hook(m_handle, &SqlConnection::walCommitted, this);
+}
+
+int SqlConnection::walCommitted(void *connection, sqlite3 *handle, const char *database, int pages)
+{
+    auto *self = static_cast<SqlConnection *>(connection);
+    const int added = pages >= self->m_walPages ? pages - self->m_walPages : pages; // a shorter log restarted
+    self->m_walPages = pages;
+    if (pages < WalCheckpointer::kPages)
+        return SQLITE_OK;
+    // After a large operation the copy goes to the thread, and the operation is over for the
+    // user. Small commits (a voucher) copy the log themselves, as the engine would: a copy that
+    // follows every commit keeps the log from growing while vouchers are saved one after another.
+    if (added >= WalCheckpointer::kPages / 2 && self->m_checkpointer)
+        self->m_checkpointer->request();
+    else
+        sqlite3_wal_checkpoint_v2(handle, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 void SqlConnection::beginScratchWrites()
@@ -125,6 +147,9 @@ void SqlConnection::restoreFullSync()
 
 void SqlConnection::close()
 {
+    if (m_handle)
+        sqlite3_wal_hook(m_handle, nullptr, nullptr);
+    m_checkpointer.reset();
     finalizeKept();
     m_handle = nullptr;
     m_scratchDepth = 0;

@@ -7,10 +7,14 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace qv {
+
+class WalCheckpointer;
 
 // One SQLite database file opened under a connection name of its own, with the SQL
 // operations every part of the program uses. Values always travel as bound parameters;
@@ -91,6 +95,9 @@ private:
     bool m_syncRelaxed = false;
     QHash<QString, sqlite3_stmt *> m_kept;
     QSet<sqlite3_stmt *> m_lent; // kept statements a RowReader is reading: never dropped under it
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
+    int m_walPages = 0; // log length after the last commit
+    static int walCommitted(void *connection, sqlite3 *, const char *, int pages);
     sqlite3 *m_handle = nullptr;
 };
 
