@@ -2,7 +2,7 @@
 
 #include "db/DataHome.h"
 #include "db/DataModule.h"
-#include "db/RowReader.h"
+#include "db/SqlConnection.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
 
@@ -78,7 +78,7 @@ void traceSlowStatements(SqlConnection &db)
     if (!qEnvironmentVariableIsSet("QV_BENCH_TRACE"))
         return;
     sqlite3_trace_v2(
-        engineHandle(db), SQLITE_TRACE_PROFILE,
+        db.handle(), SQLITE_TRACE_PROFILE,
         [](unsigned, void *, void *statement, void *nanoseconds) -> int {
             const double ms = double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
             if (ms < thresholdMs)

@@ -1,7 +1,6 @@
 #include "db/DatabaseCopy.h"
 
 #include "db/DbError.h"
-#include "db/RowReader.h"
 #include "db/SqlConnection.h"
 
 #include <QFile>
@@ -18,8 +17,6 @@
 namespace qv::dbcopy {
 
 namespace {
-
-sqlite3 *handleOf(SqlConnection &connection) { return engineHandle(connection); }
 
 QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
@@ -60,12 +57,12 @@ void copyDatabase(SqlConnection &source, SqlConnection &target)
 {
     if (target.transactionDepth() > 0)
         throw DbError(QStringLiteral("复制数据库时目标数据库不能处于事务中。"));
-    runBackup(handleOf(source), handleOf(target));
+    runBackup(source.handle(), target.handle());
 }
 
 void copyDatabaseToFile(SqlConnection &source, const QString &path)
 {
-    sqlite3 *from = handleOf(source);
+    sqlite3 *from = source.handle();
     const QFileInfo target(path);
     if (target.absoluteFilePath() == QFileInfo(source.filePath()).absoluteFilePath())
         throw DbError(QStringLiteral("不能把数据库复制到它自己的文件上。"));

@@ -14,6 +14,12 @@ public:
         : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
+    // A statement the engine refused or failed: why, and the statement's start.
+    static DbError statementFailed(const QString &why, const QString &sql)
+    {
+        return DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(why, sql.simplified().left(200)));
+    }
+
 private:
     QString m_message;
 };

@@ -3,7 +3,6 @@
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
@@ -15,27 +14,13 @@ namespace {
 
 [[noreturn]] void throwEngineError(sqlite3 *db, const QString &sql)
 {
-    throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）")
-                      .arg(QString::fromUtf8(sqlite3_errmsg(db)), sql.simplified().left(200)));
+    throw DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
 // Texts longer than this are decoded each time: long summaries rarely repeat.
 constexpr int kShortText = 24;
 
 } // namespace
-
-sqlite3 *engineHandle(SqlConnection &db)
-{
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有打开。"));
-    const QVariant v = db.database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("数据库引擎不是 SQLite。"));
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
-    if (!handle)
-        throw DbError(QStringLiteral("数据库没有打开。"));
-    return handle;
-}
 
 namespace engine {
 
@@ -111,7 +96,7 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
 } // namespace engine
 
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params)
-    : m_db(engineHandle(db)), m_sql(sql)
+    : m_db(db.handle()), m_sql(sql)
 {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
@@ -123,7 +108,7 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
 }
 
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params, Keep)
-    : m_db(engineHandle(db)), m_sql(sql), m_kept(true), m_connection(&db)
+    : m_db(db.handle()), m_sql(sql), m_kept(true), m_connection(&db)
 {
     sqlite3_stmt *statement = db.keptStatement(sql);
     m_stmt = statement;
@@ -148,7 +133,7 @@ void RowReader::bindOrThrow(const QVariantList &params)
             sqlite3_finalize(m_stmt);
         }
         m_stmt = nullptr;
-        throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(why, m_sql.simplified().left(200)));
+        throw DbError::statementFailed(why, m_sql);
     }
     m_cache.resize(size_t(sqlite3_column_count(m_stmt)));
 }

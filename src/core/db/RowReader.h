@@ -15,10 +15,6 @@ namespace qv {
 
 class SqlConnection;
 
-// The engine's own handle of an open connection; throws DbError when the connection is not
-// open or not an SQLite one.
-sqlite3 *engineHandle(SqlConnection &db);
-
 namespace engine {
 // Binds the values to the statement's parameters 1..n the way the Qt driver binds them (a
 // null text or an invalid value is NULL); returns the engine's code of the first failure.

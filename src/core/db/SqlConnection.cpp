@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -20,13 +21,24 @@ namespace {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(text, sql.simplified().left(200)));
+    throw DbError::statementFailed(text, sql);
 }
 
 [[noreturn]] void throwEngineError(sqlite3 *handle, const QString &sql)
 {
-    throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）")
-                      .arg(QString::fromUtf8(sqlite3_errmsg(handle)), sql.simplified().left(200)));
+    throw DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+}
+
+// The engine's handle behind the Qt connection.
+sqlite3 *driverHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("数据库引擎不是 SQLite。"));
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+    if (!handle)
+        throw DbError(QStringLiteral("数据库没有打开。"));
+    return handle;
 }
 
 void bindAll(QSqlQuery &query, const QVariantList &params)
@@ -92,7 +104,7 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
                           .arg(QFileInfo(filePath).absoluteFilePath(), why));
     }
     probe = QSqlQuery();
-    m_handle = engineHandle(*this);
+    m_handle = driverHandle(db);
     // The write-ahead log makes a commit one append and one sync; full sync makes every
     // committed voucher survive a power cut. With the log the books are no longer a single
     // file while open: copies go through copyDatabase, never a file copy.
@@ -236,7 +248,7 @@ QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, 
         }
     } reset{statement};
     if (sqlite3_bind_parameter_count(statement) != params.size())
-        throw DbError(QStringLiteral("数据库操作失败：参数个数不符\n（%1）").arg(sql.simplified().left(200)));
+        throw DbError::statementFailed(QStringLiteral("参数个数不符"), sql);
     if (engine::bindValues(statement, params) != SQLITE_OK)
         throwEngineError(m_handle, sql);
     for (;;) {
@@ -269,9 +281,9 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+            const DbError failure = DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(h)), sql);
             sqlite3_finalize(statement);
-            throw DbError(QStringLiteral("数据库操作失败：%1\n（%2）").arg(message, sql.simplified().left(200)));
+            throw failure;
         }
         sqlite3_finalize(statement);
         return;

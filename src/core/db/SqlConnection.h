@@ -58,6 +58,9 @@ public:
     bool tableExists(const QString &table);
     bool columnExists(const QString &table, const QString &column);
 
+    // The engine's own handle (online copies, RowReader); throws DbError when not open.
+    sqlite3 *handle();
+
     // Transaction depth, kept by Transaction.
     int &transactionDepth() { return m_depth; }
 
@@ -78,7 +81,6 @@ private:
     // first field it gives (an invalid QVariant when there is no row).
     QVariant runKept(const QString &sql, const QVariantList &params, bool firstValue = false);
     void finalizeKept();
-    sqlite3 *handle();
 
     QString m_name;
     QString m_filePath;

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -97,13 +96,11 @@ private:
 
 sqlite3 *handleOf(SqlConnection &connection)
 {
-    const QVariant v = connection.database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw Failure{QStringLiteral("数据库引擎不支持在线复制。")};
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
-    if (!handle)
-        throw Failure{QStringLiteral("数据库没有打开。")};
-    return handle;
+    try {
+        return connection.handle();
+    } catch (const DbError &e) {
+        throw Failure{e.message()};
+    }
 }
 
 void syncFolder(const QString &folder)
