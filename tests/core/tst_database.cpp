@@ -292,24 +292,25 @@ void TstDatabase::booksAreDurableAndShared()
     QCOMPARE(books.db().lookupValue("PRAGMA journal_mode"), QStringLiteral("wal"));
     QCOMPARE(books.db().lookupValue("PRAGMA synchronous"), QStringLiteral("2")); // FULL
     QVERIFY(books.db().lookupValue("PRAGMA busy_timeout").toInt() >= 2000);
-    // Scratch writes (keyed working lines) commit unsynced; full sync is back before the next
-    // other write or transaction, whose synced commit then covers them too. Reads leave it.
+    // Working lines live in the connection's own schema in memory: keying them writes nothing
+    // to the file, and another connection to the same books has its own.
     SqlConnection &db = books.db();
-    db.beginScratchWrites();
-    db.execSql("insert into zw_cyzy (k_dh) values ('scratch')");
-    db.endScratchWrites();
-    QCOMPARE(db.lookupValue("select count(*) from zw_cyzy"), QStringLiteral("1"));
-    QCOMPARE(db.lookupValue("PRAGMA synchronous"), QStringLiteral("1")); // NORMAL
-    db.execSql("insert into zw_cyzy (k_dh) values ('durable')");
-    QCOMPARE(db.lookupValue("PRAGMA synchronous"), QStringLiteral("2"));
-    db.beginScratchWrites();
-    db.execSql("delete from zw_cyzy where k_dh='scratch'");
-    db.endScratchWrites();
+    const QString wal = db.filePath() + "-wal";
+    const qint64 logBefore = QFileInfo(wal).size();
     {
         Transaction tx(db, Transaction::Immediate);
-        QCOMPARE(db.lookupValue("PRAGMA synchronous"), QStringLiteral("2"));
+        db.execSql("insert into work.zw_pztmp (k_kmdh,k_zz,k_session) values ('101','admin','s')");
         tx.commit();
     }
+    db.execSql("update work.zw_pztmp set k_zy='行' where k_session=?", {"s"});
+    QCOMPARE(QFileInfo(wal).size(), logBefore);
+    SqlConnection other("other");
+    other.open(db.filePath());
+    schema::createWorkTables(other);
+    QCOMPARE(other.lookupValue("select count(*) from work.zw_pztmp"), QStringLiteral("0"));
+    QCOMPARE(other.lookupValue("select count(*) from zw_pztmp"), QStringLiteral("0"));
+    QCOMPARE(db.lookupValue("select k_zy from work.zw_pztmp"), QStringLiteral("行"));
+    other.close();
     // New books files are single files until opened: no log left beside them.
     QVERIFY(!QFile::exists(books.home() + "/data/codeinfo.dll-wal"));
     CatalogScope catalog(books.dm());
@@ -520,14 +521,14 @@ void TstDatabase::workingRowsBelongToTheirOperator()
     SqlConnection &db = books.db();
     for (const char *who : {"admin", "li"}) {
         for (const char *session : {"s1", "s2"}) {
-            db.execSql("insert into zw_pztmp (k_kmdh,k_zz,k_session) values ('101',?,?)", {who, session});
-            db.execSql("insert into zw_pzdepttmp (k_bm,k_zz,k_session) values ('01',?,?)", {who, session});
+            db.execSql("insert into work.zw_pztmp (k_kmdh,k_zz,k_session) values ('101',?,?)", {who, session});
+            db.execSql("insert into work.zw_pzdepttmp (k_bm,k_zz,k_session) values ('01',?,?)", {who, session});
         }
     }
     voucherwork::clearVoucherWork(db, "admin", "s1");
     const QStringList left{"admin s2", "li s1", "li s2"};
-    QCOMPARE(column(db, "select k_zz||' '||k_session from zw_pztmp order by id"), left);
-    QCOMPARE(column(db, "select k_zz||' '||k_session from zw_pzdepttmp order by id"), left);
+    QCOMPARE(column(db, "select k_zz||' '||k_session from work.zw_pztmp order by id"), left);
+    QCOMPARE(column(db, "select k_zz||' '||k_session from work.zw_pzdepttmp order by id"), left);
 
     voucherwork::addBlankCommonLine(db, "1001");
     voucherwork::addBlankCommonLine(db, "1001");

@@ -150,8 +150,8 @@ void TstModification::roundTripMovesWithinTheMonth()
         QVERIFY(!oldIds.contains(QString::number(id)));
     QCOMPARE(db.lookupValue("select group_concat(k_id||':'||k_bm||':'||k_je) from (select * from zw_pzdept order by id)"),
              QStringLiteral("%1:01:600000,%1:02:400000").arg(saved.storedIds.first()));
-    QCOMPARE(db.lookupValue("select count(*) from zw_pztmp"), QStringLiteral("0"));
-    QCOMPARE(db.lookupValue("select count(*) from zw_pzdepttmp"), QStringLiteral("0"));
+    QCOMPARE(db.lookupValue("select count(*) from work.zw_pztmp"), QStringLiteral("0"));
+    QCOMPARE(db.lookupValue("select count(*) from work.zw_pzdepttmp"), QStringLiteral("0"));
     // The other voucher of the month is untouched and numbers go on after both.
     QCOMPARE(db.lookupValue("select k_lsh from zw_pz where k_pzzl='1'"), QStringLiteral("2"));
 }

@@ -370,7 +370,7 @@ void TstReview::deleteAndModifyRefusals()
     QCOMPARE(loaded.outcome.message, modifyMessage);
     QCOMPARE(loaded.outcome.ok, modifyMessage.isEmpty());
     // Whoever may modify sees every line of the voucher; a refusal loads none.
-    QCOMPARE(count(books.db(), "select count(*) from zw_pztmp"), loaded.outcome.ok ? 2 : 0);
+    QCOMPARE(count(books.db(), "select count(*) from work.zw_pztmp"), loaded.outcome.ok ? 2 : 0);
 
     const Outcome o = voucherquery::deleteVoucher(books.db(), "admin", "2014-03-06", serial);
     QCOMPARE(o.message, message);

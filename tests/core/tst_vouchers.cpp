@@ -536,7 +536,7 @@ void TstVouchers::subFenLinesAreNeverStored()
     makeChart(books);
     VoucherEntry entry(books.db(), books.session(), books.entrySession());
     keyLines(entry, VoucherKind::Transfer, {{"50101", "转出", "100", "0"}, {"50102", "转入", "0", "100"}});
-    books.db().execSql("update zw_pztmp set k_je=1000040 where k_je<>0");
+    books.db().execSql("update work.zw_pztmp set k_je=1000040 where k_je<>0");
     const SaveResult r = entry.saveZzpz(header("2014-03-15"));
     QVERIFY(!r.outcome.ok);
     QVERIFY(r.outcome.message.contains(QStringLiteral("两位小数")));
@@ -784,7 +784,7 @@ void TstVouchers::departmentsCopiedToNewIdentities()
     const QString id = QString::number(r.storedIds.first());
     QCOMPARE(rows, (QStringList{id + "|01|600000|1|admin", id + "|02|400000|1|admin"}));
     QCOMPARE(books.db().lookupValue("select k_bm from zw_pz where k_id=?", {r.storedIds.first()}), QStringLiteral("1"));
-    QCOMPARE(count(books.db(), "select count(*) from zw_pzdepttmp"), 0);
+    QCOMPARE(count(books.db(), "select count(*) from work.zw_pzdepttmp"), 0);
 }
 
 void TstVouchers::withoutDepartmentsTheWindowIsRefused()
@@ -817,7 +817,7 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     QVERIFY2(r.outcome.message.contains("磁盘已满"), qPrintable(r.outcome.message));
     QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
     QCOMPARE(entry.lines(VoucherKind::Receipt).size(), 3);
-    QCOMPARE(count(books.db(), "select count(*) from zw_pzdepttmp"), 1);
+    QCOMPARE(count(books.db(), "select count(*) from work.zw_pzdepttmp"), 1);
 
     books.db().execSql("drop trigger boom");
     const SaveResult again = entry.saveSkpz(header("2014-03-15"));
@@ -911,8 +911,9 @@ void TstVouchers::linesOfEndedSessionsAreCleared()
             QVERIFY(e->addDepartmentAmount(line, "01", money("3"), 1).ok);
         }
     }
-    // Lines written before sessions existed belong to no session.
-    books.db().execSql("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz) values ('401','旧',1,0,'1','admin')");
+    // Lines an earlier release left in the books file: from before sessions existed (no
+    // session), and of a killed run (below).
+    books.db().execSql("insert into main.zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz) values ('401','旧',1,0,'1','admin')");
     crashed.end();    // the process is gone: its lock can be taken
     bobCrashed.end(); // another operator's: left for that operator
     // A killed process leaves its lock file behind, naming a process that no longer runs.
@@ -936,16 +937,18 @@ void TstVouchers::linesOfEndedSessionsAreCleared()
         QFile f(lockPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
-        books.db().execSql("insert into zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz,k_session) "
+        books.db().execSql("insert into main.zw_pztmp (k_kmdh,k_zy,k_je,k_je2,k_pzzl,k_zz,k_session) "
                            "values ('401','被终止的',1,0,'1','admin',?)",
                            {killedId});
     }
     const EntrySession next = EntrySession::start(books.db(), "admin");
     QVERIFY(VoucherEntry(books.db(), books.session(), next).initValue().ok);
-    QCOMPARE(column(books.db(), "select k_session from zw_pztmp where k_zz='admin'"), QStringList{alive.id()});
-    QCOMPARE(column(books.db(), "select k_session from zw_pzdepttmp where k_zz='admin'"), QStringList{alive.id()});
-    QCOMPARE(count(books.db(), "select count(*) from zw_pztmp where k_zz='bob'"), 2);
-    QCOMPARE(count(books.db(), "select count(*) from zw_pzdepttmp where k_zz='bob'"), 2);
+    QCOMPARE(column(books.db(), "select k_session from work.zw_pztmp where k_zz='admin'"), QStringList{alive.id()});
+    QCOMPARE(column(books.db(), "select k_session from work.zw_pzdepttmp where k_zz='admin'"),
+             QStringList{alive.id()});
+    QCOMPARE(count(books.db(), "select count(*) from main.zw_pztmp"), 0);
+    QCOMPARE(count(books.db(), "select count(*) from work.zw_pztmp where k_zz='bob'"), 2);
+    QCOMPARE(count(books.db(), "select count(*) from work.zw_pzdepttmp where k_zz='bob'"), 2);
 }
 
 void TstVouchers::listingAndPrintReading()

@@ -2,6 +2,7 @@
 
 #include "db/DataHome.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -42,6 +43,7 @@ void DataModule::openAccountDb(const QString &dbName)
         throw DbError(QStringLiteral("文件 %1 不是本系统的帐套数据库。\n请从备份恢复这个文件，或把它移走后重新启动程序。")
                           .arg(QFileInfo(path).absoluteFilePath()));
     }
+    schema::createWorkTables(m_account);
     m_accountDbName = dbName;
 }
 

@@ -108,7 +108,7 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
 }
 
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params, Keep)
-    : m_db(db.handle()), m_sql(sql), m_kept(true), m_connection(&db)
+    : m_db(db.handle()), m_kept(true), m_connection(&db), m_sql(sql)
 {
     sqlite3_stmt *statement = db.keptStatement(sql);
     m_stmt = statement;

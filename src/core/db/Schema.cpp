@@ -244,6 +244,18 @@ void createTable(SqlConnection &db, const QString &name)
     tx.commit();
 }
 
+void createWorkTables(SqlConnection &db)
+{
+    // No indexes: a session keys a few dozen lines, read by their identity.
+    for (const char *name : {"zw_pztmp", "zw_pzdepttmp"}) {
+        QString sql = createStatement(QString::fromLatin1(name));
+        sql.replace(0, int(qstrlen("create table ")),
+                    QStringLiteral("create table if not exists ") + QLatin1String(SqlConnection::kWorkSchema) +
+                        QLatin1Char('.'));
+        db.execSql(sql);
+    }
+}
+
 void ensureIndexes(SqlConnection &db)
 {
     QSet<QString> tablesPresent, indexesPresent;

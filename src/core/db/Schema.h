@@ -33,6 +33,11 @@ QString createStatement(const QString &name);
 
 // Drops the table if it exists, creates it with its indexes and inserts its seed rows.
 void createTable(SqlConnection &db, const QString &name);
+// The working tables of voucher entry (zw_pztmp, zw_pzdepttmp) in the connection's own
+// schema in memory (SqlConnection::kWorkSchema), when they are not there yet. The tables of
+// the same names in the file only hold what earlier releases left (an entry session's start
+// clears it).
+void createWorkTables(SqlConnection &db);
 // zw_update holding one row with the schema level date "yyyy-MM-dd".
 void createZwUpdate(SqlConnection &db, const QString &date);
 // Gives the tables of a file written by an earlier release the indexes this release reads

@@ -117,6 +117,8 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     // made it long (closing a month would wait for its own copy).
     m_checkpointer = std::make_unique<WalCheckpointer>(QFileInfo(filePath).absoluteFilePath());
     sqlite3_wal_hook(m_handle, &SqlConnection::walCommitted, this);
+    // This connection's own scratch space: see kWorkSchema.
+    execSql(QStringLiteral("attach database ':memory:' as ") + QLatin1String(kWorkSchema));
 }
 
 int SqlConnection::walCommitted(void *connection, sqlite3 *handle, const char *database, int pages)
@@ -136,27 +138,6 @@ int SqlConnection::walCommitted(void *connection, sqlite3 *handle, const char *d
     return SQLITE_OK;
 }
 
-void SqlConnection::beginScratchWrites()
-{
-    if (!m_syncRelaxed) {
-        runKept(QStringLiteral("PRAGMA synchronous=NORMAL"), {});
-        m_syncRelaxed = true;
-    }
-    ++m_scratchDepth; // only once the statement ran: a failed begin leaves no scope open
-}
-
-void SqlConnection::endScratchWrites()
-{
-    if (m_scratchDepth > 0)
-        --m_scratchDepth;
-}
-
-void SqlConnection::restoreFullSync()
-{
-    runKept(QStringLiteral("PRAGMA synchronous=FULL"), {});
-    m_syncRelaxed = false;
-}
-
 void SqlConnection::close()
 {
     if (m_handle)
@@ -164,8 +145,6 @@ void SqlConnection::close()
     m_checkpointer.reset();
     finalizeKept();
     m_handle = nullptr;
-    m_scratchDepth = 0;
-    m_syncRelaxed = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -266,7 +245,6 @@ QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, 
 
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
-    requireFullSync();
     if (params.isEmpty()) {
         // Run once (table definitions, upgrades): prepared, run and dropped.
         sqlite3 *h = handle();
@@ -293,20 +271,17 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 
 void SqlConnection::execFixed(const QString &sql)
 {
-    requireFullSync();
     runKept(sql, {});
 }
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 {
-    requireFullSync();
     runKept(sql, params);
     return sqlite3_changes(m_handle);
 }
 
 qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
 {
-    requireFullSync();
     runKept(sql, params);
     return sqlite3_last_insert_rowid(m_handle);
 }

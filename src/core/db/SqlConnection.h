@@ -64,12 +64,11 @@ public:
     // Transaction depth, kept by Transaction.
     int &transactionDepth() { return m_depth; }
 
-    // Writes between these two calls need no sync of their own (an entry session's scratch
-    // lines): their autocommits are not synced. Full sync comes back lazily, before the next
-    // other write or transaction, whose synced commit then also covers everything before it.
-    // Only outside a transaction; calls nest.
-    void beginScratchWrites();
-    void endScratchWrites();
+    // Every connection has a schema of its own in memory, "work", for rows that are nobody
+    // else's and need not last (an entry session's working lines): writing them syncs nothing,
+    // locks nothing in the file and is never seen by another connection; they go when the
+    // connection closes. Tables there are named with it ("work.zw_pztmp").
+    static constexpr const char *kWorkSchema = "work";
 
 private:
     friend class RowReader;
@@ -84,17 +83,7 @@ private:
 
     QString m_name;
     QString m_filePath;
-    // Restores full sync after scratch writes, before a write that must be durable.
-    void requireFullSync()
-    {
-        if (m_syncRelaxed && m_scratchDepth == 0)
-            restoreFullSync();
-    }
-    void restoreFullSync();
-
     int m_depth = 0;
-    int m_scratchDepth = 0;
-    bool m_syncRelaxed = false;
     QHash<QString, sqlite3_stmt *> m_kept;
     QSet<sqlite3_stmt *> m_lent; // kept statements a RowReader is reading: never dropped under it
     std::unique_ptr<WalCheckpointer> m_checkpointer;

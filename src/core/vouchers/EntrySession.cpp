@@ -1,6 +1,7 @@
 #include "vouchers/EntrySession.h"
 
 #include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 
@@ -44,6 +45,44 @@ void ensureSessionColumns(SqlConnection &db)
 
 } // namespace
 
+void EntrySession::clearEndedSessionsIn(SqlConnection &db, const QString &schema) const
+{
+    const QString lines = schema + QStringLiteral("zw_pztmp");
+    const QString departments = schema + QStringLiteral("zw_pzdepttmp");
+    QStringList sessions;
+    {
+        QSqlQuery q = db.openSelect(QStringLiteral("select distinct coalesce(k_session,'') from ") + lines +
+                                        QStringLiteral(" where k_zz=? union select distinct coalesce(k_session,'') "
+                                                       "from ") +
+                                        departments + QStringLiteral(" where k_zz=?"),
+                                    {m_operator, m_operator});
+        while (q.next())
+            sessions << q.value(0).toString();
+    }
+    for (const QString &other : std::as_const(sessions)) {
+        if (other == m_id)
+            continue;
+        // Taking the lock over proves the session ended; holding it while the rows go keeps
+        // a second cleaner away. A token that is no file name never had a lock.
+        std::unique_ptr<QLockFile> lock;
+        if (isPlainToken(other)) {
+            lock = std::make_unique<QLockFile>(m_lockFolder + QLatin1Char('/') + other + kLockSuffix);
+            lock->setStaleLockTime(0);
+            if (!lock->tryLock(0))
+                continue;
+        }
+        Transaction tx(db);
+        db.execSql(QStringLiteral("delete from ") + lines + QStringLiteral(" where k_zz=? and coalesce(k_session,'')=?"),
+                   {m_operator, other});
+        db.execSql(QStringLiteral("delete from ") + departments +
+                       QStringLiteral(" where k_zz=? and coalesce(k_session,'')=?"),
+                   {m_operator, other});
+        tx.commit();
+        if (lock)
+            lock->unlock(); // removes the file
+    }
+}
+
 EntrySession::EntrySession() = default;
 EntrySession::~EntrySession() { end(); }
 EntrySession::EntrySession(EntrySession &&) noexcept = default;
@@ -73,6 +112,7 @@ EntrySession EntrySession::start(SqlConnection &db, const QString &operatorName)
     if (!s.m_lock->tryLock(0))
         throw DbError(QStringLiteral("无法写入凭证录入的锁文件 %1，请检查该文件夹是否可写。").arg(s.m_lockFolder));
     ensureSessionColumns(db);
+    schema::createWorkTables(db);
     return s;
 }
 
@@ -86,35 +126,11 @@ void EntrySession::end()
 
 void EntrySession::clearEndedSessions(SqlConnection &db) const
 {
-    QStringList sessions;
-    {
-        QSqlQuery q = db.openSelect(QStringLiteral("select distinct coalesce(k_session,'') from zw_pztmp where k_zz=? "
-                                                   "union select distinct coalesce(k_session,'') from zw_pzdepttmp "
-                                                   "where k_zz=?"),
-                                    {m_operator, m_operator});
-        while (q.next())
-            sessions << q.value(0).toString();
-    }
-    for (const QString &other : std::as_const(sessions)) {
-        if (other == m_id)
-            continue;
-        // Taking the lock over proves the session ended; holding it while the rows go keeps
-        // a second cleaner away. A token that is no file name never had a lock.
-        std::unique_ptr<QLockFile> lock;
-        if (isPlainToken(other)) {
-            lock = std::make_unique<QLockFile>(m_lockFolder + QLatin1Char('/') + other + kLockSuffix);
-            lock->setStaleLockTime(0);
-            if (!lock->tryLock(0))
-                continue;
-        }
-        Transaction tx(db);
-        db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and coalesce(k_session,'')=?"), {m_operator, other});
-        db.execSql(QStringLiteral("delete from zw_pzdepttmp where k_zz=? and coalesce(k_session,'')=?"),
-                   {m_operator, other});
-        tx.commit();
-        if (lock)
-            lock->unlock(); // removes the file
-    }
+    // The file's tables hold what earlier releases left there; the connection's own hold
+    // sessions of this connection that ended without clearing.
+    const QString work = QLatin1String(SqlConnection::kWorkSchema) + QLatin1Char('.');
+    for (const QString &schema : {QStringLiteral("main."), work})
+        clearEndedSessionsIn(db, schema);
     // Locks of ended sessions that left no lines go too.
     const QStringList locks = QDir(m_lockFolder).entryList({QStringLiteral("*") + kLockSuffix}, QDir::Files);
     for (const QString &name : locks) {

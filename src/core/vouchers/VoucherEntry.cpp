@@ -47,29 +47,6 @@ bool wholeFen(Money m) { return m.units() % (Money::kScale / 100) == 0; }
 
 QString moreThanTwoDecimals() { return QStringLiteral("凭证金额最多两位小数（元、角、分）！"); }
 
-// Writes to the working lines of a session that need no sync of their own: they are scratch
-// rows of a session that, after a power cut, is over and whose lines are cleared anyway.
-// The save that turns them into a voucher is a fully synced commit.
-class ScratchWrites {
-public:
-    explicit ScratchWrites(SqlConnection &db) : m_db(db), m_on(db.transactionDepth() == 0)
-    {
-        if (m_on)
-            m_db.beginScratchWrites();
-    }
-    ~ScratchWrites()
-    {
-        if (m_on)
-            m_db.endScratchWrites();
-    }
-    ScratchWrites(const ScratchWrites &) = delete;
-    ScratchWrites &operator=(const ScratchWrites &) = delete;
-
-private:
-    SqlConnection &m_db;
-    bool m_on;
-};
-
 // A detail account of the year: it exists and has no sub-account (a longer code it prefixes).
 const QString kIsDetail = QStringLiteral(
     "exists (select 1 from zw_kmzh a where a.k_kmdh=%1 and a.k_nian=%2) and not exists (select 1 from zw_kmzh b "
@@ -97,39 +74,9 @@ bool isWholeNumberUpTo3(const QString &text)
 
 } // namespace
 
-VoucherEntry::KeyingBatch::KeyingBatch(VoucherEntry &entry) : m_db(entry.m_db)
-{
-    if (m_db.transactionDepth() == 0) {
-        m_db.beginScratchWrites();
-        m_scratch = true;
-    }
-    try {
-        m_tx = std::make_unique<Transaction>(m_db);
-    } catch (...) {
-        restoreSync();
-        throw;
-    }
-}
+VoucherEntry::KeyingBatch::KeyingBatch(VoucherEntry &entry) : m_tx(entry.m_db) {}
 
-VoucherEntry::KeyingBatch::~KeyingBatch()
-{
-    m_tx.reset(); // rolls back when not committed
-    restoreSync();
-}
-
-void VoucherEntry::KeyingBatch::commit()
-{
-    m_tx->commit();
-    restoreSync();
-}
-
-void VoucherEntry::KeyingBatch::restoreSync()
-{
-    if (!m_scratch)
-        return;
-    m_scratch = false;
-    m_db.endScratchWrites();
-}
+void VoucherEntry::KeyingBatch::commit() { m_tx.commit(); }
 
 QString voucherKindCode(VoucherKind kind) { return QString::number(int(kind)); }
 
@@ -246,7 +193,7 @@ QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
 {
     QList<WorkLine> out;
     static const QString sql = QStringLiteral("select ") + kLineColumns +
-                               QStringLiteral(" from zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id");
+                               QStringLiteral(" from work.zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id");
     RowReader q(m_db, sql, {voucherKindCode(kind), m_session.operatorName, m_sessionId}, RowReader::KeepPrepared);
     while (q.next())
         out << lineFrom(q);
@@ -256,7 +203,7 @@ QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
 std::optional<WorkLine> VoucherEntry::line(qint64 id) const
 {
     static const QString sql =
-        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from zw_pztmp where id=? and k_zz=? and k_session=?");
+        QStringLiteral("select ") + kLineColumns + QStringLiteral(" from work.zw_pztmp where id=? and k_zz=? and k_session=?");
     RowReader q(m_db, sql, {id, m_session.operatorName, m_sessionId}, RowReader::KeepPrepared);
     std::optional<WorkLine> l;
     if (q.next())
@@ -266,7 +213,7 @@ std::optional<WorkLine> VoucherEntry::line(qint64 id) const
 
 bool VoucherEntry::ownsLine(qint64 id) const
 {
-    return m_db.lookupVariant(QStringLiteral("select id from zw_pztmp where id=? and k_zz=? and k_session=?"),
+    return m_db.lookupVariant(QStringLiteral("select id from work.zw_pztmp where id=? and k_zz=? and k_session=?"),
                               {id, m_session.operatorName, m_sessionId})
         .isValid();
 }
@@ -274,17 +221,15 @@ bool VoucherEntry::ownsLine(qint64 id) const
 qint64 VoucherEntry::addRow(VoucherKind kind)
 {
     requireSession();
-    ScratchWrites scratch(m_db);
     return m_db.execInsert(
-        QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz,k_session) "
+        QStringLiteral("insert into work.zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz,k_session) "
                        "values ('','','',0,0,0,'0','',?,?,?)"),
         {voucherKindCode(kind), m_session.operatorName, m_sessionId});
 }
 
 bool VoucherEntry::deleteLine(qint64 id)
 {
-    ScratchWrites scratch(m_db);
-    return m_db.execCount(QStringLiteral("delete from zw_pztmp where id=? and k_zz=? and k_session=?"),
+    return m_db.execCount(QStringLiteral("delete from work.zw_pztmp where id=? and k_zz=? and k_session=?"),
                           {id, m_session.operatorName, m_sessionId}) > 0;
 }
 
@@ -294,8 +239,7 @@ Outcome VoucherEntry::setSummary(qint64 id, const QString &summary)
     const Outcome check = textrules::checkText(text, QStringLiteral("摘要"), textrules::kSummaryLength);
     if (!check)
         return check;
-    ScratchWrites scratch(m_db);
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_zy=? where id=? and k_zz=? and k_session=?"),
+    m_db.execSql(QStringLiteral("update work.zw_pztmp set k_zy=? where id=? and k_zz=? and k_session=?"),
                  {text, id, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
@@ -319,8 +263,7 @@ Outcome VoucherEntry::setLineAccount(qint64 id, const QString &typedCode)
     const QString name = ok ? m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=?"),
                                                {code, m_session.workYear})
                             : QString();
-    ScratchWrites scratch(m_db);
-    if (m_db.execCount(QStringLiteral("update zw_pztmp set k_km=?,k_kmdh=? where id=? and k_zz=? and k_session=?"),
+    if (m_db.execCount(QStringLiteral("update work.zw_pztmp set k_km=?,k_kmdh=? where id=? and k_zz=? and k_session=?"),
                        {name, stored, id, m_session.operatorName, m_sessionId}) == 0)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     if (!ok)
@@ -336,8 +279,7 @@ Outcome VoucherEntry::pickLineAccount(qint64 id, const QString &code)
         return Outcome::refuse(QStringLiteral("科目代号“%1”不存在或不是明细科目！").arg(code));
     const QString name = m_db.lookupValue(QStringLiteral("select k_km from zw_kmzh where k_kmdh=? and k_nian=?"),
                                           {code, m_session.workYear});
-    ScratchWrites scratch(m_db);
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_kmdh=?,k_km=? where id=? and k_zz=? and k_session=?"),
+    m_db.execSql(QStringLiteral("update work.zw_pztmp set k_kmdh=?,k_km=? where id=? and k_zz=? and k_session=?"),
                  {code, name, id, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
@@ -350,11 +292,10 @@ Outcome VoucherEntry::setAmount(qint64 id, Money amount, AmountSide side)
         return Outcome::refuse(moreThanTwoDecimals());
     // One statement: a receipt or payment line, or the debit side, takes the amount as k_je.
     const int credit = side == AmountSide::Credit ? 1 : 0;
-    ScratchWrites scratch(m_db);
     // The amount of a line split over departments (k_bm '1') is the sum of its split: only
     // the split changes it, so such a line takes nothing but its own amount again.
     const qint64 units = amount.units();
-    if (m_db.execCount(QStringLiteral("update zw_pztmp set k_je=case when k_pzzl='3' and ?=1 then 0 else ? end, "
+    if (m_db.execCount(QStringLiteral("update work.zw_pztmp set k_je=case when k_pzzl='3' and ?=1 then 0 else ? end, "
                                       "k_je2=case when k_pzzl='3' and ?=1 then ? else 0 end "
                                       "where id=? and k_zz=? and k_session=? and (coalesce(k_bm,'0')<>'1' or "
                                       "(k_je=case when k_pzzl='3' and ?=1 then 0 else ? end and "
@@ -378,8 +319,7 @@ Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
     // changes it.
     if (l->departments && (l->amount != debit || l->amount2 != credit))
         return Outcome::refuse(msgSplitLineAmount());
-    ScratchWrites scratch(m_db);
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=? where id=? and k_zz=? and k_session=?"),
+    m_db.execSql(QStringLiteral("update work.zw_pztmp set k_je=?,k_je2=? where id=? and k_zz=? and k_session=?"),
                  {debit.units(), credit.units(), id, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
@@ -441,7 +381,7 @@ std::optional<DepartmentSplit> VoucherEntry::openDepartments(qint64 lineId) cons
     case VoucherKind::Transfer: s.side = (l->amount.isZero() && !l->amount2.isZero()) ? 2 : 1; break;
     }
     QSqlQuery q = m_db.openSelect(
-        QStringLiteral("select a.id,a.k_bm,b.k_mc,a.k_je,a.k_jdfx from zw_pzdepttmp a left join zw_dept b "
+        QStringLiteral("select a.id,a.k_bm,b.k_mc,a.k_je,a.k_jdfx from work.zw_pzdepttmp a left join zw_dept b "
                        "on a.k_bm=b.k_dh where a.k_zz=? and a.k_session=? and a.k_id=? order by a.id desc"),
         {m_session.operatorName, m_sessionId, lineId});
     MoneySum total;
@@ -476,24 +416,23 @@ Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departme
         side = 1;
     else if (side != 2)
         side = 1;
-    ScratchWrites scratch(m_db);
     Transaction tx(m_db);
     const QVariant existing = m_db.lookupVariant(
-        QStringLiteral("select id from zw_pzdepttmp where k_bm=? and k_id=? and k_zz=? and k_session=? order by id "
+        QStringLiteral("select id from work.zw_pzdepttmp where k_bm=? and k_id=? and k_zz=? and k_session=? order by id "
                        "limit 1"),
         {departmentCode, lineId, m_session.operatorName, m_sessionId});
     if (existing.isValid()) {
         MoneySum after;
         after += Money::fromStored(
-            m_db.lookupVariant(QStringLiteral("select k_je from zw_pzdepttmp where id=?"), {existing}));
+            m_db.lookupVariant(QStringLiteral("select k_je from work.zw_pzdepttmp where id=?"), {existing}));
         after += amount;
         if (!after.ok() || !withinLimit(*after.value()))
             return Outcome::refuse(amountTooLarge());
-        m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_je=? where id=?"), {after.value()->units(), existing});
+        m_db.execSql(QStringLiteral("update work.zw_pzdepttmp set k_je=? where id=?"), {after.value()->units(), existing});
     } else {
         if (!withinLimit(amount))
             return Outcome::refuse(amountTooLarge());
-        m_db.execSql(QStringLiteral("insert into zw_pzdepttmp (k_bm,k_je,k_zz,k_id,k_jdfx,k_session) "
+        m_db.execSql(QStringLiteral("insert into work.zw_pzdepttmp (k_bm,k_je,k_zz,k_id,k_jdfx,k_session) "
                                     "values (?,?,?,?,?,?)"),
                      {departmentCode, amount.units(), m_session.operatorName, lineId, side, m_sessionId});
     }
@@ -511,20 +450,18 @@ Outcome VoucherEntry::modifyDepartmentAmount(qint64 rowId, const QString &depart
         return Outcome::refuse(moreThanTwoDecimals());
     if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
         return Outcome::refuse(QStringLiteral("部门不存在！"));
-    if (!m_db.lookupVariant(QStringLiteral("select id from zw_pzdepttmp where id=? and k_zz=? and k_session=?"),
+    if (!m_db.lookupVariant(QStringLiteral("select id from work.zw_pzdepttmp where id=? and k_zz=? and k_session=?"),
                             {rowId, m_session.operatorName, m_sessionId})
              .isValid())
         return Outcome::refuse(QStringLiteral("部门发生额不存在！"));
-    ScratchWrites scratch(m_db);
-    m_db.execSql(QStringLiteral("update zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=? and k_session=?"),
+    m_db.execSql(QStringLiteral("update work.zw_pzdepttmp set k_bm=?,k_je=? where id=? and k_zz=? and k_session=?"),
                  {departmentCode, amount.units(), rowId, m_session.operatorName, m_sessionId});
     return Outcome::success();
 }
 
 bool VoucherEntry::deleteDepartmentAmount(qint64 rowId)
 {
-    ScratchWrites scratch(m_db);
-    return m_db.execCount(QStringLiteral("delete from zw_pzdepttmp where id=? and k_zz=? and k_session=?"),
+    return m_db.execCount(QStringLiteral("delete from work.zw_pzdepttmp where id=? and k_zz=? and k_session=?"),
                           {rowId, m_session.operatorName, m_sessionId}) > 0;
 }
 
@@ -540,9 +477,8 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
         return Outcome::refuse(amountTooLarge());
     const Money total = *sum.value();
     const std::optional<WorkLine> l = line(lineId);
-    ScratchWrites scratch(m_db);
     if (split->rows.isEmpty()) {
-        m_db.execSql(QStringLiteral("update zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=? "
+        m_db.execSql(QStringLiteral("update work.zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=? "
                                     "and k_session=?"),
                      {lineId, m_session.operatorName, m_sessionId});
         return Outcome::success();
@@ -550,7 +486,7 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
     Money debit = total, credit;
     if (l->kind == VoucherKind::Transfer && (split->sideFixed ? split->side : side) == 2)
         std::swap(debit, credit);
-    m_db.execSql(QStringLiteral("update zw_pztmp set k_je=?,k_je2=?,k_bm='1',k_btn=? where id=? and k_zz=? "
+    m_db.execSql(QStringLiteral("update work.zw_pztmp set k_je=?,k_je2=?,k_bm='1',k_btn=? where id=? and k_zz=? "
                                 "and k_session=?"),
                  {debit.units(), credit.units(), QStringLiteral("是"), lineId, m_session.operatorName, m_sessionId});
     return Outcome::success();
@@ -571,7 +507,7 @@ VoucherEntry::CommonHeader VoucherEntry::pullCommonVoucher(const QString &common
         header.code = q.value(0).toString();
         header.label = q.value(1).toString() + QStringLiteral("...");
     }
-    m_db.execSql(QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz,"
+    m_db.execSql(QStringLiteral("insert into work.zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_bm,k_btn,k_pzzl,k_zz,"
                                 "k_session) select a.k_kmdh,b.k_km,a.k_zy,0,0,0,'0','',?,?,? from zw_cypzmx a,"
                                 "zw_kmzh b where a.k_kmdh=b.k_kmdh and trim(coalesce(a.k_zy,''))<>'' and b.k_nian=? "
                                 "and a.k_dh=? order by a.id"),
@@ -654,12 +590,12 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     // Blank lines go: no account, no summary or no amount; on transfers also lines that carry
     // both a debit and a credit. Only this tab's lines are touched.
     if (kind == VoucherKind::Transfer)
-        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_session=? and k_pzzl=? and (k_kmdh is "
+        m_db.execSql(QStringLiteral("delete from work.zw_pztmp where k_zz=? and k_session=? and k_pzzl=? and (k_kmdh is "
                                     "null or trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or (k_je=0 and k_je2=0) "
                                     "or (k_je<>0 and k_je2<>0))"),
                      {owner, m_sessionId, kindCode});
     else
-        m_db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_session=? and k_pzzl=? and (k_kmdh is "
+        m_db.execSql(QStringLiteral("delete from work.zw_pztmp where k_zz=? and k_session=? and k_pzzl=? and (k_kmdh is "
                                     "null or trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or k_je=0)"),
                      {owner, m_sessionId, kindCode});
 
@@ -671,7 +607,7 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     // The year is bound where it is used: a constant row joined in would be materialised and
     // sorted in a scratch table at every save.
     static const QString firstNotDetail =
-        QStringLiteral("select p.id from zw_pztmp p where p.k_zz=? and p.k_session=? and p.k_pzzl=? and not (") +
+        QStringLiteral("select p.id from work.zw_pztmp p where p.k_zz=? and p.k_session=? and p.k_pzzl=? and not (") +
         kIsDetail.arg(QStringLiteral("p.k_kmdh"), QStringLiteral("?")) + QStringLiteral(") order by p.id limit 1");
     const QVariant notDetail =
         m_db.lookupVariant(firstNotDetail, {owner, m_sessionId, kindCode, m_session.workYear, m_session.workYear});
@@ -742,7 +678,7 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
         "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
         "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','','',?,'2','2','2','2',?)");
     static const QString copyDepartments = QStringLiteral(
-        "insert into zw_pzdept (k_bm,k_id,k_je,k_zz,k_jdfx) select k_bm,?,k_je,k_zz,k_jdfx from zw_pzdepttmp "
+        "insert into zw_pzdept (k_bm,k_id,k_je,k_zz,k_jdfx) select k_bm,?,k_je,k_zz,k_jdfx from work.zw_pzdepttmp "
         "where k_id=? and k_zz=? and k_session=? order by id");
     const QString year = dates::year(date);
     const QString monthText = dates::month(date);

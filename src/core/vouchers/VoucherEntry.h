@@ -3,6 +3,7 @@
 #include "common/ComboItems.h"
 #include "common/Money.h"
 #include "common/Outcome.h"
+#include "db/Transaction.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@ namespace qv {
 
 class EntrySession;
 class SqlConnection;
-class Transaction;
+
 struct SessionState;
 
 // The three kinds of voucher: receipt (收款凭证), payment (付款凭证), transfer (转帐凭证).
@@ -120,23 +121,17 @@ public:
     // closed) the entry shows no lines and refuses to add any.
     VoucherEntry(SqlConnection &db, const SessionState &session, const EntrySession &entrySession);
 
-    // Several keying steps written as one transaction without a sync of its own: working lines
-    // are scratch rows (after a power cut their session is over and they are cleared), only
-    // the save is a durable commit. The command line keys a whole voucher so; the window
-    // posts every cell on its own, each write likewise unsynced. Not committed, nothing stays.
+    // Several keying steps written as one transaction (the command line keys a whole voucher
+    // so; the window posts every cell on its own). Working lines are in the connection's own
+    // schema in memory: keying writes nothing to the books file, only the save is a durable
+    // commit. Not committed, nothing stays.
     class KeyingBatch {
     public:
         explicit KeyingBatch(VoucherEntry &entry);
-        ~KeyingBatch();
-        KeyingBatch(const KeyingBatch &) = delete;
-        KeyingBatch &operator=(const KeyingBatch &) = delete;
         void commit();
 
     private:
-        void restoreSync();
-        SqlConnection &m_db;
-        bool m_scratch = false;
-        std::unique_ptr<Transaction> m_tx;
+        Transaction m_tx;
     };
 
     // ---- opening and new vouchers -------------------------------------------------------

@@ -125,14 +125,14 @@ ModifyLoad VoucherModification::load(const QString &date, int serial)
             amount2 = credit;
         const bool split = lines.value(6).toString() == QLatin1String("1");
         const qint64 workId = m_db.execInsert(
-            QStringLiteral("insert into zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_id2,k_bm,k_btn,k_pzzl,k_zz,"
+            QStringLiteral("insert into work.zw_pztmp (k_kmdh,k_km,k_zy,k_je,k_je2,k_id,k_id2,k_bm,k_btn,k_pzzl,k_zz,"
                            "k_session) values (?,?,?,?,?,0,?,?,?,?,?,?)"),
             {code, lines.value(2).toString(), lines.value(3).toString(), amount, amount2, storedId,
              split ? QStringLiteral("1") : QStringLiteral("0"), split ? QStringLiteral("是") : QString(), kindCode,
              owner, sessionId});
-        m_db.execSql(QStringLiteral("update zw_pztmp set k_id=? where id=?"), {workId, workId});
+        m_db.execSql(QStringLiteral("update work.zw_pztmp set k_id=? where id=?"), {workId, workId});
         // The line's department amounts follow it to its working identity.
-        m_db.execSql(QStringLiteral("insert into zw_pzdepttmp (k_bm,k_id,k_je,k_zz,k_jdfx,k_session) select k_bm,?,"
+        m_db.execSql(QStringLiteral("insert into work.zw_pzdepttmp (k_bm,k_id,k_je,k_zz,k_jdfx,k_session) select k_bm,?,"
                                     "k_je,?,k_jdfx,? from zw_pzdept where k_id=? order by id"),
                      {workId, owner, sessionId, storedId});
     }

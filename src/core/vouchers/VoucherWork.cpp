@@ -8,8 +8,8 @@ namespace qv::voucherwork {
 void clearVoucherWork(SqlConnection &db, const QString &operatorName, const QString &sessionId)
 {
     Transaction tx(db);
-    db.execSql(QStringLiteral("delete from zw_pztmp where k_zz=? and k_session=?"), {operatorName, sessionId});
-    db.execSql(QStringLiteral("delete from zw_pzdepttmp where k_zz=? and k_session=?"), {operatorName, sessionId});
+    db.execSql(QStringLiteral("delete from work.zw_pztmp where k_zz=? and k_session=?"), {operatorName, sessionId});
+    db.execSql(QStringLiteral("delete from work.zw_pzdepttmp where k_zz=? and k_session=?"), {operatorName, sessionId});
     tx.commit();
 }
 

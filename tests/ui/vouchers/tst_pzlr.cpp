@@ -238,7 +238,7 @@ private Q_SLOTS:
         // Leaving discards the lines under entry.
         key(Qt::Key_Escape);
         QVERIFY(!w.isVisible());
-        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
+        QCOMPARE(books.db().lookupValue("select count(*) from work.zw_pztmp"), QString("0"));
     }
 
     void amountCellTakesOnlyValidAmounts_data()
@@ -603,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->lineAt(0).summary, QString("窗口的"));
         key(Qt::Key_Escape); // closing clears the window's lines only
-        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
+        QCOMPARE(books.db().lookupValue("select count(*) from work.zw_pztmp"), QString("0"));
     }
 
     void departmentButtonNeedsAnAccountAndDepartments()
@@ -780,7 +780,7 @@ private Q_SLOTS:
         QCOMPARE(rows[0].serial, 1);
         QCOMPARE(rows[0].kindNumber, 1);
         QCOMPARE(books.db().lookupValue("select k_rq from zw_pz where k_lsh=1"), d + "20");
-        QCOMPARE(books.db().lookupValue("select count(*) from zw_pztmp"), QString("0"));
+        QCOMPARE(books.db().lookupValue("select count(*) from work.zw_pztmp"), QString("0"));
     }
 
     void pictures()
