@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     };
     // batch: the voucher's lines keyed in one KeyingBatch, as the command line keys them;
     // otherwise every cell is posted on its own, as the window posts it. Either way working
-    // lines are written without a sync of their own and the save is the one durable commit.
+    // lines are written to the connection's memory and the save is the one durable commit.
     auto pass = [&](bool batch) {
         Pass p;
         QElapsedTimer all;
