@@ -222,14 +222,23 @@ QStringList allTableNames()
     return out;
 }
 
-QString createStatement(const QString &name)
+namespace {
+
+// "(column type, …)" of a table.
+QString columnList(const QString &name)
 {
     const Table &t = table(name);
     QStringList columns;
     for (const Column &c : t.columns)
         columns << QLatin1Char('[') + c.name + QStringLiteral("] ") + sqlType(c.type);
-    return QStringLiteral("create table [") + t.name + QStringLiteral("] (") + columns.join(QStringLiteral(" ,")) +
-           QLatin1Char(')');
+    return QLatin1Char('(') + columns.join(QStringLiteral(" ,")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString createStatement(const QString &name)
+{
+    return QStringLiteral("create table [") + table(name).name + QStringLiteral("] ") + columnList(name);
 }
 
 void createTable(SqlConnection &db, const QString &name)
@@ -247,13 +256,9 @@ void createTable(SqlConnection &db, const QString &name)
 void createWorkTables(SqlConnection &db)
 {
     // No indexes: a session keys a few dozen lines, read by their identity.
-    for (const char *name : {"zw_pztmp", "zw_pzdepttmp"}) {
-        QString sql = createStatement(QString::fromLatin1(name));
-        sql.replace(0, int(qstrlen("create table ")),
-                    QStringLiteral("create table if not exists ") + QLatin1String(SqlConnection::kWorkSchema) +
-                        QLatin1Char('.'));
-        db.execSql(sql);
-    }
+    for (const QString &name : {QStringLiteral("zw_pztmp"), QStringLiteral("zw_pzdepttmp")})
+        db.execSql(QStringLiteral("create table if not exists ") + QLatin1String(SqlConnection::kWorkSchema) +
+                   QStringLiteral(".[") + name + QStringLiteral("] ") + columnList(name));
 }
 
 void ensureIndexes(SqlConnection &db)
