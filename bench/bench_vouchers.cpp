@@ -147,12 +147,15 @@ int main(int argc, char *argv[])
 
     // The processor time counts this program's own work, the system calls that write and
     // sync the file included; on a loaded machine it is the figure to read against a target.
+    // The targets were set on a disk whose durable commit took 0.2 ms: three times that for a
+    // save, three times two commits for keying and saving. The disk of a shared machine is
+    // slower at times; "x floor" reads a row against this run's own floor.
     bench::Table table({"benchmark", "vouchers", "lines", "total ms", "vouchers/s", "ms/voucher", "cpu ms/voucher",
-                        "target ms"});
+                        "x floor", "target ms"});
     auto row = [&](const QString &name, double ms, double cpu, qint64 lines, const QString &target) {
         table.add({name, QString::number(vouchers), QString::number(lines), QString::number(ms, 'f', 0),
                    QString::number(vouchers * 1000.0 / ms, 'f', 0), QString::number(ms / vouchers, 'f', 3),
-                   QString::number(cpu / vouchers, 'f', 3), target});
+                   QString::number(cpu / vouchers, 'f', 3), QString::number(ms / floorMs, 'f', 1), target});
     };
     row(QStringLiteral("floor: one durable commit of six rows"), floorMs, floorCpuMs, vouchers * 6, QString());
     row(QStringLiteral("keying lines, each cell posted (window)"), cells.keyMs, cells.keyCpu, cells.lines, QString());
