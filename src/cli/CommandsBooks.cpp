@@ -116,15 +116,16 @@ void exportTable(CliContext &ctx, const QString &path, const QString &sheetName,
 #endif
 }
 
-// The stored ledger rows: printed one a line, or exported as the ledger grid shows them.
+// The ledger rows, with the balance after each row and its side as ledger paper shows them:
+// printed one a line, or exported as the ledger grid shows them.
 int showLedger(CliContext &ctx, const Query &q, const QList<LedgerRow> &rows, const QString &sheetName)
 {
     if (!q.xlsx.isEmpty()) {
         QList<QVariantList> cells;
         for (const LedgerRow &r : rows)
             cells << QVariantList{r.account, r.accountName, r.date, r.voucherText, r.summary,
-                                  QVariant::fromValue(r.debit), QVariant::fromValue(r.credit), r.direction,
-                                  QVariant::fromValue(r.balance), r.counterAccount};
+                                  QVariant::fromValue(r.debit), QVariant::fromValue(r.credit), r.balanceSide,
+                                  QVariant::fromValue(r.runningBalance), r.counterAccount};
         exportTable(ctx, q.xlsx, sheetName,
                     {QStringLiteral("科目编号"), QStringLiteral("科目名称"), QStringLiteral("发生日期"),
                      QStringLiteral("凭证字号"), QStringLiteral("摘要"), QStringLiteral("借方金额"),
@@ -135,8 +136,8 @@ int showLedger(CliContext &ctx, const Query &q, const QList<LedgerRow> &rows, co
     }
     ctx.setHeader({"k_rq", "k_pzzh", "k_zy", "k_jf", "k_df", "k_jdfx", "k_ye", "k_dfkm", "k_flag", "k_kmdh"});
     for (const LedgerRow &r : rows)
-        ctx.row({r.date, r.voucherText, r.summary, r.debit.toFixed2(), r.credit.toFixed2(), r.direction,
-                 r.balance.toFixed2(), r.counterAccount, r.kind, r.account});
+        ctx.row({r.date, r.voucherText, r.summary, r.debit.toFixed2(), r.credit.toFixed2(), r.balanceSide,
+                 r.runningBalance.toFixed2(), r.counterAccount, r.kind, r.account});
     return 0;
 }
 

@@ -4,8 +4,6 @@
 
 #include "common/Money.h"
 
-#include <optional>
-
 namespace qv::report {
 
 namespace {
@@ -15,81 +13,23 @@ QString periodText(const LedgerPeriod &period)
     return period.year + QStringLiteral("年") + (period.month.isEmpty() ? QString() : period.month + QStringLiteral("月"));
 }
 
-// Rows that state a balance in k_ye: opening, day totals and year to date. Postings keep 0 there
-// and month totals their net movement.
-bool statesBalance(const QString &kind)
-{
-    return kind == QLatin1String("1") || kind == QLatin1String("2") || kind == QLatin1String("4");
-}
-
-// A movement as it moves the balance kept on the account's own side.
-Money signedMovement(const LedgerRow &r)
-{
-    return r.direction == QStringLiteral("贷") ? r.credit - r.debit : r.debit - r.credit;
-}
-
-// The balance after each row of one account's rows [first, end), or nothing where the rows give
-// none to start from. The stored balance on balance rows; elsewhere the balance moved by the
-// movements since. Without an opening row, the start is worked back from the first later
-// balance row, which includes every movement before it.
-void runningBalances(const QList<LedgerRow> &rows, int first, int end, const QString &movement,
-                     QList<std::optional<Money>> &out)
-{
-    std::optional<Money> start;
-    for (int i = first; i < end && !start; ++i)
-        if (rows.at(i).kind == QLatin1String("1"))
-            start = rows.at(i).balance;
-    for (int i = first; i < end && !start; ++i) {
-        if (!statesBalance(rows.at(i).kind))
-            continue;
-        MoneySum s(rows.at(i).balance);
-        for (int j = first; j < i; ++j)
-            if (rows.at(j).kind == movement)
-                s -= signedMovement(rows.at(j));
-        start = s.value();
-        if (!start)
-            return;
-    }
-    if (!start)
-        return;
-    MoneySum run(*start);
-    for (int i = first; i < end; ++i) {
-        const LedgerRow &r = rows.at(i);
-        if (r.kind == movement)
-            run += signedMovement(r);
-        else if (statesBalance(r.kind) && r.kind != QLatin1String("1"))
-            run = MoneySum(r.balance);
-        out[i] = r.kind == QLatin1String("1") ? std::optional<Money>(r.balance) : run.value();
-    }
-}
-
-// The ledger rows as the templates read them, with four columns of their own:
-// - jf0/df0: the amounts of the rows that are the period's movements, for page and carried
-//   totals. These are the postings ('0') in the detail ledger and the journal. The general
-//   ledger has no postings; its month totals ('3') are its movements. Every other kind restates
-//   movements already listed (day and month totals sum postings, year to date sums the months,
-//   the opening row is a balance), so counting them as well would count amounts twice.
-// - ye0/jdfx0: the balance after the row and its side, which ledger paper shows on every row
-//   (the stored k_ye is 0 on postings and the net movement on month totals); empty where the
-//   rows give no balance.
+// The ledger rows as the templates read them. k_jdfx and k_ye carry what ledger paper shows on
+// every row, the balance after the row and the side it stands on (the ledger queries work them
+// out); ye0 and jdfx0 repeat them for templates that name them so. jf0 and df0 carry the amounts
+// of the rows that are the period's movements, for page and carried totals: the postings ('0')
+// in the detail ledger and the journal; the general ledger has no postings, and its month totals
+// ('3') are its movements. Every other kind restates movements already listed (day and month
+// totals sum postings, year to date sums the months, the opening row is a balance), so counting
+// them as well would count amounts twice.
 DataSet ledgerData(const QList<LedgerRow> &rows, const QString &movement)
 {
-    QList<std::optional<Money>> balances(rows.size());
-    for (int first = 0, end = 0; first < rows.size(); first = end) {
-        end = first + 1;
-        while (end < rows.size() && rows.at(end).account == rows.at(first).account)
-            ++end;
-        runningBalances(rows, first, end, movement, balances);
-    }
     DataSet data;
     data.fields = QStringList{"k_kmdh", "k_km", "k_rq",   "k_pzzh", "k_zy", "k_dfkm", "k_jf",  "k_df",
                               "k_jdfx", "k_ye", "k_flag", "jf0",    "df0",  "ye0",    "jdfx0"};
     data.moneyFields = QList<bool>{false, false, false, false, false, false, true, true,
                                    false, true,  false, true,  true,  true,  false};
-    for (int i = 0; i < rows.size(); ++i) {
-        const LedgerRow &r = rows.at(i);
+    for (const LedgerRow &r : rows) {
         const bool counted = r.kind == movement;
-        const std::optional<Money> &balance = balances.at(i);
         data.rows << QVariantList{r.account,
                                   r.accountName,
                                   r.date,
@@ -98,13 +38,13 @@ DataSet ledgerData(const QList<LedgerRow> &rows, const QString &movement)
                                   r.counterAccount,
                                   QVariant::fromValue(r.debit),
                                   QVariant::fromValue(r.credit),
-                                  r.direction,
-                                  QVariant::fromValue(r.balance),
+                                  r.balanceSide,
+                                  QVariant::fromValue(r.runningBalance),
                                   r.kind,
                                   QVariant::fromValue(counted ? r.debit : Money()),
                                   QVariant::fromValue(counted ? r.credit : Money()),
-                                  balance ? QVariant::fromValue(*balance) : QVariant(),
-                                  balance ? QVariant(r.direction) : QVariant()};
+                                  QVariant::fromValue(r.runningBalance),
+                                  r.balanceSide};
     }
     return data;
 }

@@ -13,9 +13,10 @@ class Report;
 
 // The printed books, prepared the same way for the preview windows and the command line. The
 // title names the account (code-name) or, for an empty label, all accounts; the period reads
-// "2014年" or "2014年03月". Every row shows the balance after it; an account running over a page
-// end carries its sums and balance (过次页 / 承前页); pages of the detail ledger and the journal
-// show the amounts posted on them; every page its number.
+// "2014年" or "2014年03月". Every row shows the balance after it and its side, as the ledger
+// queries give them; an account running over a page end carries its sums and balance
+// (过次页 / 承前页); pages of the detail ledger and the journal show the amounts posted on them;
+// every page its number.
 
 // General ledger: template zz.fr3, data set frxDBDataset1.
 Outcome prepareGeneralLedgerPrint(Report &report, const QList<LedgerRow> &rows, const LedgerPeriod &period,

@@ -100,15 +100,16 @@ void TstCliBooks::closeQueryTakeBackAndNewYear()
     // Detail ledger: the receipt under its number text; cash is left to the journal.
     r = cli(m_home, {"ledger", "detail", "--month", "03"});
     QCOMPARE(r.code, 0);
-    QVERIFY(r.out.contains(kYear + "-03-05\t现收-1\t会费\t0.00\t100.00\t贷\t0.00\t101\t0\t401\n"));
-    QVERIFY(r.out.contains(kYear + "-03-05\t银收-3\t拨缴\t0.00\t500.00\t贷\t0.00\t102\t0\t402\n"));
+    QVERIFY(r.out.contains(kYear + "-03-05\t现收-1\t会费\t0.00\t100.00\t贷\t100.00\t101\t0\t401\n"));
+    QVERIFY(r.out.contains(kYear + "-03-05\t银收-3\t拨缴\t0.00\t500.00\t贷\t500.00\t102\t0\t402\n"));
     QVERIFY(linesWith(r.out, 9, "101").isEmpty());
-    // Journal: the two cash rows, then the day total with the balance after the day.
+    // Journal: the two cash rows, then the day total, each with the balance after it.
     r = cli(m_home, {"journal", "--account", "101", "--month", "03"});
     QCOMPARE(r.code, 0);
     const QStringList journal = r.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(journal.size(), 5);
-    QCOMPARE(journal.at(0), kYear + "-03-05\t现收-1\t会费\t100.00\t0.00\t贷\t0.00\t401\t0\t101");
+    QCOMPARE(journal.at(0), kYear + "-03-05\t现收-1\t会费\t100.00\t0.00\t借\t100.00\t401\t0\t101");
+    QCOMPARE(journal.at(1), kYear + "-03-05\t现付-2\t活动\t0.00\t30.00\t借\t70.00\t501\t0\t101");
     QCOMPARE(journal.at(2), kYear + "-03-05\t\t本日合计\t100.00\t30.00\t借\t70.00\t\t2\t101");
     r = cli(m_home, {"--json", "journal", "--account", "101", "--month", "3"});
     QVERIFY(r.out.contains("\"k_pzzh\": \"现付-2\""));
@@ -228,18 +229,45 @@ void TstCliBooks::printedLedgerCarriesOverPages()
     for (auto it = postings.begin(); it != postings.end(); ++it)
         if (account.isEmpty() || it.value() > postings.value(account))
             account = it.key();
+    // The account's side by the chart: the balance runs the other way on the credit side.
+    r = qv::test::runCli(home.path(), day, books + QStringList{"accounts", "list", "--year", "2025"});
+    bool creditSide = false;
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        if (line.split('\t').value(0) == account)
+            creditSide = line.split('\t').value(3) == "2";
+    const QString own = creditSide ? QStringLiteral("贷") : QStringLiteral("借");
+    // A balance as ledger paper shows it: the side it stands on, then its size.
+    auto shown = [&](qint64 balance) {
+        return QStringList{balance == 0 ? QStringLiteral("平") : (balance > 0) == !creditSide ? QStringLiteral("借")
+                                                                                                : QStringLiteral("贷"),
+                           paper(std::abs(balance))};
+    };
+
     r = qv::test::runCli(home.path(), day, books + QStringList{"ledger", "detail", "--year", "2025", "--account", account});
     qint64 opening = 0;
     QList<QStringList> moves;
     for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split('\t');
         if (f.value(8) == "1")
-            opening = cents(f.value(6));
+            opening = (f.value(5) == own ? 1 : -1) * cents(f.value(6));
         else if (f.value(8) == "0")
             moves << f;
     }
     QVERIFY(!moves.isEmpty());
-    const bool creditSide = moves.first().value(5) == QStringLiteral("贷");
+    // Every posting row of the command shows the balance after it, worked out here from the
+    // opening and the amounts.
+    auto balanceAfter = [&](int rows) {
+        qint64 debit = 0, credit = 0;
+        for (int i = 0; i < rows; ++i) {
+            debit += cents(moves.at(i).value(3));
+            credit += cents(moves.at(i).value(4));
+        }
+        return opening + (creditSide ? credit - debit : debit - credit);
+    };
+    for (int i = 0; i < moves.size(); ++i) {
+        const QStringList expected = shown(balanceAfter(i + 1));
+        QCOMPARE((QStringList{moves.at(i).value(5), paper(cents(moves.at(i).value(6)))}), expected);
+    }
 
     const QString pdf = home.filePath("mxz.pdf");
     r = qv::test::runCli(home.path(), day,
@@ -275,7 +303,7 @@ void TstCliBooks::printedLedgerCarriesOverPages()
                     expected << paper(debit);
                 if (credit != 0)
                     expected << paper(credit);
-                expected << moves.first().value(5) << paper(opening + (creditSide ? credit - debit : debit - credit));
+                expected << shown(balanceAfter(printed));
                 QCOMPARE(out, expected);
             }
             printed += int(line.count(voucher));

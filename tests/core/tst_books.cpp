@@ -132,8 +132,11 @@ private Q_SLOTS:
     void dayBalanceContinuesAcrossYearEnd();
     void generatedBooksAddUp();
     void ledgerQueries();
+    void ledgerBalances_data();
+    void ledgerBalances();
     void dailySheet_data();
     void dailySheet();
+    void dailySheetFollowsTheJournal();
 
 private:
     // The small books with January and February closed, shared by the rows of closingRows.
@@ -199,11 +202,12 @@ void TstBooks::closingRows_data()
     QTest::addColumn<QString>("counter");
 
     // Receipt: the income line and the swapped cash row, both under the receipt's number; the
-    // cash row carries the direction of the income account and names it as counter account.
+    // cash row names the income account as counter account and, as every row, carries the side
+    // of its own account (cash stands on the debit side whatever the line's account).
     QTest::newRow("receipt line") << "zw_mxz" << "0" << "401" << "2014-01-05" << "现收-1" << "0" << "100" << "0" << "贷" << "101";
-    QTest::newRow("receipt cash row") << "zw_mxz" << "0" << "101" << "2014-01-05" << "现收-1" << "100" << "0" << "0" << "贷" << "401";
+    QTest::newRow("receipt cash row") << "zw_mxz" << "0" << "101" << "2014-01-05" << "现收-1" << "100" << "0" << "0" << "借" << "401";
     QTest::newRow("payment cash row") << "zw_mxz" << "0" << "101" << "2014-01-05" << "现付-2" << "0" << "30" << "0" << "借" << "501";
-    QTest::newRow("bank receipt") << "zw_mxz" << "0" << "102" << "2014-01-07" << "银收-3" << "500" << "0" << "0" << "贷" << "401";
+    QTest::newRow("bank receipt") << "zw_mxz" << "0" << "102" << "2014-01-07" << "银收-3" << "500" << "0" << "0" << "借" << "401";
     QTest::newRow("transfer line") << "zw_mxz" << "0" << "20101" << "2014-01-09" << "转-4" << "0" << "20" << "0" << "贷" << "501";
     QTest::newRow("transfer on bank") << "zw_mxz" << "0" << "102" << "2014-01-09" << "转-5" << "0" << "50" << "0" << "借" << "20102";
     // Day totals with running balances, continuing into the next month.
@@ -671,7 +675,6 @@ void TstBooks::ledgerQueries()
     const QList<LedgerRow> income = ledgers::detailLedger(db, {"2014", "01"}, "401");
     QCOMPARE(income.size(), 5); // the opening, two postings, the month total, the year to date
     QCOMPARE(income.at(1).voucherText, QStringLiteral("现收-1"));
-    QCOMPARE(income.at(1).balance, Money());
     const auto ref = ledgers::voucherOf(income.at(2));
     QVERIFY(ref.has_value());
     QCOMPARE(ref->serial, 3);
@@ -705,6 +708,65 @@ void TstBooks::ledgerQueries()
     QCOMPARE(cashAndBank.at(1).label, QStringLiteral("102-银行存款"));
 }
 
+// Every row shows the balance after it and its side, running on from the year's opening and,
+// in a month's query, from the months before; a month total shows the balance at the month's end.
+void TstBooks::ledgerBalances_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("rows"); // kind, side and balance of each row
+    // Income 401 (credit side, no opening): receipts of 100 and 500 in January, 10 in February.
+    QTest::newRow("detail, year") << "detail" << "" << "401"
+                                  << QStringList{"1 平 0.00",   "0 贷 100.00", "0 贷 600.00", "3 贷 600.00",
+                                                 "4 贷 600.00", "0 贷 610.00", "3 贷 610.00", "4 贷 610.00"};
+    QTest::newRow("detail, month after January") << "detail" << "02" << "401"
+                                                 << QStringList{"0 贷 610.00", "3 贷 610.00", "4 贷 610.00"};
+    // 20102 (credit side, 200) debited 50.
+    QTest::newRow("detail, credit side debited") << "detail" << "01" << "20102"
+                                                 << QStringList{"1 贷 200.00", "0 贷 150.00", "3 贷 150.00", "4 贷 150.00"};
+    // Payables 201 (credit side, 300): its sub-accounts credited 20 and debited 50 in January.
+    QTest::newRow("general, year") << "general" << "" << "201" << QStringList{"1 贷 300.00", "3 贷 270.00", "4 贷 270.00"};
+    // Cash: 1,000 + 100 − 30 in January, + 10 in February.
+    QTest::newRow("general, month after January") << "general" << "02" << "101"
+                                                  << QStringList{"3 借 1080.00", "4 借 1080.00"};
+    // Bank 5,000: + 500 on the 7th, − 50 on the 9th (a transfer's line on the bank itself).
+    QTest::newRow("journal") << "journal" << "01" << "102"
+                             << QStringList{"1 借 5000.00", "0 借 5500.00", "2 借 5500.00", "0 借 5450.00", "2 借 5450.00",
+                                            "3 借 5450.00", "4 借 5450.00"};
+}
+
+void TstBooks::ledgerBalances()
+{
+    QFETCH(QString, book);
+    QFETCH(QString, month);
+    QFETCH(QString, account);
+    QFETCH(QStringList, rows);
+    test::TestBooks books;
+    makeSmallChart(books);
+    addSmallVouchers(books.db());
+    closeOk(books, "2014-01-15");
+    closeOk(books, "2014-02-15");
+    const LedgerPeriod period{"2014", month};
+    const QList<LedgerRow> ledger = book == "detail"    ? ledgers::detailLedger(books.db(), period, account)
+                                    : book == "general" ? ledgers::generalLedger(books.db(), period, account)
+                                                        : ledgers::journal(books.db(), period, account);
+    QStringList shown;
+    for (const LedgerRow &r : ledger)
+        shown << r.kind + ' ' + r.balanceSide + ' ' + r.runningBalance.toFixed2();
+    QCOMPARE(shown, rows);
+    // All accounts at once give each account the same rows.
+    if (book != "journal") {
+        const QList<LedgerRow> all = book == "detail" ? ledgers::detailLedger(books.db(), period)
+                                                      : ledgers::generalLedger(books.db(), period);
+        QStringList same;
+        for (const LedgerRow &r : all)
+            if (r.account == account)
+                same << r.kind + ' ' + r.balanceSide + ' ' + r.runningBalance.toFixed2();
+        QCOMPARE(same, rows);
+    }
+}
+
 void TstBooks::dailySheet_data()
 {
     QTest::addColumn<QString>("day");
@@ -713,13 +775,14 @@ void TstBooks::dailySheet_data()
     // Each line: carried in, received, paid, carried out, note.
     QTest::newRow("receipt and payment") << "2014-01-05" << QStringList{"1000", "100", "30", "1070", "现金收付款凭证共2张"}
                                          << QStringList{"5000", "0", "0", "5000", "银行收付款凭证共0张"};
-    // The balance carried in is the real balance at the end of the previous day.
-    // A transfer to the bank counts twice, as its bank line and as the line naming the bank as
-    // counter account; an unreviewed voucher counts too.
-    QTest::newRow("later day") << "2014-01-09" << QStringList{"1070", "1", "0", "1071", "现金收付款凭证共1张"}
-                               << QStringList{"5500", "0", "100", "5400", "银行收付款凭证共1张"};
-    QTest::newRow("next month") << "2014-02-04" << QStringList{"1081", "0", "0", "1081", "现金收付款凭证共0张"}
-                                << QStringList{"5400", "0", "0", "5400", "银行收付款凭证共0张"};
+    // The balance carried in is the real balance at the end of the previous day. A receipt to a
+    // sub-account of cash counts for cash, and so does an unreviewed voucher. A transfer with a
+    // line on the bank counts once, by that line: its other line names the bank as counter
+    // account, which moves nothing.
+    QTest::newRow("later day") << "2014-01-09" << QStringList{"1070", "3", "0", "1073", "现金收付款凭证共2张"}
+                               << QStringList{"5500", "0", "50", "5450", "银行收付款凭证共1张"};
+    QTest::newRow("next month") << "2014-02-04" << QStringList{"1083", "0", "0", "1083", "现金收付款凭证共0张"}
+                                << QStringList{"5450", "0", "0", "5450", "银行收付款凭证共0张"};
 }
 
 void TstBooks::dailySheet()
@@ -733,7 +796,6 @@ void TstBooks::dailySheet()
     SqlConnection &db = books.db();
     // Vouchers count whether closed and reviewed or not.
     addLine(db, "2014-01-09", 6, "1", "401", Money(), money("1"), "101", false);
-    // A sub-account of cash is not the cash account.
     addLine(db, "2014-01-09", 7, "1", "401", Money(), money("2"), "10101");
     dailysheet::compute(db, books.session().codeLevels(), "2014-03-01", "admin");
     const QList<DailySheetLine> lines = dailysheet::compute(db, books.session().codeLevels(), day, "admin");
@@ -752,6 +814,44 @@ void TstBooks::dailySheet()
     QCOMPARE(count(db, "select count(*) from zw_rjd where a_name='admin'"), 2);
     QCOMPARE(db.lookupValue("select k_rq from zw_rjd where a_name='admin' order by id limit 1"), day);
     QCOMPARE(count(db, "select k_brjc from zw_rjd where k_hjkm='101-现金'"), lines.at(0).carriedOut.units());
+}
+
+// Over a closed month the sheet's balances are the journal's: 昨日结存 the balance after the
+// previous day, 本日结存 the balance after the day (the journal's day total, or the day before
+// when the day has no rows). Transfers with a line on cash or bank, in either direction, count
+// once, receipts and payments through their counter account.
+void TstBooks::dailySheetFollowsTheJournal()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    addSmallVouchers(books.db());
+    SqlConnection &db = books.db();
+    addLine(db, "2014-01-12", 6, "3", "101", money("50"), Money(), "401");
+    addLine(db, "2014-01-12", 6, "3", "401", Money(), money("50"), "101");
+    addLine(db, "2014-01-15", 7, "3", "101", money("200"), Money(), "102"); // cash drawn from the bank
+    addLine(db, "2014-01-15", 7, "3", "102", Money(), money("200"), "101");
+    addLine(db, "2014-01-20", 8, "2", "501", money("1500"), Money(), "101"); // cash below nothing
+    addLine(db, "2014-01-31", 9, "1", "401", Money(), money("700"), "102");
+    closeOk(books, "2014-01-20");
+
+    for (const QString &code : {QStringLiteral("101"), QStringLiteral("102")}) {
+        const QList<LedgerRow> journal = ledgers::journal(db, {"2014", "01"}, code);
+        // The journal's balance after each day, signed on the account's (debit) side.
+        auto after = [&](const QString &day) {
+            Money balance;
+            for (const LedgerRow &r : journal)
+                if (r.date <= day)
+                    balance = r.balanceSide == QStringLiteral("贷") ? -r.runningBalance : r.runningBalance;
+            return balance;
+        };
+        for (int d = 1; d <= 31; ++d) {
+            const QString day = QStringLiteral("2014-01-%1").arg(d, 2, 10, QLatin1Char('0'));
+            const QString previous = QStringLiteral("2014-01-%1").arg(d - 1, 2, 10, QLatin1Char('0'));
+            const DailySheetLine l = dailysheet::compute(db, books.session().codeLevels(), day, "admin").at(code == "101" ? 0 : 1);
+            QCOMPARE(l.carriedIn, d == 1 ? after("2014-01-01") : after(previous));
+            QCOMPARE(l.carriedOut, after(day));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstBooks)

@@ -20,12 +20,15 @@ private Q_SLOTS:
     void databaseWithoutLevel();
     void failedOldPathLeavesTheFileAsItWas();
     void olderFilesGetTodaysIndexes();
+    void postingRowsGetTheirAccountsSide();
 };
 
 void TstUpgrade::currentLevelWritesNothing()
 {
     TestBooks books;
     SqlConnection &db = books.db();
+    // The first opening repairs, once, what earlier releases wrote wrongly.
+    schemaupgrade::updateCwgl(db, books.session().codeLevels());
     for (const char *level : {"2013-05-21", "2020-01-01"}) {
         db.execSql("update zw_update set up_date=?", {QString::fromLatin1(level)});
         books.makeAccount("501", "支出", "5", 3, "2");
@@ -116,6 +119,49 @@ void TstUpgrade::olderFilesGetTodaysIndexes()
     QCOMPARE(indexes(), QStringLiteral("ix_mxz_opening ix_pz_posted_date"));
     QCOMPARE(db.lookupValue("select sql from sqlite_master where name='ix_pz_posted_date'"),
              QStringLiteral("CREATE INDEX ix_pz_posted_date on zw_pz (k_rq) where k_gzfh='1'"));
+}
+
+// Books closed by an earlier release: the cash or bank row of a receipt or payment carried the
+// side of the voucher line's account. The first opening gives every posting row the side of
+// its own account in the chart of the row's year, once, and leaves every other row alone.
+void TstUpgrade::postingRowsGetTheirAccountsSide()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    books.makeAccount("101", "现金", "1", 1, "1", "2014");
+    books.makeAccount("401", "会费收入", "5", 3, "2", "2014");
+    books.makeAccount("501", "业务支出", "5", 3, "1", "2014");
+    books.makeAccount("101", "现金", "1", 1, "2", "2013"); // another year's chart says otherwise
+    const QString insert = QStringLiteral("insert into zw_mxz (k_nian,k_rq,k_kmdh,k_pzzh,k_zy,k_jf,k_df,k_ye,k_dfkm,"
+                                          "k_jdfx,k_flag) values ('2014',?,?,?,'摘要',?,?,?,?,?,?)");
+    struct Row {
+        const char *date, *account, *number;
+        qint64 debit, credit, balance;
+        const char *counter, *side, *kind, *expected;
+    };
+    const Row rows[] = {
+        {"2014-01-05", "401", "现收-1", 0, 1000000, 0, "101", "贷", "0", "贷"},
+        {"2014-01-05", "101", "现收-1", 1000000, 0, 0, "401", "贷", "0", "借"}, // the wrong side
+        {"2014-01-05", "501", "现付-2", 300000, 0, 0, "101", "借", "0", "借"},
+        {"2014-01-05", "101", "现付-2", 0, 300000, 0, "501", "借", "0", "借"},
+        {"2014-01-05", "101", "", 1000000, 300000, 7000000, "", "借", "2", "借"},
+        {"2014-01-31", "401", "", 0, 1000000, 1000000, "", "贷", "3", "贷"},
+        {"2014-01-06", "999", "现收-3", 50000, 0, 0, "401", "贷", "0", "贷"}, // account left the chart
+    };
+    for (const Row &r : rows)
+        db.execSql(insert, {r.date, r.account, r.number, r.debit, r.credit, r.balance, r.counter, r.side, r.kind});
+
+    QCOMPARE(schemaupgrade::updateCwgl(db, books.session().codeLevels()), Step::UpToDate);
+    QSqlQuery q = db.openSelect("select k_jdfx from zw_mxz order by id");
+    for (const Row &r : rows) {
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString::fromUtf8(r.expected));
+    }
+    // Once: a row written wrongly again (as no release does) stays, and nothing is written.
+    db.execSql("update zw_mxz set k_jdfx='贷' where k_kmdh='101' and k_flag='0'");
+    const qint64 changesBefore = db.lookupValue("select total_changes()").toLongLong();
+    QCOMPARE(schemaupgrade::updateCwgl(db, books.session().codeLevels()), Step::UpToDate);
+    QCOMPARE(db.lookupValue("select total_changes()").toLongLong(), changesBefore);
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

@@ -496,9 +496,14 @@ void TestReport::ledgerPrintCarriesMovementsAndBalance()
 {
     QFETCH(QString, book);
     QFETCH(QString, movement);
-    const LedgerCase c = book == QLatin1String("detail") ? detailMonth()
-                         : book == QLatin1String("journal") ? journalDays()
-                                                            : generalYear();
+    LedgerCase c = book == QLatin1String("detail") ? detailMonth()
+                   : book == QLatin1String("journal") ? journalDays()
+                                                      : generalYear();
+    // The ledger queries give each row its balance; paper shows it on every row and carries it.
+    for (int i = 0; i < c.rows.size(); ++i) {
+        c.rows[i].runningBalance = c.balances.at(i);
+        c.rows[i].balanceSide = c.rows.at(i).direction;
+    }
     const LedgerPeriod period{QStringLiteral("2014"), QString()};
     Report r;
     const QString label = QStringLiteral("501-活动支出");

@@ -7,6 +7,7 @@
 #include "PrintJobsVouchers.h"
 #include "Report.h"
 
+#include "review/VoucherQuery.h"
 #include "vouchers/VoucherEntry.h"
 
 #include <QProcess>
@@ -104,6 +105,7 @@ void TstVoucherPrint::printedFormHoldsCapitalsAndCounterAccount()
     const int serial = k == VoucherKind::Transfer
                            ? saveVoucher(books, k, {{"50101", "1200.5", "0"}, {"401", "0", "1200.5"}})
                            : saveVoucher(books, k, {{"50101", "1000", "0"}, {"401", "200.5", "0"}});
+    QVERIFY(voucherquery::setVoucherReview(books.db(), QStringLiteral("王五"), "2014-03-05", serial, true).ok);
 
     report::Report report;
     const Outcome prepared = report::prepareVoucherPrint(report, books.db(), books.session(), "2014-03-05", serial);
@@ -118,7 +120,7 @@ void TstVoucherPrint::printedFormHoldsCapitalsAndCounterAccount()
     QVERIFY(text.contains("1,200.50"));
     QVERIFY(text.contains("业务支出-办公费")); // full account name
     QVERIFY(text.contains("2014年3月5日"));
-    for (const char *label : {"财务负责人：李四", "复核", "出纳", "制证：admin", "附件 2 张"})
+    for (const char *label : {"财务负责人：李四", "复核：王五", "出纳", "制证：admin", "附件 2 张"})
         QVERIFY2(text.contains(QString::fromUtf8(label)), label);
     if (counter.isEmpty()) {
         QVERIFY(!text.contains("应借科目") && !text.contains("应贷科目："));

@@ -107,6 +107,13 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
             .arg(serial, byCounter.arg(QStringLiteral("现收-"), QStringLiteral("银收-"), serial),
                  byCounter.arg(QStringLiteral("现付-"), QStringLiteral("银付-"), serial));
     const QString pick = QStringLiteral("CASE x.part WHEN 0 THEN p.%1 ELSE p.%2 END");
+    // Each row carries the side of its own account, the counter account's row included (the
+    // cash or bank account of a receipt stands on the debit side whatever the line's account).
+    // A counter account missing from the chart takes the side of its movement.
+    const QString side =
+        QStringLiteral("CASE x.part WHEN 0 THEN %1 ELSE coalesce((select %2 from zw_kmzh c where c.k_kmdh=p.k_dfkm "
+                       "and c.k_nian=?), CASE WHEN p.k_df <> 0 THEN '借' ELSE '贷' END) END")
+            .arg(directionText(QStringLiteral("b.k_jdfx")), directionText(QStringLiteral("c.k_jdfx")));
     const QString sql =
         kMxzColumns +
         QStringLiteral("select p.k_nian,p.k_rq,%1,%2,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,%3,%4,%5,%6,0,0,%7,%8,'0' "
@@ -116,9 +123,8 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
                        "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
                        "order by p.k_rq,p.k_lsh,p.k_id")
             .arg(pick.arg("k_kmdh", "k_dfkm"), numberText, pick.arg("k_jf", "k_df"), pick.arg("k_wbjf", "k_wbdf"),
-                 pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"),
-                 directionText(QStringLiteral("b.k_jdfx")));
-    db.execSql(sql, {l1, cash, bank, l1, cash, bank, period.year, m.first, m.last});
+                 pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"), side);
+    db.execSql(sql, {l1, cash, bank, l1, cash, bank, period.year, period.year, m.first, m.last});
 }
 
 // Day totals of cash and bank accounts with the running balance after each day: it continues

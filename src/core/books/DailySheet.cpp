@@ -16,18 +16,24 @@ struct Flows {
     Money paid;
 };
 
-// Receipts and payments of the account over the dates from..to: a line that names the account
-// as counter account brings in its credit and pays out its debit; a line posted to the account
-// itself brings in its debit and pays out its credit. Only the account itself counts.
+// Receipts and payments of the account and its sub-accounts over the dates from..to, as the
+// journal counts them: a line posted to one of them brings in its debit and pays out its
+// credit; a receipt or payment line that names one of them as counter account brings in its
+// credit and pays out its debit. A transfer's counter account is only a note: its lines on
+// cash or bank count for themselves, and its other lines move no cash.
 Flows flowsOf(SqlConnection &db, const QString &code, const QString &from, const QString &to)
 {
+    const QString own = QStringLiteral("substr(k_kmdh,1,?)=?");
+    const QString counter = QStringLiteral("(k_pzzl in ('1','2') and substr(k_dfkm,1,?)=?)");
+    const QVariantList under{code.size(), code};
     QSqlQuery q = db.openSelect(
-        QStringLiteral("select coalesce(sum(case when k_dfkm=? then k_df else 0 end),0) + "
-                       "coalesce(sum(case when k_kmdh=? then k_jf else 0 end),0), "
-                       "coalesce(sum(case when k_dfkm=? then k_jf else 0 end),0) + "
-                       "coalesce(sum(case when k_kmdh=? then k_df else 0 end),0) "
-                       "from zw_pz where k_rq >= ? and k_rq <= ? and (k_kmdh=? or k_dfkm=?)"),
-        {code, code, code, code, from, to, code, code});
+        QStringLiteral("select coalesce(sum(case when %1 then k_jf else 0 end),0) + "
+                       "coalesce(sum(case when %2 then k_df else 0 end),0), "
+                       "coalesce(sum(case when %1 then k_df else 0 end),0) + "
+                       "coalesce(sum(case when %2 then k_jf else 0 end),0) "
+                       "from zw_pz where k_rq >= ? and k_rq <= ? and (%1 or %2)")
+            .arg(own, counter),
+        under + under + under + under + QVariantList{from, to} + under + under);
     Flows f;
     if (q.next()) {
         f.received = Money::fromUnits(q.value(0).toLongLong());
@@ -56,10 +62,11 @@ DailySheetLine lineFor(SqlConnection &db, const QString &code, const QString &na
         line.carriedIn = opening + before.received - before.paid;
         line.received = today.received;
         line.paid = today.paid;
-        line.voucherCount = db.lookupVariant(QStringLiteral("select count(*) from (select distinct k_lsh from zw_pz "
-                                                            "where (k_kmdh=? or k_dfkm=?) and k_rq=?) v"),
-                                             {code, code, day})
-                                .toInt();
+        line.voucherCount =
+            db.lookupVariant(QStringLiteral("select count(*) from (select distinct k_lsh from zw_pz where k_rq=? and "
+                                            "(substr(k_kmdh,1,?)=? or (k_pzzl in ('1','2') and substr(k_dfkm,1,?)=?))) v"),
+                             {day, code.size(), code, code.size(), code})
+                .toInt();
     }
     line.carriedOut = line.carriedIn + line.received - line.paid;
     line.note = notePrefix + QString::number(line.voucherCount) + QStringLiteral("张");

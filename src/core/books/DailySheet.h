@@ -26,7 +26,8 @@ namespace dailysheet {
 
 // Computes the day's sheet straight from the vouchers (reviewed or not, closed or not): one
 // line for the first cash account and one for the first bank account of the day's year,
-// counting the lines posted to the account and the lines that name it as counter account.
+// counting what the journal counts: the lines posted to the account or its sub-accounts, and
+// the receipt and payment lines that name one of them as counter account.
 // Replaces the operator's stored sheet lines with them, in one transaction, and returns them.
 QList<DailySheetLine> compute(SqlConnection &db, const CodeLevels &levels, const QString &day,
                               const QString &operatorName);

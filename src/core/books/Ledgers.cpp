@@ -1,12 +1,14 @@
 #include "books/Ledgers.h"
 
 #include "books/Closing.h"
+#include "db/DbError.h"
 #include "db/RowReader.h"
 #include "db/SqlConnection.h"
 
+#include <QHash>
 #include <QSqlQuery>
-#include <algorithm>
 #include <QVariantList>
+#include <algorithm>
 
 namespace qv::ledgers {
 
@@ -107,54 +109,107 @@ QList<LedgerRow> detailRows(SqlConnection &db, const LedgerPeriod &period, const
     return rows;
 }
 
-} // namespace
 
-QList<LedgerRow> generalLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+// The ledger tables and the row kind that moves their balances: postings in the detail ledger
+// (and the journal), month totals in the general ledger, which has no postings.
+struct Book {
+    const char *table;
+    const char *movement;
+};
+const Book kDetailBook{"zw_mxz", "0"};
+const Book kGeneralBook{"zw_zz", "3"};
+
+// The side each account's balance stands on by the chart of the year: credit for "2".
+QHash<QString, bool> creditSides(SqlConnection &db, const QString &year, const QString &account)
 {
-    const Range r = rangeOf(period);
-    QVariantList params{period.year, r.first, r.last};
-    QString sql = QStringLiteral("select ") + kGeneralColumns +
-                  QStringLiteral(" from zw_zz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? "
-                                 "where a.k_rq >= ? and a.k_rq <= ?");
+    QHash<QString, bool> sides;
+    RowReader q(db,
+                account.isEmpty()
+                    ? QStringLiteral("select k_kmdh,k_jdfx from zw_kmzh where k_nian=?")
+                    : QStringLiteral("select k_kmdh,k_jdfx from zw_kmzh where k_nian=? and k_kmdh=?"),
+                account.isEmpty() ? QVariantList{year} : QVariantList{year, account});
+    while (q.next())
+        sides.insert(q.text(0), q.text(1) == QLatin1String("2"));
+    return sides;
+}
+
+// Each account's balance before the first day of the period, in the account's own direction:
+// the year's opening rows and the movements from 1 January up to the day before. A period
+// starting on 1 January has nothing before it; its opening rows are among its own rows.
+QHash<QString, Money> balancesBefore(SqlConnection &db, const Book &book, const QString &year, const Range &period,
+                                     const QString &account, const QHash<QString, bool> &creditSide)
+{
+    QHash<QString, Money> out;
+    const QString jan1 = year + QStringLiteral("-01-01");
+    if (period.first <= jan1)
+        return out;
+    QString sql = QStringLiteral("select k_kmdh,sum(case when k_flag='1' then k_ye else 0 end),"
+                                 "sum(case when k_flag='1' then 0 else k_jf end),"
+                                 "sum(case when k_flag='1' then 0 else k_df end) from %1 "
+                                 "where k_rq >= ? and k_rq < ? and (k_flag='1' or k_flag=?)")
+                      .arg(QLatin1String(book.table));
+    QVariantList params{jan1, period.first, QLatin1String(book.movement)};
     if (!account.isEmpty()) {
-        sql += QStringLiteral(" and a.k_kmdh=?");
+        sql += QStringLiteral(" and k_kmdh=?");
         params << account;
     }
-    return readRows(db, sql + QStringLiteral(" order by a.k_kmdh,a.k_rq,a.id"), params);
+    RowReader q(db, sql + QStringLiteral(" group by k_kmdh"), params);
+    while (q.next()) {
+        MoneySum balance(q.money(1));
+        if (creditSide.value(q.text(0)))
+            (balance += q.money(3)) -= q.money(2);
+        else
+            (balance += q.money(2)) -= q.money(3);
+        if (!balance.ok())
+            throw DbError(Money::outOfRangeMessage());
+        out.insert(q.text(0), *balance.value());
+    }
+    return out;
 }
 
-QList<LedgerAccount> generalLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
+// Fills in the balance after every row, account by account (the rows come grouped by account).
+void runBalances(QList<LedgerRow> &rows, const Book &book, const QHash<QString, bool> &creditSide,
+                 const QHash<QString, Money> &before)
 {
-    const Range r = rangeOf(period);
-    return readAccounts(db,
-                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and exists "
-                                       "(select 1 from zw_zz a where a.k_kmdh=b.k_kmdh and a.k_rq >= ? and "
-                                       "a.k_rq <= ?) order by b.k_kmdh"),
-                        {period.year, r.first, r.last});
+    const QLatin1String movement(book.movement);
+    bool credit = false;
+    MoneySum run;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        LedgerRow &r = rows[i];
+        if (i == 0 || r.account != rows.at(i - 1).account) {
+            credit = creditSide.value(r.account);
+            run = MoneySum(before.value(r.account));
+        }
+        if (r.kind == QLatin1String("1"))
+            run += r.balance;
+        else if (r.kind == movement)
+            (run += credit ? r.credit : r.debit) -= credit ? r.debit : r.credit;
+        if (!run.ok())
+            throw DbError(Money::outOfRangeMessage());
+        const Money b = *run.value();
+        const QString own = credit ? QStringLiteral("贷") : QStringLiteral("借");
+        const QString other = credit ? QStringLiteral("借") : QStringLiteral("贷");
+        r.runningBalance = b.isNegative() ? -b : b;
+        r.balanceSide = b.isZero() ? QStringLiteral("平") : b.isNegative() ? other : own;
+    }
 }
 
-QList<LedgerRow> detailLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+// The rows of a book with the balance after each filled in.
+QList<LedgerRow> withBalances(SqlConnection &db, QList<LedgerRow> rows, const Book &book, const LedgerPeriod &period,
+                              const QString &account)
 {
-    return detailRows(db, period, account, kNotCashOrBank, QStringLiteral("a.k_rq,a.id"));
+    if (rows.isEmpty())
+        return rows;
+    const QHash<QString, bool> sides = creditSides(db, period.year, account);
+    runBalances(rows, book, sides, balancesBefore(db, book, period.year, rangeOf(period), account, sides));
+    return rows;
 }
 
-QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
+// On each date of an account: the year's opening first, then the postings, the day total, the
+// month total and the year to date. Rows read in date-then-written order are mostly in this
+// order already; only dates out of it are sorted, so a year is not sorted row by row.
+void putInLedgerOrder(QList<LedgerRow> &rows)
 {
-    const Range r = rangeOf(period);
-    return readAccounts(db,
-                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and ") +
-                            kNotCashOrBank +
-                            QStringLiteral(" and exists (select 1 from zw_mxz a where a.k_kmdh=b.k_kmdh and "
-                                           "a.k_rq >= ? and a.k_rq <= ?) order by b.k_kmdh"),
-                        {period.year, r.first, r.last});
-}
-
-QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account)
-{
-    // Read in the account index's order (date, then as written); each day's rows are then put
-    // in row-kind order without the engine sorting the year: the year's opening balance first,
-    // then the postings, the day total, the month total and the year to date.
-    QList<LedgerRow> rows = detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.id"));
     auto rank = [](const LedgerRow &r) {
         const char16_t kind = r.kind.isEmpty() ? u'\0' : r.kind.front().unicode();
         return kind == u'1' ? u'\0' : kind;
@@ -171,7 +226,60 @@ QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QS
             std::stable_sort(first, last, byKind);
         first = last;
     }
-    return rows;
+}
+
+} // namespace
+
+QList<LedgerRow> generalLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+{
+    const Range r = rangeOf(period);
+    QVariantList params{period.year, r.first, r.last};
+    QString sql = QStringLiteral("select ") + kGeneralColumns +
+                  QStringLiteral(" from zw_zz a join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=? "
+                                 "where a.k_rq >= ? and a.k_rq <= ?");
+    if (!account.isEmpty()) {
+        sql += QStringLiteral(" and a.k_kmdh=?");
+        params << account;
+    }
+    return withBalances(db, readRows(db, sql + QStringLiteral(" order by a.k_kmdh,a.k_rq,a.id"), params), kGeneralBook,
+                        period, account);
+}
+
+QList<LedgerAccount> generalLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
+{
+    const Range r = rangeOf(period);
+    return readAccounts(db,
+                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and exists "
+                                       "(select 1 from zw_zz a where a.k_kmdh=b.k_kmdh and a.k_rq >= ? and "
+                                       "a.k_rq <= ?) order by b.k_kmdh"),
+                        {period.year, r.first, r.last});
+}
+
+QList<LedgerRow> detailLedger(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+{
+    QList<LedgerRow> rows = detailRows(db, period, account, kNotCashOrBank, QStringLiteral("a.k_rq,a.id"));
+    putInLedgerOrder(rows);
+    return withBalances(db, std::move(rows), kDetailBook, period, account);
+}
+
+QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod &period)
+{
+    const Range r = rangeOf(period);
+    return readAccounts(db,
+                        QStringLiteral("select b.k_kmdh,b.k_km from zw_kmzh b where b.k_nian=? and ") +
+                            kNotCashOrBank +
+                            QStringLiteral(" and exists (select 1 from zw_mxz a where a.k_kmdh=b.k_kmdh and "
+                                           "a.k_rq >= ? and a.k_rq <= ?) order by b.k_kmdh"),
+                        {period.year, r.first, r.last});
+}
+
+QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account)
+{
+    // Read in the account index's order (date, then as written), then each day's rows in the
+    // order of ledger paper without the engine sorting the year.
+    QList<LedgerRow> rows = detailRows(db, period, account, kCashOrBank, QStringLiteral("a.k_rq,a.id"));
+    putInLedgerOrder(rows);
+    return withBalances(db, std::move(rows), kDetailBook, period, account);
 }
 
 QList<LedgerAccount> journalAccounts(SqlConnection &db, const QString &year)

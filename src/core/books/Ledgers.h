@@ -35,6 +35,11 @@ struct LedgerRow {
     QString counterAccount; // k_dfkm
     QString direction;      // k_jdfx: "借" or "贷"
     QString kind;           // k_flag: "0" posting, "1" opening, "2" day, "3" month, "4" year to date
+    // The balance after the row as ledger paper shows it on every row, worked out by the ledger
+    // queries from the amounts and the account's side in the chart: its size, never negative,
+    // and the side it stands on, "借" or "贷", or "平" when it is nothing.
+    Money runningBalance;
+    QString balanceSide;
 };
 
 } // namespace qv
@@ -57,6 +62,12 @@ struct LedgerPeriod {
 };
 
 namespace ledgers {
+
+// Every query below fills in the balance after each row: each account starts from its balance
+// before the period (the year's opening and the movements since, so a month reads on from the
+// months before it), an opening row adds its balance, and each movement (a posting; in the
+// general ledger a month total) moves it by its debit and credit: a debit raises a debit-side
+// account, a credit a credit-side one. Throws DbError when a balance leaves the range of amounts.
 
 // General ledger of the level-1 accounts: opening, month-total and year-to-date rows, by
 // account, date and the order closing wrote them. Empty account: every account.

@@ -8,6 +8,9 @@
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
 
+#include <QDateTime>
+#include <QSqlQuery>
+
 namespace qv::schemaupgrade {
 
 namespace {
@@ -42,6 +45,54 @@ void fixOldDatabase(SqlConnection &db, const CodeLevels &levels)
     tx.commit();
 }
 
+// Repairs of rows that earlier releases of this program wrote wrongly. Each runs once per set,
+// in one transaction with the row in zw_xfjl (our own table, like the change log) that says it
+// ran; a set whose repairs have all run costs one lookup and writes nothing.
+const QString kRepairTable = QStringLiteral("zw_xfjl");
+
+struct Repair {
+    const char *name; // stored: never change one, only add new ones
+    void (*run)(SqlConnection &db);
+};
+
+// Posting rows of the detail ledger carry the side of their own account. Earlier releases gave
+// the row of a receipt's or payment's counter account (the cash or bank account) the side of
+// the voucher line's account instead, so a bank receipt from an income account read 贷. The
+// side follows from the chart of the row's year; rows whose account has left the chart stay.
+void postingRowsTakeTheirAccountsSide(SqlConnection &db)
+{
+    const QString side = QStringLiteral(
+        "(select CASE b.k_jdfx WHEN '1' THEN '借' WHEN '2' THEN '贷' ELSE b.k_jdfx END from zw_kmzh b "
+        "where b.k_kmdh=zw_mxz.k_kmdh and b.k_nian=substr(zw_mxz.k_rq,1,4) limit 1)");
+    db.execSql(QStringLiteral("update zw_mxz set k_jdfx=%1 where k_flag='0' and k_jdfx <> %1").arg(side));
+}
+
+const Repair kRepairs[] = {
+    {"ledger.posting-side", postingRowsTakeTheirAccountsSide},
+};
+
+void runRepairs(SqlConnection &db)
+{
+    const bool tablePresent = db.tableExists(kRepairTable);
+    QStringList done;
+    if (tablePresent) {
+        QSqlQuery q = db.openSelect(QStringLiteral("select xf_mc from zw_xfjl"));
+        while (q.next())
+            done << q.value(0).toString();
+    }
+    for (const Repair &r : kRepairs) {
+        const QString name = QString::fromLatin1(r.name);
+        if (done.contains(name))
+            continue;
+        Transaction tx(db, Transaction::Immediate);
+        db.execSql(QStringLiteral("create table if not exists zw_xfjl (xf_mc text primary key, xf_sj text not null)"));
+        r.run(db);
+        db.execSql(QStringLiteral("insert into zw_xfjl (xf_mc,xf_sj) values (?,?)"),
+                   {name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        tx.commit();
+    }
+}
+
 } // namespace
 
 Step updateCwgl(SqlConnection &db, const CodeLevels &levels)
@@ -59,6 +110,7 @@ Step updateCwgl(SqlConnection &db, const CodeLevels &levels)
     const QString level = db.lookupValue(QStringLiteral("select up_date from zw_update order by id limit 1")).left(10);
     if (level >= kCurrentLevel) {
         schema::ensureIndexes(db);
+        runRepairs(db);
         return Step::UpToDate;
     }
     raiseToCurrent(db);

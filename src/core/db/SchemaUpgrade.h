@@ -14,7 +14,8 @@ class SqlConnection;
 namespace schemaupgrade {
 
 enum class Step {
-    UpToDate,         // stamped 2013-05-21 or later: no row written (missing indexes are added)
+    UpToDate,         // stamped 2013-05-21 or later: no row written (missing indexes are added, and
+                      // rows earlier releases of this program wrote wrongly are repaired once)
     RaisedToCurrent,  // was 2013-05-20: now 2013-05-21
     OldDatabaseFixed, // had no zw_update: now 2013-05-20 (the next run raises it further)
 };

@@ -39,8 +39,9 @@ RowTable ledgerTable(const QList<LedgerRow> &rows)
         {{"k_zy", "摘要"}, [](const LedgerRow &r) { return QVariant(r.summary); }},
         {{"k_jf", "借方金额", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.debit); }},
         {{"k_df", "贷方金额", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.credit); }},
-        {{"k_jdfx", "借贷方向"}, [](const LedgerRow &r) { return QVariant(r.direction); }},
-        {{"k_ye", "余额", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.balance); }},
+        // The balance after the row and its side, on every row as on ledger paper.
+        {{"k_jdfx", "借贷方向"}, [](const LedgerRow &r) { return QVariant(r.balanceSide); }},
+        {{"k_ye", "余额", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.runningBalance); }},
         {{"k_dfkm", "对方科目"}, [](const LedgerRow &r) { return QVariant(r.counterAccount); }},
         {{"k_wbjf", "外币借方", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.foreignDebit); }},
         {{"k_wbdf", "外币贷方", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.foreignCredit); }},

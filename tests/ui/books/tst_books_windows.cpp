@@ -201,7 +201,9 @@ private Q_SLOTS:
         QCOMPARE(column(g, "k_zy"), (QStringList{"上年结转", "摘要", "本月合计", "本年累计"}));
         QCOMPARE(column(g, "k_pzzh"), (QStringList{"", "现收-1", "", ""}));
         QCOMPARE(column(g, "k_df"), (QStringList{"0.00", "100.00", "100.00", "100.00"}));
-        QCOMPARE(column(g, "k_ye"), (QStringList{"0.00", "0.00", "100.00", "100.00"}));
+        // The balance after every row and the side it stands on.
+        QCOMPARE(column(g, "k_ye"), (QStringList{"0.00", "100.00", "100.00", "100.00"}));
+        QCOMPARE(column(g, "k_jdfx"), (QStringList{"平", "贷", "贷", "贷"}));
         QCOMPARE(g->footerText("k_kmdh"), QString("行数：4"));
 
         // Every account: no cash rows.
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(w.findChild<QComboBox *>("comYue")->currentText(), QString()); // whole year
         QCOMPARE(w.accountBox()->currentText(), QString("101-现金"));
         QCOMPARE(column(w.grid(), "k_zy"), (QStringList{"上年结转", "本月合计", "本年累计"}));
-        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1000.00", "70.00", "1070.00"}));
+        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1000.00", "1070.00", "1070.00"}));
+        QCOMPARE(column(w.grid(), "k_jdfx"), (QStringList{"借", "借", "借"}));
 
         QStringList titles;
         setReportHook([&](report::Report &r, bool) { titles << r.title(); });
@@ -275,8 +278,10 @@ private Q_SLOTS:
         QCOMPARE(w.accountBox()->currentText(), QString("101-现金"));
         const DataGrid *g = w.grid();
         QCOMPARE(column(g, "k_zy"), (QStringList{"上年结转", "摘要", "摘要", "本日合计", "本月合计", "本年累计"}));
-        // 本日合计 carries the running balance, 本月合计 the month's movement.
-        QCOMPARE(column(g, "k_ye"), (QStringList{"1000.00", "0.00", "0.00", "1070.00", "70.00", "1070.00"}));
+        // Every row shows the balance after it: the receipt raises cash, the payment lowers it,
+        // and the totals show the balance of their day and month.
+        QCOMPARE(column(g, "k_ye"), (QStringList{"1000.00", "1100.00", "1070.00", "1070.00", "1070.00", "1070.00"}));
+        QCOMPARE(column(g, "k_jdfx"), (QStringList{"借", "借", "借", "借", "借", "借"}));
 
         // 连续打印 asks, then prints each account's journal straight to the printer.
         QList<bool> printed;
