@@ -282,6 +282,8 @@ private Q_SLOTS:
         // and the totals show the balance of their day and month.
         QCOMPARE(column(g, "k_ye"), (QStringList{"1000.00", "1100.00", "1070.00", "1070.00", "1070.00", "1070.00"}));
         QCOMPARE(column(g, "k_jdfx"), (QStringList{"借", "借", "借", "借", "借", "借"}));
+        if (const QString shots = qEnvironmentVariable("QV_SHOT_DIR"); !shots.isEmpty())
+            w.grab().save(shots + "/rjzcx.png");
 
         // 连续打印 asks, then prints each account's journal straight to the printer.
         QList<bool> printed;
