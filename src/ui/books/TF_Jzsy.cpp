@@ -51,7 +51,7 @@ TF_Jzsy::TF_Jzsy(const AppContext &ctx, QWidget *parent)
     form->addRow(QStringLiteral("转入结余科目："), m_target);
 
     auto *notice = new QLabel(QStringLiteral("生成一张12月31日的转帐凭证，把全部收入、支出明细科目的余额转入结余科目。"
-                                             "凭证包括本年所有凭证（含12月未结帐的凭证）；生成后请审核并结帐12月。"),
+                                             "金额取自本年全部凭证（含12月尚未结帐的凭证）；生成后请审核该凭证并结帐12月。"),
                               this);
     notice->setWordWrap(true);
 
@@ -89,7 +89,6 @@ void TF_Jzsy::showEvent(QShowEvent *event)
 
 void TF_Jzsy::initValue()
 {
-    m_made = false;
     m_year->setText(m_ctx.session().workYear);
     try {
         const QString chosen = m_target->currentData().toString();
@@ -124,10 +123,8 @@ bool TF_Jzsy::btnOkClick()
         }
         const yearend::TransferResult r = yearend::makeTransferVoucher(m_ctx.db(), period(), request);
         messages::info(this, r.outcome.message);
-        m_made = r.outcome.ok;
-        if (m_made)
+        if (r.outcome.ok)
             initValue();
-        m_made = r.outcome.ok;
         return r.outcome.ok;
     } catch (const DbError &e) {
         messages::error(this, e.message());

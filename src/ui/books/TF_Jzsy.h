@@ -26,7 +26,6 @@ public:
     void initValue();
     // Makes the transfer voucher; true when one was made.
     bool btnOkClick();
-    bool made() const { return m_made; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,7 +41,6 @@ private:
     QLabel *m_surplus;
     QLabel *m_count;
     QPushButton *m_ok;
-    bool m_made = false;
 };
 
 } // namespace qv::ui
