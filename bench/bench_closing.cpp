@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
         timeMedian(7, [&] { rows = int(ledgers::journal(db, {year, QStringLiteral("06")}, QStringLiteral("101")).size()); });
     const int journalMonthRows = rows;
     const Timing newYear = timeMedian(3, [&] {
-        const Outcome o = closing::generateNewYear(db, period(12));
+        const Outcome o = closing::generateNewYear(db, period(12), {}, closing::IncomeBalances::Keep);
         if (!o.ok)
             qFatal("new year refused: %s", qPrintable(o.message));
     });

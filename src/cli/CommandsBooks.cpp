@@ -6,6 +6,7 @@
 #include "books/Closing.h"
 #include "books/DailySheet.h"
 #include "books/Ledgers.h"
+#include "books/YearEnd.h"
 #include "common/Dates.h"
 #include "db/DataModule.h"
 #include "session/SessionState.h"
@@ -60,9 +61,31 @@ int runUndoPosting(CliContext &ctx, QStringList args)
 
 int runNewYear(CliContext &ctx, QStringList args)
 {
+    const bool keep = takeFlag(args, QStringLiteral("--keep-balances"));
     requireNoMoreArguments(args);
     ctx.requireRight(kBooks, 4, QStringLiteral("本月结帐！"));
-    ctx.check(closing::generateNewYear(books(ctx), periodOf(ctx)));
+    const Outcome o = closing::generateNewYear(books(ctx), periodOf(ctx), {},
+                                               keep ? closing::IncomeBalances::Keep : closing::IncomeBalances::Refuse);
+    // Refused for income and expenditure balances (the other refusals come first): say how on.
+    if (!o.ok && !keep && closing::checkNewYear(books(ctx), periodOf(ctx)).ok)
+        throw Refusal(o.message + QStringLiteral("\n（quorvane-cli year-end transfer 生成结转凭证；"
+                                                 "确需保留这些余额时加 --keep-balances）"));
+    ctx.check(o);
+    return 0;
+}
+
+int runYearEndTransfer(CliContext &ctx, QStringList args)
+{
+    yearend::TransferRequest request;
+    request.target = takeOption(args, QStringLiteral("--to"), yearend::kSurplusAccount);
+    requireNoMoreArguments(args);
+    ctx.requireRight(kBooks, 4, QStringLiteral("本月结帐！"));
+    request.finManager = ctx.session().finManager;
+    const yearend::TransferResult r = yearend::makeTransferVoucher(books(ctx), periodOf(ctx), request);
+    ctx.check(r.outcome);
+    ctx.setHeader({"k_rq", "k_lsh", "k_kjh", "lines", "surplus"});
+    ctx.row({r.date, QString::number(r.serial), QString::number(r.kindNumber), QString::number(r.lines),
+             r.surplus.toFixed2()});
     return 0;
 }
 
@@ -283,9 +306,14 @@ const CliRegistration kReopen({QStringLiteral("reopen"), QString(), QStringLiter
                                runReopen});
 const CliRegistration kUndo({QStringLiteral("undo-posting"), QString(),
                              QStringLiteral("恢复登帐前状态：取消工作月份的登帐"), runUndoPosting});
-const CliRegistration kNewYear({QStringLiteral("new-year"), QString(),
-                                QStringLiteral("生成新年度帐套：下一年度的科目帐户，期初余额为本年度的期末余额"),
+const CliRegistration kNewYear({QStringLiteral("new-year"), QStringLiteral("[--keep-balances]"),
+                                QStringLiteral("生成新年度帐套：下一年度的科目帐户，期初余额为本年度的期末余额"
+                                               "（收入支出科目还有余额时拒绝，除非 --keep-balances）"),
                                 runNewYear});
+const CliRegistration kYearEndTransfer({QStringLiteral("year-end transfer"), QStringLiteral("[--to 结余科目]"),
+                                        QStringLiteral("结转本年收支：生成12月31日的转帐凭证，把收入支出科目的余额"
+                                                       "转入结余（默认331）"),
+                                        runYearEndTransfer});
 const CliRegistration kGeneral({QStringLiteral("ledger general"), kQueryUsage,
                                 QStringLiteral("总帐：一级科目的上年结转、本月合计和本年累计"), runLedgerGeneral});
 const CliRegistration kDetail({QStringLiteral("ledger detail"), kQueryUsage,

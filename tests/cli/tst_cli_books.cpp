@@ -169,12 +169,43 @@ void TstCliBooks::closeQueryTakeBackAndNewYear()
     QCOMPARE(r.out.trimmed(), QStringLiteral("凭证状态恢复完成！"));
     QCOMPARE(cli(m_home, {"close"}).code, 0);
     r = cli(m_home, {"new-year"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), kYear + "年12月还没有结帐，不能生成新年度帐套！");
+
+    // December closed with income and expenditure still open: refused, naming them.
+    auto december = [&](const QStringList &args) { return qv::test::runCli(m_home, kYear + "-12-20", args); };
+    r = december({"voucher", "add", "--date", kYear + "-12-20", "--kind", "1", "--header", "101", "--line",
+                  "401|会费||10"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    sql(m_home, "update zw_pz set k_fhf='1'");
+    QCOMPARE(december({"close"}).code, 0);
+    r = december({"new-year"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("应先结转本年收支：\n401 会费收入 110.00\n") && r.err.contains("--keep-balances"),
+             qPrintable(r.err));
+
+    // The transfer goes into December: take it back first, then transfer, review and close.
+    r = december({"year-end", "transfer"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), kYear + "-12 已经结帐，请先反结帐 " + kYear + "-12，再结转本年收支！");
+    QCOMPARE(december({"reopen"}).code, 0);
+    r = december({"year-end", "transfer", "--to", "331"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(kYear + "-12-31\t2\t1\t4\t580.00"), qPrintable(r.out)); // 610 income, 30 spent
+    r = december({"year-end", "transfer"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.startsWith("没有需要结转的收支余额"));
+    sql(m_home, "update zw_pz set k_fhf='1'");
+    QCOMPARE(december({"close"}).code, 0);
+    r = december({"new-year"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out.trimmed(), QStringLiteral("生成新年度帐套完成！"));
     const QString next = QString::number(kYear.toInt() + 1);
     r = cli(m_home, {"accounts", "list", "--year", next});
-    QCOMPARE(linesWith(r.out, 0, "101").value(0).split('\t').value(5), QStringLiteral("70.00"));
-    QCOMPARE(linesWith(r.out, 0, "402").value(0).split('\t').value(5), QStringLiteral("500.00"));
+    for (const auto &[code, opening] : {std::pair{"101", "80.00"}, {"401", "0.00"}, {"402", "0.00"}, {"501", "0.00"}})
+        QCOMPARE(linesWith(r.out, 0, code).value(0).split('\t').value(5), QString(opening));
+    const qint64 surplusBefore = cents(linesWith(cli(m_home, {"accounts", "list"}).out, 0, "331").value(0).split('\t').value(5));
+    QCOMPARE(cents(linesWith(r.out, 0, "331").value(0).split('\t').value(5)), surplusBefore + 58000);
 }
 
 void TstCliBooks::refusals_data()

@@ -6,6 +6,10 @@
 #include "books/Closing.h"
 #include "books/DailySheet.h"
 #include "books/Ledgers.h"
+#include "books/YearEnd.h"
+#include "masterdata/ChartOfAccounts.h"
+#include "statements/StatementEngine.h"
+#include "statements/StatementRows.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -17,6 +21,7 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace qv;
@@ -129,6 +134,13 @@ private Q_SLOTS:
     void engineErrorLeavesMonthUnchanged();
     void takeBackRoundTrip();
     void newYearCarriesEveryBalance();
+    void newYearRefusals_data();
+    void newYearRefusals();
+    void newYearAgainKeepsAddedAccounts();
+    void lateOpeningBalanceReachesLedgers();
+    void transferLines_data();
+    void transferLines();
+    void transferThenNewYear();
     void dayBalanceContinuesAcrossYearEnd();
     void generatedBooksAddUp();
     void ledgerQueries();
@@ -348,10 +360,18 @@ void TstBooks::openingRowsBuiltInJanuaryOrWhenMissing()
     QCOMPARE(openingOfCash(), money("1000").units());
     QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='1'"), 8);
     QCOMPARE(count(db, "select count(*) from zw_zz where k_flag='1'"), 6);
-    // Another month keeps them, whatever the chart says now.
+    // A chart changed behind the ledgers' back: the next closing brings the opening rows in
+    // step, and every balance of the closed months that builds on them.
     setOpening(db, "101", "2000");
     closeOk(books, "2014-03-15");
-    QCOMPARE(openingOfCash(), money("1000").units());
+    QCOMPARE(openingOfCash(), money("2000").units());
+    QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='1'"), 8);
+    for (const char *sql : {"select k_ye from zw_mxz where k_flag='4' and k_kmdh='101' and k_rq='2014-02-28'",
+                            "select k_ye from zw_zz where k_flag='4' and k_kmdh='101' and k_rq='2014-02-28'",
+                            "select k_ye from zw_mxz where k_flag='2' and k_kmdh='101' and k_rq='2014-02-03'"})
+        QCOMPARE(count(db, sql), money("2010").units());
+    QCOMPARE(count(db, "select k_ye from zw_mxz where k_flag='2' and k_kmdh='101' and k_rq='2014-03-03'"),
+             money("2020").units());
     // January rebuilds them.
     addLine(db, "2014-01-03", 1, "1", "401", Money(), money("10"), "101");
     QVERIFY(closing::reopenMonth(db, periodAt(books, "2014-03-15")).ok);
@@ -430,8 +450,14 @@ void TstBooks::takeBackRoundTrip()
     const Outcome undone = closing::undoPosting(db, periodAt(books, "2014-02-15"));
     QCOMPARE(undone.message, QStringLiteral("凭证状态恢复完成！"));
     QCOMPARE(snapshot(db), januaryClosed);
-    // Undoing a month never closed changes nothing and still answers.
-    QCOMPARE(closing::undoPosting(db, periodAt(books, "2014-03-15")).message, QStringLiteral("凭证状态恢复完成！"));
+    // A month that is not closed is not taken back, and the change log records nothing:
+    // March has no vouchers, February's were just taken back.
+    const int logged = count(db, "select count(*) from zw_czrz");
+    for (const QString &date : {QStringLiteral("2014-03-15"), QStringLiteral("2014-02-15")}) {
+        QCOMPARE(closing::undoPosting(db, periodAt(books, date)).message, QStringLiteral("本月凭证还没有登帐，不需恢复！"));
+        QCOMPARE(closing::reopenMonth(db, periodAt(books, date)).message, QStringLiteral("本月还没有结帐，不需反结帐！"));
+    }
+    QCOMPARE(count(db, "select count(*) from zw_czrz"), logged);
     QCOMPARE(snapshot(db), januaryClosed);
     // Taking January back removes the opening rows with it.
     QVERIFY(closing::undoPosting(db, periodAt(books, "2014-01-15")).ok);
@@ -451,11 +477,15 @@ void TstBooks::newYearCarriesEveryBalance()
     db.execSql("delete from zw_pz where k_rq='2014-03-01'");
     closeOk(books, "2014-01-15");
     closeOk(books, "2014-02-15");
+    addLine(db, "2014-12-10", 1, "3", "20101", money("5"), Money(), "20102");
+    addLine(db, "2014-12-10", 1, "3", "20102", Money(), money("5"), "20101");
+    closeOk(books, "2014-12-15");
     db.execSql("insert into zw_pztmp (k_kmdh,k_zz) values ('101','admin')");
 
     for (int run = 0; run < 2; ++run) {
         QStringList progress;
-        const Outcome o = closing::generateNewYear(db, period, [&](const QString &t) { progress << t; });
+        const Outcome o = closing::generateNewYear(db, period, [&](const QString &t) { progress << t; },
+                                                   closing::IncomeBalances::Keep);
         QCOMPARE(o.message, QStringLiteral("生成新年度帐套完成！"));
         QCOMPARE(progress, (QStringList{"正在生成新年度帐套....", "正在更新余额....", "生成新年度帐套完成。"}));
     }
@@ -464,12 +494,340 @@ void TstBooks::newYearCarriesEveryBalance()
              count(db, "select count(*) from zw_kmzh where k_nian='2014'"));
     // Leaves from their year to date, the parent from its sub-accounts, the unposted account
     // from its opening balance: the new year opens where the old one closed.
-    const QMap<QString, const char *> expected{{"101", "1080"}, {"102", "5450"}, {"201", "270"}, {"20101", "120"},
-                                               {"20102", "150"}, {"301", "999"}, {"401", "610"}, {"501", "50"}};
+    const QMap<QString, const char *> expected{{"101", "1080"}, {"102", "5450"}, {"201", "270"}, {"20101", "115"},
+                                               {"20102", "155"}, {"301", "999"}, {"401", "610"}, {"501", "50"}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(db.lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh=?", {it.key()}).toLongLong(),
                  money(it.value()).units());
     QCOMPARE(db.lookupValue("select k_km from zw_kmzh where k_nian='2015' and k_kmdh='20102'"), QStringLiteral("乙"));
+}
+
+// The chart of accounts of every year, row by row: what a refused new year must leave alone.
+QStringList chartRows(SqlConnection &db)
+{
+    QStringList out;
+    QSqlQuery q = db.openSelect("select k_nian,k_kmdh,k_km,k_ye,k_wbye from zw_kmzh order by k_nian,k_kmdh");
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toString(), q.value(4).toString()}
+                   .join('|');
+    return out;
+}
+
+// A transfer in December between the two payables, touching no income or expenditure.
+void addDecemberTransfer(SqlConnection &db)
+{
+    addLine(db, "2014-12-10", 1, "3", "20101", money("5"), Money(), "20102");
+    addLine(db, "2014-12-10", 1, "3", "20102", Money(), money("5"), "20101");
+}
+
+Money balanceRowAmount(const QList<StatementRow> &rows, const std::function<bool(const BalanceRow &)> &pick,
+                       Money BalanceRow::*field)
+{
+    for (const StatementRow &r : rows) {
+        const BalanceRow b = toBalanceRow(r);
+        if (pick(b))
+            return b.*field;
+    }
+    qWarning("no such balance-sheet row");
+    return Money::fromUnits(-1);
+}
+
+void TstBooks::newYearRefusals_data()
+{
+    QTest::addColumn<QString>("workDate");
+    QTest::addColumn<QString>("closedMonths");
+    QTest::addColumn<QString>("message");
+    // A working date in the wrong year: the next year's chart (2014's here) stays whole.
+    QTest::newRow("year without chart") << "2013-06-15" << "01 02 12" << "2013年度没有科目帐户，不能生成新年度帐套！";
+    QTest::newRow("line not closed") << "2014-12-15" << "01" << "还有没结帐的凭证，不能生成新年度帐套！";
+    QTest::newRow("december not closed") << "2014-12-15" << "01 02" << "2014年12月还没有结帐，不能生成新年度帐套！";
+    QTest::newRow("income and expenditure not carried")
+        << "2014-12-15" << "01 02 12"
+        << "下列收入支出科目在年末还有余额，应先结转本年收支：\n401 会费收入 610.00\n501 业务支出 50.00";
+}
+
+void TstBooks::newYearRefusals()
+{
+    QFETCH(QString, workDate);
+    QFETCH(QString, closedMonths);
+    QFETCH(QString, message);
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    addSmallVouchers(db);
+    if (closedMonths.contains("12"))
+        addDecemberTransfer(db);
+    for (const QString &month : closedMonths.split(' '))
+        closeOk(books, "2014-" + month + "-15");
+    const QStringList chart = chartRows(db);
+    const int logged = count(db, "select count(*) from zw_czrz");
+    const Outcome o = closing::generateNewYear(db, periodAt(books, workDate));
+    QCOMPARE(o.ok, false);
+    QCOMPARE(o.message, message);
+    QCOMPARE(chartRows(db), chart);
+    QCOMPARE(count(db, "select count(*) from zw_czrz"), logged);
+}
+
+void TstBooks::newYearAgainKeepsAddedAccounts()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    const CodeLevels levels = books.session().codeLevels();
+    addSmallVouchers(db);
+    addDecemberTransfer(db);
+    for (const char *date : {"2014-01-15", "2014-02-15", "2014-12-15"})
+        closeOk(books, date);
+    const BooksPeriod year2014 = periodAt(books, "2014-12-15");
+    QVERIFY(closing::generateNewYear(db, year2014, {}, closing::IncomeBalances::Keep).ok);
+
+    // The new year gets an income sub-account with an opening balance (rolled up into 401)
+    // and a voucher on it.
+    Account added;
+    added.code = "40101";
+    added.name = "新增收入";
+    added.accountClass = "5";
+    added.bookKind = 3;
+    added.side = "2";
+    added.balance = money("7");
+    QVERIFY(ChartOfAccounts(db, levels, "2015", "admin").add(added).ok);
+    addLine(db, "2015-01-08", 1, "1", "40101", Money(), money("3"), "101");
+    auto opening = [&](const QString &code) {
+        return db.lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh=?", {code}).toLongLong();
+    };
+    QCOMPARE(opening("401"), money("617").units());
+
+    // December taken back, a bank receipt added, closed again: the new year follows at once.
+    QVERIFY(closing::reopenMonth(db, year2014).ok);
+    addLine(db, "2014-12-20", 2, "1", "401", Money(), money("1000"), "102");
+    QCOMPARE(closing::closeMonth(db, year2014).message,
+             QStringLiteral("本月结帐完成！\n2015年度帐套已经存在，其年初余额已随本年的期末余额更新。"));
+    const QMap<QString, const char *> expected{{"102", "6450"}, {"401", "1617"}, {"40101", "7"}, {"301", "999"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(opening(it.key()), money(it.value()).units());
+
+    // Made again, the new year keeps the added account, its voucher and its opening.
+    QVERIFY(closing::generateNewYear(db, year2014, {}, closing::IncomeBalances::Keep).ok);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(opening(it.key()), money(it.value()).units());
+    QCOMPARE(db.lookupValue("select k_km from zw_kmzh where k_nian='2015' and k_kmdh='40101'"), QStringLiteral("新增收入"));
+    QCOMPARE(count(db, "select count(*) from zw_pz where k_kmdh='40101'"), 1);
+
+    // With the new year's January closed, an old year's opening changed late reaches the new
+    // year's chart and its ledgers when the new year is made again.
+    closeOk(books, "2015-01-15");
+    ChartOfAccounts chart2014(db, levels, "2014", "admin");
+    Account fund = *chart2014.find("301");
+    fund.balance = money("1999");
+    QVERIFY(chart2014.modify(fund.id, fund).ok);
+    QVERIFY(closing::generateNewYear(db, year2014, {}, closing::IncomeBalances::Keep).ok);
+    QCOMPARE(opening("301"), money("1999").units());
+    QCOMPARE(count(db, "select k_ye from zw_zz where k_flag='1' and k_kmdh='301' and k_nian='2015'"),
+             money("1999").units());
+    QCOMPARE(count(db, "select k_ye from zw_zz where k_flag='4' and k_kmdh='401' and k_rq='2015-01-31'"),
+             money("1620").units());
+}
+
+void TstBooks::lateOpeningBalanceReachesLedgers()
+{
+    test::TestBooks books("2014-02-15");
+    SqlConnection &db = books.db();
+    const CodeLevels levels = books.session().codeLevels();
+    books.makeAccount("101", "库存现金", "1", 1, "1");
+    books.makeAccount("135", "其他应收款", "1", 3, "1");
+    books.makeAccount("331", "结余", "3", 3, "2");
+    books.makeAccount("504", "行政支出", "5", 3, "1");
+    setOpening(db, "101", "1000");
+    setOpening(db, "331", "1000");
+    addLine(db, "2014-01-10", 1, "2", "504", money("100"), Money(), "101");
+    closeOk(books, "2014-01-15");
+
+    // February, January closed: two sub-accounts with opening balances.
+    ChartOfAccounts chart(db, levels, "2014", "admin");
+    Account loan;
+    loan.code = "13501";
+    loan.name = "职工借款";
+    loan.bookKind = 3;
+    loan.balance = money("300");
+    QVERIFY(chart.add(loan).ok);
+    Account adjustment;
+    adjustment.code = "33101";
+    adjustment.name = "结余调整";
+    adjustment.accountClass = "3";
+    adjustment.bookKind = 3;
+    adjustment.side = "2";
+    adjustment.balance = money("300");
+    QVERIFY(chart.add(adjustment).ok);
+    auto ledger = [&](const char *table, const char *flag, const QString &code, const char *date) {
+        return db.lookupValue(QStringLiteral("select k_ye from %1 where k_flag=? and k_kmdh=? and k_rq=?").arg(table),
+                              {flag, code, date})
+            .toLongLong();
+    };
+    // The ledgers' opening rows follow in the same change, for the accounts and their parents.
+    QCOMPARE(ledger("zw_mxz", "1", "13501", "2014-01-01"), money("300").units());
+    QCOMPARE(ledger("zw_mxz", "1", "135", "2014-01-01"), money("300").units());
+    QCOMPARE(ledger("zw_zz", "1", "135", "2014-01-01"), money("300").units());
+    QCOMPARE(ledger("zw_zz", "1", "331", "2014-01-01"), money("1300").units());
+
+    addLine(db, "2014-02-12", 1, "3", "504", money("100"), Money(), "13501");
+    addLine(db, "2014-02-12", 1, "3", "13501", Money(), money("100"), "504");
+    closeOk(books, "2014-02-15");
+    QCOMPARE(ledger("zw_mxz", "4", "13501", "2014-02-28"), money("200").units());
+    QCOMPARE(ledger("zw_zz", "4", "135", "2014-02-28"), money("200").units());
+
+    // The balance sheet: 135 at 200; cash 900 + 200 = 1,100 against 331's 1,300 less the 200 spent.
+    StatementEngine engine(db);
+    if (engine.templateRows(StatementKind::Balance).isEmpty())
+        engine.loadStandardTemplates();
+    auto balanceSheet = [&](const QString &month) {
+        StatementPeriod p;
+        p.year = "2014";
+        p.month = month;
+        p.levels = levels;
+        const Outcome generated = engine.generate(StatementKind::Balance, p);
+        if (!generated.ok)
+            qWarning("%s", qPrintable(generated.message));
+        return engine.monthRows(StatementKind::Balance, "2014-" + month);
+    };
+    QList<StatementRow> sheet = balanceSheet("02");
+    auto byAsset = [](const QString &code) { return [code](const BalanceRow &b) { return b.assetCode == code; }; };
+    auto total = [](const BalanceRow &b) { return b.assetItem == QStringLiteral("资产总计"); };
+    QCOMPARE(balanceRowAmount(sheet, byAsset("135"), &BalanceRow::assetClosing), money("200"));
+    QCOMPARE(balanceRowAmount(sheet, total, &BalanceRow::assetClosing), money("1100"));
+    QCOMPARE(balanceRowAmount(sheet, total, &BalanceRow::claimClosing), money("1100"));
+
+    // Changed again after February is closed: every year-to-date row follows at once.
+    Account stored = *chart.find("13501");
+    stored.balance = money("500");
+    QVERIFY(chart.modify(stored.id, stored).ok);
+    QCOMPARE(ledger("zw_mxz", "4", "13501", "2014-02-28"), money("400").units());
+    QCOMPARE(ledger("zw_zz", "4", "135", "2014-02-28"), money("400").units());
+    QCOMPARE(ledger("zw_mxz", "1", "135", "2014-01-01"), money("500").units());
+
+    // The new year opens the parent and its only child alike.
+    addLine(db, "2014-12-05", 1, "2", "504", money("10"), Money(), "101");
+    closeOk(books, "2014-12-15");
+    QVERIFY(closing::generateNewYear(db, periodAt(books, "2014-12-15"), {}, closing::IncomeBalances::Keep).ok);
+    const QMap<QString, const char *> expected{{"135", "400"}, {"13501", "400"}, {"33101", "300"}, {"331", "1300"},
+                                               {"101", "890"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(db.lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh=?", {it.key()}).toLongLong(),
+                 money(it.value()).units());
+}
+
+void TstBooks::transferLines_data()
+{
+    // December lines of the year ("kind account debit credit counter", ';' between lines), an
+    // opening balance of the expenditure account, and the transfer voucher's lines
+    // ("account debit credit counter").
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("expenditureOpening");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("surplus") << "1 401 0 100 101; 2 501 30 0 101" << "0"
+                             << QStringList{"401 100 0 501", "501 0 30 401", "301 0 70 401"};
+    QTest::newRow("deficit") << "1 401 0 20 101; 2 501 50 0 101" << "0"
+                             << QStringList{"401 20 0 501", "501 0 50 401", "301 30 0 501"};
+    QTest::newRow("income equals expenditure") << "1 401 0 40 101; 2 501 40 0 101" << "0"
+                                               << QStringList{"401 40 0 501", "501 0 40 401"};
+    // A refund larger than the year's income and a repayment larger than the spending.
+    QTest::newRow("balances below zero") << "2 401 15 0 101; 1 501 0 5 101" << "0"
+                                         << QStringList{"401 0 15 501", "501 5 0 401", "301 10 0 401"};
+    // An expenditure balance brought in from the chart counts with the year's lines.
+    QTest::newRow("opening balance") << "1 401 0 10 101" << "8"
+                                     << QStringList{"401 10 0 501", "501 0 8 401", "301 0 2 401"};
+}
+
+void TstBooks::transferLines()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, expenditureOpening);
+    QFETCH(QStringList, expected);
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    setOpening(db, "501", qPrintable(expenditureOpening));
+    int serial = 0;
+    for (const QString &line : lines.split(';')) {
+        const QStringList f = line.trimmed().split(' ');
+        ++serial;
+        addLine(db, "2014-12-0" + QString::number(serial), serial, f[0], f[1], money(qPrintable(f[2])),
+                money(qPrintable(f[3])), f[4], false);
+    }
+    yearend::TransferRequest request;
+    request.target = "301";
+    const yearend::TransferResult r = yearend::makeTransferVoucher(db, periodAt(books, "2014-12-15"), request);
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.date, QStringLiteral("2014-12-31"));
+    QCOMPARE(r.serial, serial + 1);
+    QCOMPARE(r.kindNumber, 1);
+    QStringList written;
+    QSqlQuery q = db.openSelect("select k_kmdh,k_jf,k_df,k_dfkm,k_pzzl,k_zy,k_fhf,k_gzfh from zw_pz where k_rq=? and "
+                                "k_lsh=? order by k_hang",
+                                {r.date, r.serial});
+    while (q.next()) {
+        QCOMPARE(q.value(4).toString() + q.value(5).toString() + q.value(6).toString() + q.value(7).toString(),
+                 QStringLiteral("3结转本年收支22"));
+        written << QStringList{q.value(0).toString(), Money::fromStored(q.value(1))->toFixed2OrBlank(),
+                               Money::fromStored(q.value(2))->toFixed2OrBlank(), q.value(3).toString()}
+                       .join(' ');
+    }
+    for (QString &e : expected) {
+        QStringList f = e.split(' ');
+        for (int i : {1, 2})
+            f[i] = money(qPrintable(f[i])).toFixed2OrBlank();
+        e = f.join(' ');
+    }
+    QCOMPARE(written, expected);
+}
+
+void TstBooks::transferThenNewYear()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    addSmallVouchers(db);
+    closeOk(books, "2014-01-15");
+    closeOk(books, "2014-02-15");
+    // December's spending is not reviewed yet: it counts all the same.
+    addLine(db, "2014-12-20", 1, "2", "501", money("40"), Money(), "101", false);
+    const BooksPeriod december = periodAt(books, "2014-12-15");
+
+    yearend::TransferRequest request;
+    QCOMPARE(yearend::makeTransferVoucher(db, december, request).outcome.message,
+             QStringLiteral("结余科目“331”不是2014年度的权益类明细科目，请重新选择！"));
+    request.target = "201"; // a liability
+    QVERIFY(!yearend::makeTransferVoucher(db, december, request).outcome.ok);
+    request.target = "301";
+    const yearend::TransferResult made = yearend::makeTransferVoucher(db, december, request);
+    QVERIFY2(made.outcome.ok, qPrintable(made.outcome.message));
+    QCOMPARE(made.surplus, money("520")); // 610 income, 90 expenditure
+    const int lines = count(db, "select count(*) from zw_pz");
+    const int logged = count(db, "select count(*) from zw_czrz");
+    const yearend::TransferResult again = yearend::makeTransferVoucher(db, december, request);
+    QCOMPARE(again.outcome.ok, false);
+    QCOMPARE(again.outcome.message, QStringLiteral("没有需要结转的收支余额：收入和支出科目的余额都已经是零。"));
+    QCOMPARE(count(db, "select count(*) from zw_pz"), lines);
+    QCOMPARE(count(db, "select count(*) from zw_czrz"), logged);
+
+    // Reviewed and closed like any voucher: income and expenditure stand at zero.
+    db.execSql("update zw_pz set k_fhf='1'");
+    closeOk(books, "2014-12-15");
+    for (const char *code : {"401", "501"})
+        QCOMPARE(count(db, "select k_ye from zw_zz where k_flag='4' and k_kmdh=? and k_rq='2014-12-31'", {code}), 0);
+
+    // A closed December is taken back only when asked.
+    QCOMPARE(yearend::makeTransferVoucher(db, december, request).outcome.message,
+             QStringLiteral("2014-12 已经结帐，请先反结帐 2014-12，再结转本年收支！"));
+    request.reopenDecember = true;
+    QVERIFY(!yearend::makeTransferVoucher(db, december, request).outcome.ok); // nothing to carry: stays closed
+    QCOMPARE(count(db, "select count(*) from zw_pz where k_gzfh='2'"), 0);
+
+    QVERIFY(closing::generateNewYear(db, december).ok);
+    const QMap<QString, const char *> expected{{"401", "0"}, {"501", "0"}, {"301", "1519"}, {"101", "1040"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(db.lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh=?", {it.key()}).toLongLong(),
+                 money(it.value()).units());
 }
 
 void TstBooks::dayBalanceContinuesAcrossYearEnd()
@@ -479,7 +837,7 @@ void TstBooks::dayBalanceContinuesAcrossYearEnd()
     SqlConnection &db = books.db();
     addLine(db, "2013-12-20", 1, "1", "401", Money(), money("50"), "101");
     closeOk(books, "2013-12-15");
-    QVERIFY(closing::generateNewYear(db, periodAt(books, "2013-12-15")).ok);
+    QVERIFY(closing::generateNewYear(db, periodAt(books, "2013-12-15"), {}, closing::IncomeBalances::Keep).ok);
     // The new year's chart says something else: the day balance still continues from December.
     setOpening(db, "101", "5", "2014");
     addLine(db, "2014-01-02", 1, "2", "501", money("20"), Money(), "101");

@@ -123,8 +123,13 @@ const QList<Case> &cases()
          [](TestBooks &b) { return closing::undoPosting(b.db(), period(b)).ok; },
          "select count(*) from zw_mxz"},
         {"new year", Kind::NewYear,
-         [](TestBooks &b) { b.db().execSql("update zw_pz set k_fhf='1', k_gzfh='1', k_byjz='1'"); },
-         [](TestBooks &b) { return closing::generateNewYear(b.db(), period(b)).ok; },
+         [](TestBooks &b) {
+             b.db().execSql("update zw_pz set k_fhf='1', k_gzfh='1', k_byjz='1', k_yue='12', "
+                            "k_rq='2014-12' || substr(k_rq,8)");
+         },
+         [](TestBooks &b) {
+             return closing::generateNewYear(b.db(), period(b), {}, closing::IncomeBalances::Keep).ok;
+         },
          "select count(*) from zw_kmzh where k_nian='2015'"},
         {"account added", Kind::AccountAdded, {},
          [](TestBooks &b) {

@@ -169,11 +169,15 @@ void TstChart::openingBalancesRollUp()
     QVERIFY(chart.modify(top.id, top).ok);
     QCOMPARE(balanceOf(db, "102"), QStringLiteral("7.00"));
 
-    // The ledgers' brought-forward rows follow a changed opening balance.
-    db.execSql("insert into zw_mxz (k_nian,k_kmdh,k_zy,k_ye) values ('2014','1010101','上年结转',0)");
+    // The ledgers' brought-forward rows (a closed month wrote them) follow a changed opening
+    // balance, the ancestors' rows too.
+    db.execSql("insert into zw_mxz (k_nian,k_rq,k_kmdh,k_zy,k_ye,k_jdfx,k_flag) values "
+               "('2014','2014-01-01','1010101','上年结转',0,'借','1')");
     changed.balance = money("12.5");
     QVERIFY(chart.modify(id, changed).ok);
-    QCOMPARE(db.lookupValue("select k_ye from zw_mxz"), QStringLiteral("125000"));
+    for (const char *code : {"1010101", "10101", "101"})
+        QCOMPARE(db.lookupValue("select k_ye from zw_mxz where k_flag='1' and k_kmdh=?", {code}),
+                 QStringLiteral("125000"));
 }
 
 void TstChart::rollUpBeyondTheRangeIsRefused()

@@ -2,7 +2,9 @@
 // read back with a small parser of the journal format.
 
 #include "TestBooks.h"
+#include "books/Closing.h"
 #include "books/JournalExport.h"
+#include "books/YearEnd.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/Schema.h"
@@ -10,6 +12,7 @@
 #include "masterdata/UnionChart.h"
 #include "session/Logon.h"
 #include "statements/StatementEngine.h"
+#include "statements/StatementRows.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -349,6 +352,60 @@ private Q_SLOTS:
                                 "    101 库存现金  10.1234 CNY  ; test\n"
                                 "    待查差额  -10.1234 CNY  ; 凭证借贷不平\n"));
         QCOMPARE(parseJournal(exportYear(books.db(), QStringLiteral("2015"))).size(), 0);
+    }
+
+    // The demo year's end: December reviewed and closed and its statements made; then income
+    // and expenditure carried into 结余, reviewed and closed again. The new year opens with
+    // income and expenditure at zero, 331 at last year's 331 plus the income statement's surplus
+    // of the year, and an opening balance sheet that balances. It changes the demo books, so it
+    // comes last.
+    void yearEndOfTheDemoYear()
+    {
+        const CodeLevels levels;
+        const BooksPeriod december{kYear + QStringLiteral("-12-15"), kYear, levels, demobooks::reviewerName()};
+        db().execSql(QStringLiteral("update zw_pz set k_fhf='1' where k_fhf='2'"));
+        QVERIFY(closing::closeMonth(db(), december).ok);
+        const Outcome refused = closing::generateNewYear(db(), december);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.contains(QStringLiteral("\n401 会费收入 ")), qPrintable(refused.message));
+
+        StatementEngine engine(db());
+        QVERIFY(engine.generate(StatementKind::Income, StatementPeriod{kYear, QStringLiteral("12"), levels, {}}).ok);
+        std::optional<Money> surplus;
+        for (const StatementRow &r : engine.monthRows(StatementKind::Income, kYear + QStringLiteral("-12")))
+            if (toIncomeRow(r).item.contains(QStringLiteral("本年收支结余")))
+                surplus = toIncomeRow(r).yearToDate;
+        QVERIFY(surplus && !surplus->isZero());
+        const Money old331 = *Money::fromStored(
+            db().lookupVariant(QStringLiteral("select k_ye from zw_zz where k_kmdh='331' and k_nian=? and "
+                                              "k_flag in ('1','4') order by k_rq desc,id desc limit 1"),
+                               {kYear}));
+
+        yearend::TransferRequest request;
+        request.reopenDecember = true;
+        const yearend::TransferResult made = yearend::makeTransferVoucher(db(), december, request);
+        QVERIFY2(made.outcome.ok, qPrintable(made.outcome.message));
+        QCOMPARE(made.surplus, *surplus);
+        db().execSql(QStringLiteral("update zw_pz set k_fhf='1' where k_fhf='2'"));
+        QVERIFY(closing::closeMonth(db(), december).ok);
+        const Outcome newYear = closing::generateNewYear(db(), december);
+        QVERIFY2(newYear.ok, qPrintable(newYear.message));
+
+        const QString next = QString::number(kYear.toInt() + 1);
+        QCOMPARE(db().lookupValue(QStringLiteral("select count(*) from zw_kmzh where k_nian=? and k_kmlx='5' and "
+                                                 "k_ye<>0"),
+                                  {next}),
+                 QStringLiteral("0"));
+        QCOMPARE(*Money::fromStored(
+                     db().lookupVariant(QStringLiteral("select k_ye from zw_kmzh where k_nian=? and k_kmdh='331'"), {next})),
+                 old331 + *surplus);
+        QVERIFY(engine.generate(StatementKind::Balance, StatementPeriod{next, QStringLiteral("01"), levels, {}}).ok);
+        std::optional<BalanceRow> totals;
+        for (const StatementRow &r : engine.monthRows(StatementKind::Balance, next + QStringLiteral("-01")))
+            if (toBalanceRow(r).assetItem == QStringLiteral("资产总计"))
+                totals = toBalanceRow(r);
+        QVERIFY(totals && !totals->assetOpening.isZero());
+        QCOMPARE(totals->assetOpening, totals->claimOpening);
     }
 };
 

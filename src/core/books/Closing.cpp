@@ -1,5 +1,8 @@
 #include "books/Closing.h"
 
+#include "books/Openings.h"
+#include "books/YearEnd.h"
+
 #include "changelog/ChangeLog.h"
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
@@ -65,25 +68,11 @@ QString laterClosedMonth(SqlConnection &db, const Month &m)
         .left(7);
 }
 
+QString nextYear(const BooksPeriod &period) { return QString::number(period.year.toInt() + 1); }
+
 Outcome refuseTakeLaterBackFirst(const QString &later)
 {
     return Outcome::refuse(QStringLiteral("%1 已经结帐，请先反结帐 %1！").arg(later));
-}
-
-void rebuildOpeningRows(SqlConnection &db, const BooksPeriod &period)
-{
-    const QString jan1 = period.year + QStringLiteral("-01-01");
-    db.execSql(QStringLiteral("delete from zw_mxz where k_nian=? and k_flag='1'"), {period.year});
-    db.execSql(kMxzColumns +
-                   QStringLiteral("select k_nian,?,k_kmdh,'','上年结转','','','',0,0,0,0,0,k_ye,k_wbye,'',%1,'1' "
-                                  "from zw_kmzh where k_nian=? order by k_kmdh")
-                       .arg(directionText(QStringLiteral("k_jdfx"))),
-               {jan1, period.year});
-    db.execSql(QStringLiteral("delete from zw_zz where k_nian=? and k_flag='1'"), {period.year});
-    db.execSql(kZzColumns + QStringLiteral("select k_nian,?,k_kmdh,'','上年结转',0,0,k_ye,%1,'1' from zw_kmzh "
-                                           "where k_nian=? and length(k_kmdh)=? order by k_kmdh")
-                                .arg(directionText(QStringLiteral("k_jdfx"))),
-               {jan1, period.year, period.levels.boundary(1)});
 }
 
 // One detail row per voucher line whose account is in the year's chart, and for receipt and
@@ -236,13 +225,17 @@ void report(const ProgressFn &progress, const QString &text)
         progress(text);
 }
 
-Outcome takeBack(SqlConnection &db, const BooksPeriod &period, changelog::Kind kind, const QString &doneMessage)
+Outcome takeBack(SqlConnection &db, const BooksPeriod &period, changelog::Kind kind, const QString &notClosed,
+                 const QString &doneMessage)
 {
     const Month m = monthOf(period);
+    Transaction tx(db, Transaction::Immediate);
+    if (!exists(db, QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh='1' limit 1"),
+                {m.first, m.last}))
+        return Outcome::refuse(notClosed);
     const QString later = laterClosedMonth(db, m);
     if (!later.isEmpty())
         return refuseTakeLaterBackFirst(later);
-    Transaction tx(db, Transaction::Immediate);
     const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='2',k_byjz='2' where k_rq >= ? and k_rq <= ?"),
                                    {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
@@ -288,10 +281,12 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     db.execSql(QStringLiteral("delete from zw_zz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
 
     report(progress, QStringLiteral("正在筛选数据...."));
-    if (period.month().mid(5, 2) == QLatin1String("01") ||
-        !exists(db, QStringLiteral("select 1 from zw_mxz where k_flag='1' and k_rq=? and k_nian=? limit 1"),
-                {period.year + QStringLiteral("-01-01"), period.year}))
-        rebuildOpeningRows(db, period);
+    // The opening rows follow the chart at every closing, so an opening balance changed by any
+    // way is never left behind in the ledgers.
+    if (!openings::ledgersOpened(db, period.year))
+        openings::buildOpeningRows(db, period.levels, period.year);
+    else
+        openings::followChart(db, period.levels, period.year);
     // Identities only grow: the posting rows written next are those after `before`.
     const qint64 before = db.lookupVariant(QStringLiteral("select coalesce(max(id),0) from zw_mxz")).toLongLong();
     insertPostingRows(db, period, m);
@@ -308,82 +303,72 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
 
     const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),
                                    {m.first, m.last});
+    // December closed again after the next year was made: the next year opens where this one
+    // now closes, in the same transaction.
+    const bool carried = period.month().mid(5, 2) == QLatin1String("12") && openings::nextYearExists(db, period.year);
+    if (carried)
+        openings::carryIntoNextYear(db, period.levels, period.year);
     changelog::record(db, period.operatorName, changelog::Kind::MonthClosed, period.month(),
-                      QStringLiteral("%1行凭证登帐").arg(lines));
+                      QStringLiteral("%1行凭证登帐").arg(lines) +
+                          (carried ? QStringLiteral("，%1年年初余额随之更新").arg(nextYear(period)) : QString()));
     tx.commit();
     report(progress, QStringLiteral("本月结帐完成。"));
+    if (carried)
+        return Outcome::success(QStringLiteral("本月结帐完成！\n%1年度帐套已经存在，其年初余额已随本年的期末余额更新。")
+                                    .arg(nextYear(period)));
     return Outcome::success(QStringLiteral("本月结帐完成！"));
 }
 
 Outcome reopenMonth(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, changelog::Kind::MonthReopened, QStringLiteral("本月反结帐完成！"));
+    return takeBack(db, period, changelog::Kind::MonthReopened, QStringLiteral("本月还没有结帐，不需反结帐！"),
+                    QStringLiteral("本月反结帐完成！"));
 }
 
 Outcome undoPosting(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, changelog::Kind::PostingUndone, QStringLiteral("凭证状态恢复完成！"));
+    return takeBack(db, period, changelog::Kind::PostingUndone, QStringLiteral("本月凭证还没有登帐，不需恢复！"),
+                    QStringLiteral("凭证状态恢复完成！"));
 }
 
 Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
 {
+    // A working date in the wrong year must not touch the next year's chart.
+    if (!exists(db, QStringLiteral("select 1 from zw_kmzh where k_nian=? limit 1"), {period.year}))
+        return Outcome::refuse(QStringLiteral("%1年度没有科目帐户，不能生成新年度帐套！").arg(period.year));
     if (exists(db, QStringLiteral("select 1 from zw_pz where k_byjz='2' and k_nian=? limit 1"), {period.year}))
         return Outcome::refuse(QStringLiteral("还有没结帐的凭证，不能生成新年度帐套！"));
+    // The new year opens at the closing balances of December.
+    if (!exists(db, QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh='1' limit 1"),
+                {period.year + QStringLiteral("-12-01"), period.year + QStringLiteral("-12-31")}))
+        return Outcome::refuse(QStringLiteral("%1年12月还没有结帐，不能生成新年度帐套！").arg(period.year));
     return Outcome::success();
 }
 
-Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress)
+Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress,
+                        IncomeBalances incomeBalances)
 {
     Transaction tx(db, Transaction::Immediate);
     const Outcome allowed = checkNewYear(db, period);
     if (!allowed.ok)
         return allowed;
-    report(progress, QStringLiteral("正在生成新年度帐套...."));
-    const QString next = QString::number(period.year.toInt() + 1);
-    db.execSql(QStringLiteral("delete from zw_kmzh where k_nian=?"), {next});
-
-    // Every account's closing balance of the year: its opening balance (the ledger's opening
-    // row, else the chart's) plus the year's movement of the account and all accounts under it,
-    // in its own direction. A parent posted only through its sub-accounts keeps its balance.
-    QStringList ancestors;
-    QVariantList params;
-    for (int level = 1; level <= 5; ++level) {
-        ancestors << QStringLiteral("union all select substr(k_kmdh,1,?),jf,df,wbjf,wbdf from agg "
-                                    "where length(k_kmdh) > ?");
-        params << period.levels.boundary(level) << period.levels.boundary(level);
+    if (incomeBalances == IncomeBalances::Refuse) {
+        const Outcome carried = yearend::checkIncomeCleared(db, period);
+        if (!carried.ok)
+            return carried;
     }
+    report(progress, QStringLiteral("正在生成新年度帐套...."));
+    const QString next = nextYear(period);
+    const bool again = openings::nextYearExists(db, period.year);
     report(progress, QStringLiteral("正在更新余额...."));
-    const QString opening = QStringLiteral("coalesce(o.ye,a.k_ye,0)");
-    const QString openingForeign = QStringLiteral("coalesce(o.wbye,a.k_wbye,0)");
-    const QString sql =
-        QStringLiteral(
-            "with agg as (select k_kmdh,sum(k_jf) as jf,sum(k_df) as df,sum(k_wbjf) as wbjf,sum(k_wbdf) as wbdf "
-            "from zw_mxz where k_flag='3' and k_rq in (%4) group by k_kmdh), "
-            "movement as (select code,sum(jf) as jf,sum(df) as df,sum(wbjf) as wbjf,sum(wbdf) as wbdf from "
-            "(select k_kmdh as code,jf,df,wbjf,wbdf from agg %1) x group by code) "
-            "insert into zw_kmzh (k_kmdh,k_km,k_mx,k_kmlx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,k_jh,k_wbjh,k_jf,"
-            "k_wbjf,k_df,k_wbdf,k_ye,k_wbye,k_rb,k_yb,k_nian,k_mxzdh,k_zzdh,k_mjf,k_gbf,k_bm,k_jm,k_pkmdh,k_kmqc) "
-            "select a.k_kmdh,a.k_km,a.k_mx,a.k_kmlx,a.k_zhzl,a.k_jzlx,a.k_jdfx,a.k_tdxq,a.k_bb,0,0,0,0,0,0,0,"
-            "%2,%3,a.k_rb,a.k_yb,?,a.k_mxzdh,a.k_zzdh,a.k_mjf,a.k_gbf,a.k_bm,a.k_jm,a.k_pkmdh,a.k_kmqc "
-            "from zw_kmzh a left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
-            "where k_flag='1' and k_rq=? group by k_kmdh) o on o.k_kmdh=a.k_kmdh "
-            "left join movement r on r.code=a.k_kmdh where a.k_nian=? order by a.k_kmdh")
-            .arg(ancestors.join(QLatin1Char(' ')),
-                 balanceInDirection("a.k_jdfx", opening, "coalesce(r.jf,0)", "coalesce(r.df,0)", opening),
-                 balanceInDirection("a.k_jdfx", openingForeign, "coalesce(r.wbjf,0)", "coalesce(r.wbdf,0)",
-                                    openingForeign),
-                 QStringLiteral("?,?,?,?,?,?,?,?,?,?,?,?"));
-    // Month totals are dated on the month's last day: the twelve days are looked up by date
-    // rather than the year's rows read for their kind.
-    QVariantList monthEnds;
-    for (int month = 1; month <= 12; ++month)
-        monthEnds << lastDayOfMonth(QStringLiteral("%1-%2").arg(period.year).arg(month, 2, 10, QLatin1Char('0')));
-    db.execSql(sql, monthEnds + params + QVariantList{next, period.year + QStringLiteral("-01-01"), period.year});
+    openings::followChart(db, period.levels, period.year);
+    openings::carryIntoNextYear(db, period.levels, period.year);
 
     for (const char *table : {"zw_pztmp", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx"})
         schema::createTable(db, QString::fromLatin1(table));
     changelog::record(db, period.operatorName, changelog::Kind::NewYear, next,
-                      QStringLiteral("%1年科目余额结转为%2年年初数").arg(period.year, next));
+                      again ? QStringLiteral("%1年科目余额重新结转为%2年年初数（%2年新增的科目保留）").arg(period.year, next)
+                            : QStringLiteral("%1年科目余额结转为%2年年初数").arg(period.year, next));
     tx.commit();
     report(progress, QStringLiteral("生成新年度帐套完成。"));
     return Outcome::success(QStringLiteral("生成新年度帐套完成！"));

@@ -1,5 +1,6 @@
 #include "masterdata/ChartImport.h"
 
+#include "books/Openings.h"
 #include "changelog/ChangeLog.h"
 #include "common/ImportTable.h"
 #include "common/Money.h"
@@ -182,6 +183,7 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
         if (code.size() > levels.boundary(1))
             accounttree::updateParentCode(db, levels, code);
     accounttree::syncFullNames(db, levels, year);
+    openings::followChart(db, levels, year);
     changelog::record(db, operatorName, changelog::Kind::ChartImported, QStringLiteral("%1年科目").arg(year),
                       QStringLiteral("原有科目换为导入的科目；") + result.summary());
     tx.commit();

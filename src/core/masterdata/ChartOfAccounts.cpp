@@ -1,5 +1,6 @@
 #include "masterdata/ChartOfAccounts.h"
 
+#include "books/Openings.h"
 #include "changelog/ChangeLog.h"
 #include "common/Pinyin.h"
 #include "common/TextRules.h"
@@ -235,6 +236,7 @@ Outcome ChartOfAccounts::add(const Account &input)
     if (deeper)
         accounttree::updateParentCode(m_db, m_levels, code);
     accounttree::buildFullName(m_db, m_levels, m_year, code, storedName);
+    openings::followChart(m_db, m_levels, m_year);
     changelog::record(m_db, m_operator, changelog::Kind::AccountAdded, accountObject(m_year, code, storedName),
                       QStringLiteral("年初余额 %1").arg(input.balance.toFixed2()));
     tx.commit();
@@ -295,13 +297,9 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     if (deeper || codeChanged)
         accounttree::updateParentCode(m_db, m_levels, code);
     accounttree::buildFullName(m_db, m_levels, m_year, code, sanitized);
-    if (!balanceChange.isZero()) {
-        // The opening rows closing wrote into the ledgers follow the new balance.
-        for (const QString &table : {QStringLiteral("zw_mxz"), QStringLiteral("zw_zz")})
-            m_db.execSql(QStringLiteral("update ") + table +
-                             QStringLiteral(" set k_ye=? where k_zy='上年结转' and k_kmdh=? and k_nian=?"),
-                         {next.balance.units(), code, m_year});
-    }
+    // The ledgers of a year with closed months follow the new balances: opening rows of the
+    // account and its ancestors, and every year-to-date balance built on them.
+    openings::followChart(m_db, m_levels, m_year);
     QStringList changes{changelog::beforeAfter(QStringLiteral("代码"), stored->code, code),
                         changelog::beforeAfter(QStringLiteral("名称"), stored->name, name),
                         changelog::beforeAfter(QStringLiteral("类型"), stored->accountClass, next.accountClass),
@@ -332,6 +330,7 @@ Outcome ChartOfAccounts::remove(const QString &code)
     const std::optional<Account> stored = find(code);
     Transaction tx(m_db);
     m_db.execSql(QStringLiteral("delete from zw_kmzh where k_kmdh=? and k_nian=?"), {code, m_year});
+    openings::followChart(m_db, m_levels, m_year);
     if (stored)
         changelog::record(m_db, m_operator, changelog::Kind::AccountDeleted, accountObject(m_year, code, stored->name),
                           QStringLiteral("年初余额 %1").arg(stored->balance.toFixed2()));

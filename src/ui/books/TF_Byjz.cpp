@@ -1,5 +1,8 @@
 #include "books/TF_Byjz.h"
 
+#include "books/Openings.h"
+#include "books/TF_Jzsy.h"
+#include "books/YearEnd.h"
 #include "db/DbError.h"
 #include "shell/FunctionRegistry.h"
 #include "widgets/KeptWindow.h"
@@ -44,6 +47,7 @@ TF_Byjz::TF_Byjz(const AppContext &ctx, QWidget *parent)
       m_msg(new QLabel(this)), m_close(button(this, QStringLiteral("btnJz"), QStringLiteral("结帐(F5)"))),
       m_reopen(button(this, QStringLiteral("btnFjz"), QStringLiteral("反结帐(F6)"))),
       m_newYear(button(this, QStringLiteral("btnNewYear"), QStringLiteral("生成新年度帐套(F4)"))),
+      m_transfer(button(this, QStringLiteral("btnJzsy"), QStringLiteral("结转本年收支(F7)"))),
       m_chkReopen(new QCheckBox(QStringLiteral("反结帐"), this)),
       m_chkNewYear(new QCheckBox(QStringLiteral("生成新年度帐套"), this))
 {
@@ -78,8 +82,9 @@ TF_Byjz::TF_Byjz(const AppContext &ctx, QWidget *parent)
     auto *buttons = new QGridLayout;
     buttons->addWidget(m_close, 0, 0);
     buttons->addWidget(m_reopen, 0, 1);
-    buttons->addWidget(m_newYear, 1, 0);
-    buttons->addWidget(exit, 1, 1);
+    buttons->addWidget(m_transfer, 1, 0);
+    buttons->addWidget(m_newYear, 1, 1);
+    buttons->addWidget(exit, 2, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -93,12 +98,14 @@ TF_Byjz::TF_Byjz(const AppContext &ctx, QWidget *parent)
     connect(m_close, &QPushButton::clicked, this, &TF_Byjz::btnJzClick);
     connect(m_reopen, &QPushButton::clicked, this, &TF_Byjz::btnFjzClick);
     connect(m_newYear, &QPushButton::clicked, this, &TF_Byjz::btnNewYearClick);
+    connect(m_transfer, &QPushButton::clicked, this, &TF_Byjz::btnJzsyClick);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_chkReopen, &QCheckBox::toggled, m_reopen, &QWidget::setEnabled);
     connect(m_chkNewYear, &QCheckBox::toggled, m_newYear, &QWidget::setEnabled);
     KeyFilter::install(this, {{Qt::Key_F5, m_close->objectName()},
                               {Qt::Key_F6, m_reopen->objectName()},
                               {Qt::Key_F4, m_newYear->objectName()},
+                              {Qt::Key_F7, m_transfer->objectName()},
                               {Qt::Key_Escape, exit->objectName()}});
 }
 
@@ -155,6 +162,12 @@ void TF_Byjz::btnFjzClick()
     }
 }
 
+void TF_Byjz::btnJzsyClick()
+{
+    TF_Jzsy dialog(m_ctx, this);
+    dialog.exec();
+}
+
 void TF_Byjz::btnNewYearClick()
 {
     if (!m_chkNewYear->isChecked())
@@ -165,10 +178,28 @@ void TF_Byjz::btnNewYearClick()
             messages::info(this, check.message);
             return;
         }
-        if (!messages::ask(this, QStringLiteral("您的操作将生成新年度帐套，确认吗？")))
+        closing::IncomeBalances incomeBalances = closing::IncomeBalances::Refuse;
+        const Outcome cleared = yearend::checkIncomeCleared(m_ctx.db(), period());
+        if (!cleared) {
+            if (messages::ask(this, cleared.message + QStringLiteral("\n\n是否先生成结转本年收支的凭证？"))) {
+                btnJzsyClick();
+                return;
+            }
+            if (!messages::ask(this, QStringLiteral("不结转本年收支，这些余额将原样转入新年度。确认吗？")))
+                return;
+            incomeBalances = closing::IncomeBalances::Keep;
+        }
+        const QString next = QString::number(m_ctx.session().workYear.toInt() + 1);
+        const QString question =
+            openings::nextYearExists(m_ctx.db(), m_ctx.session().workYear)
+                ? QStringLiteral("%1年度帐套已经存在。您的操作将按本年的期末余额更新它的年初余额，"
+                                 "%1年新增的科目保留。确认吗？")
+                      .arg(next)
+                : QStringLiteral("您的操作将生成新年度帐套，确认吗？");
+        if (!messages::ask(this, question))
             return;
-        const Outcome o =
-            closing::generateNewYear(m_ctx.db(), period(), [this](const QString &t) { showProgress(t); });
+        const Outcome o = closing::generateNewYear(
+            m_ctx.db(), period(), [this](const QString &t) { showProgress(t); }, incomeBalances);
         if (!o)
             m_msg->clear();
         messages::info(this, o.message);

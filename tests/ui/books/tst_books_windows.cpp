@@ -6,6 +6,7 @@
 #include "books/LedgerWindows.h"
 #include "books/TF_Byjz.h"
 #include "books/TF_Hfdzqzt.h"
+#include "books/TF_Jzsy.h"
 #include "books/TF_Rjdgl.h"
 #include "db/SqlConnection.h"
 #include "widgets/DataGrid.h"
@@ -14,6 +15,7 @@
 
 #include "Report.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace qv;
 using namespace qv::ui;
@@ -70,14 +73,18 @@ class TstBooksWindows : public QObject {
 
     QStringList m_shown;
     bool m_answer = true;
+    QList<bool> m_answers; // answers to the next questions, in turn; then m_answer
 
 private Q_SLOTS:
     void init()
     {
         m_shown.clear();
         m_answer = true;
+        m_answers.clear();
         messages::setAnswerer([this](const messages::Shown &s) {
             m_shown << s.text;
+            if (s.kind == messages::Kind::Question && !m_answers.isEmpty())
+                return m_answers.takeFirst();
             return m_answer;
         });
     }
@@ -148,24 +155,62 @@ private Q_SLOTS:
     {
         TestBooks books("2014-12-20");
         makeBooks(books, "2014-12");
+        books.makeAccount("331", "结余", "3", 3, "2", "2014");
+        SqlConnection &db = books.db();
         TF_Byjz w(books.ctx());
         w.show();
         w.findChild<QCheckBox *>("chkNewZt")->setChecked(true);
-        // Refused while the month is open; then closed, asked, and No leaves the year alone.
+        // Refused while the month is open.
         QTest::keyClick(&w, Qt::Key_F4);
         QCOMPARE(m_shown, QStringList{"还有没结帐的凭证，不能生成新年度帐套！"});
         QTest::keyClick(&w, Qt::Key_F5);
-        m_answer = false;
+
+        // Income and expenditure still hold balances: no transfer, then no keeping them, stops.
+        const QString offer = "下列收入支出科目在年末还有余额，应先结转本年收支：\n401 会费收入 100.00\n"
+                              "501 业务支出 30.00\n\n是否先生成结转本年收支的凭证？";
+        m_shown.clear();
+        m_answers = {false, false};
         QTest::keyClick(&w, Qt::Key_F4);
-        QCOMPARE(m_shown.last(), QString("您的操作将生成新年度帐套，确认吗？"));
-        QCOMPARE(count(books.db(), "select count(*) from zw_kmzh where k_nian='2015'"), 0);
-        m_answer = true;
+        QCOMPARE(m_shown, (QStringList{offer, "不结转本年收支，这些余额将原样转入新年度。确认吗？"}));
+        QCOMPARE(count(db, "select count(*) from zw_kmzh where k_nian='2015'"), 0);
+
+        // Yes: the transfer window opens; December is closed, so it asks to take it back first.
+        m_shown.clear();
+        m_answers = {true, true};
+        QTimer::singleShot(0, this, [] {
+            auto *transfer = qobject_cast<TF_Jzsy *>(QApplication::activeModalWidget());
+            QVERIFY(transfer);
+            QCOMPARE(transfer->findChild<QComboBox *>("comKm")->currentData().toString(), QString("331"));
+            QCOMPARE(transfer->findChild<QLabel *>("lJy")->text(), QString("70.00"));
+            QTest::keyClick(transfer, Qt::Key_F5);
+        });
         QTest::keyClick(&w, Qt::Key_F4);
-        QCOMPARE(m_shown.last(), QString("生成新年度帐套完成！"));
+        QCOMPARE(m_shown.size(), 3);
+        QCOMPARE(m_shown.at(1), QString("2014年12月已经结帐。结转凭证要记入12月，需要先反结帐12月。\n"
+                                        "是否反结帐12月并生成结转凭证？"));
+        QVERIFY(m_shown.at(2).startsWith("结转本年收支完成！"));
+        QCOMPARE(count(db, "select count(*) from zw_pz where k_rq='2014-12-31' and k_fhf='2'"), 3);
+        QCOMPARE(count(db, "select count(*) from zw_pz where k_gzfh='1'"), 0);
+
+        // Reviewed and closed, the new year is made without further question but the last.
+        db.execSql("update zw_pz set k_fhf='1'");
+        QTest::keyClick(&w, Qt::Key_F5);
+        m_shown.clear();
+        m_answers = {true};
+        QTest::keyClick(&w, Qt::Key_F4);
+        QCOMPARE(m_shown, (QStringList{"您的操作将生成新年度帐套，确认吗？", "生成新年度帐套完成！"}));
         QCOMPARE(w.progressText(), QString("生成新年度帐套完成。"));
-        // Cash: 1000 + 100 - 30.
-        QCOMPARE(books.db().lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh='101'").toLongLong(),
-                 money("1070").units());
+        // Cash: 1000 + 100 - 30; 结余: the surplus of 70; income and expenditure at zero.
+        for (const auto &[code, amount] : {std::pair{"101", "1070"}, {"331", "70"}, {"401", "0"}, {"501", "0"}})
+            QCOMPARE(db.lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh=?", {code}).toLongLong(),
+                     money(amount).units());
+
+        // Made again, it says what it will do to the existing year.
+        m_shown.clear();
+        m_answers = {false};
+        QTest::keyClick(&w, Qt::Key_F4);
+        QCOMPARE(m_shown, QStringList{"2015年度帐套已经存在。您的操作将按本年的期末余额更新它的年初余额，"
+                                      "2015年新增的科目保留。确认吗？"});
     }
 
     void undoPostingNeedsTheBox()
