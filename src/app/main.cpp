@@ -4,6 +4,7 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "session/AppContext.h"
+#include "sets/Backup.h"
 #include "shell/AppStart.h"
 #include "shell/TF_Loading.h"
 #include "shell/TF_Login.h"
@@ -57,18 +58,25 @@ int main(int argc, char *argv[])
     std::unique_ptr<qv::DataModule> dm;
     try {
         qv::datahome::ensure(home);
+        // What a killed backup or restore left in the data folder goes first.
+        qv::backup::sweepLeftovers(qv::datahome::dataDir(home));
         dm = std::make_unique<qv::DataModule>(home);
         dm->openAccountDb(QStringLiteral("cwgl.mdb"));
         // The catalog must be readable too: the login lists the account sets from it.
         dm->openCatalogDb();
         dm->closeCatalogDb();
     } catch (const qv::DbError &e) {
+        // Only a file that really fails its checks calls for a backup; a full disk, a device
+        // that cannot be read or a busy file does not.
+        const QString folder = QDir::toNativeSeparators(qv::datahome::dataDir(home));
         qv::ui::messages::error(
             nullptr, e.message() +
-                         QStringLiteral("\n\n数据目录：%1\n"
-                                        "如果该文件已损坏，请把它移到别处后重新启动程序（程序会新建一个空的默认帐套"
-                                        "和帐套目录），再用“数据恢复”从备份取回数据。")
-                             .arg(QDir::toNativeSeparators(qv::datahome::dataDir(home))));
+                         (e.kind() == qv::DbError::Kind::Damaged
+                              ? QStringLiteral("\n\n数据目录：%1\n"
+                                               "如果该文件已损坏，请把它移到别处后重新启动程序（程序会新建一个空的默认帐套"
+                                               "和帐套目录），再用“数据恢复”从备份取回数据。")
+                                    .arg(folder)
+                              : QStringLiteral("\n\n数据目录：%1").arg(folder)));
         return 1;
     }
 

@@ -8,6 +8,7 @@
 #include "session/AppContext.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
+#include "sets/Backup.h"
 #include "vouchers/EntrySession.h"
 
 #include <QJsonArray>
@@ -28,20 +29,30 @@ QString escapeField(QString field)
     return field;
 }
 
-void writeOut(const QString &text)
+} // namespace
+
+CliContext::CliContext() : m_date(dates::today()) {}
+
+void CliContext::write(bool toStderr, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    if (m_holding) {
+        m_line.append({toStderr, bytes});
+        return;
+    }
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), toStderr ? stderr : stdout);
+    if (toStderr)
+        std::fflush(stderr);
 }
 
 // Every line of the text, prefixed with the batch line number when there is one.
-void writeLines(const QString &text, int batchLine)
+void CliContext::writeLines(const QString &text)
 {
-    if (batchLine <= 0) {
-        writeOut(text + QLatin1Char('\n'));
+    if (m_batchLine <= 0) {
+        write(false, text + QLatin1Char('\n'));
         return;
     }
-    const QString prefix = QString::number(batchLine) + QStringLiteral(": ");
+    const QString prefix = QString::number(m_batchLine) + QStringLiteral(": ");
     QString out;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         QString l = line;
@@ -49,12 +60,35 @@ void writeLines(const QString &text, int batchLine)
             l.chop(1);
         out += prefix + l + QLatin1Char('\n');
     }
-    writeOut(out);
+    write(false, out);
 }
 
-} // namespace
+void CliContext::error(const QString &text) { write(true, text + QLatin1Char('\n')); }
 
-CliContext::CliContext() : m_date(dates::today()) {}
+void CliContext::keepLine()
+{
+    m_pending.append(m_line);
+    m_line.clear();
+}
+
+void CliContext::dropLineOutput()
+{
+    QList<Held> errors;
+    for (const Held &h : std::as_const(m_line))
+        if (h.toStderr)
+            errors.append(h);
+    m_line = errors;
+}
+
+void CliContext::releaseOutput()
+{
+    keepLine();
+    for (const Held &h : std::as_const(m_pending)) {
+        std::fwrite(h.bytes.constData(), 1, size_t(h.bytes.size()), h.toStderr ? stderr : stdout);
+        std::fflush(h.toStderr ? stderr : stdout);
+    }
+    m_pending.clear();
+}
 CliContext::~CliContext() = default;
 
 QStringList CliContext::parseGlobalOptions(const QStringList &arguments)
@@ -90,6 +124,8 @@ DataModule &CliContext::dataModule()
 {
     if (!m_dm) {
         datahome::ensure(m_home);
+        // What a killed backup or restore left in the data folder goes first.
+        backup::sweepLeftovers(datahome::dataDir(m_home));
         m_dm = std::make_unique<DataModule>(m_home);
     }
     return *m_dm;
@@ -175,7 +211,7 @@ void CliContext::row(const QStringList &fields)
     QStringList cleaned;
     for (const QString &f : fields)
         cleaned << escapeField(f);
-    writeLines(cleaned.join(QLatin1Char('\t')), m_batchLine);
+    writeLines(cleaned.join(QLatin1Char('\t')));
 }
 
 void CliContext::message(const QString &text)
@@ -183,7 +219,7 @@ void CliContext::message(const QString &text)
     if (m_json)
         m_messages << text;
     else
-        writeLines(text, m_batchLine);
+        writeLines(text);
 }
 
 void CliContext::flush()
@@ -206,9 +242,9 @@ void CliContext::flush()
             doc.insert(QStringLiteral("messages"), QJsonArray::fromStringList(m_messages));
         if (m_batchLine > 0) {
             doc.insert(QStringLiteral("line"), m_batchLine);
-            writeOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+            write(false, QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
         } else {
-            writeOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+            write(false, QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         }
         m_rows.clear();
         m_messages.clear();

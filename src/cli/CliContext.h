@@ -90,6 +90,18 @@ public:
     // line also forgets the previous command's header.
     void startBatchLine(int line);
     int batchLine() const { return m_batchLine; }
+    // An error line on stderr, held like the output while output is held.
+    void error(const QString &text);
+
+    // Holding output (a batch): what commands print is kept instead of written, line by line
+    // of the script. keepLine() moves the current script line's output to what awaits
+    // release; dropLineOutput() forgets what it printed on stdout (its changes were not kept)
+    // and keeps its errors; releaseOutput() writes everything kept, in order.
+    void holdOutput(bool hold) { m_holding = hold; }
+    void keepLine();
+    void dropLineOutput();
+    void releaseOutput();
+    bool hasHeldOutput() const { return !m_pending.isEmpty() || !m_line.isEmpty(); }
 
 private:
     QString m_home;
@@ -106,6 +118,15 @@ private:
     QStringList m_header;
     QList<QStringList> m_rows;
     QStringList m_messages;
+    struct Held {
+        bool toStderr;
+        QByteArray bytes;
+    };
+    bool m_holding = false;
+    QList<Held> m_line;    // the current script line's output
+    QList<Held> m_pending; // kept lines' output not yet released
+    void write(bool toStderr, const QString &text);
+    void writeLines(const QString &text);
 };
 
 // Option helpers for commands: "--name value" pairs and bare flags.

@@ -6,21 +6,20 @@
 #include "db/DbError.h"
 #include "db/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringDecoder>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace qv {
 
 namespace {
-
-void printErr(const QString &text)
-{
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 // Splits a line the way a shell splits a command line: words apart by blanks, '...' taken as
 // it stands, "..." with \" and \\ escaped, a backslash outside quotes escaping the next
@@ -91,6 +90,12 @@ struct BatchLine {
     QStringList args;
 };
 
+// The longest script line taken: a voucher with a hundred lines fits many times over.
+constexpr qsizetype kLongestLine = 64 * 1024;
+
+// Reads the whole script. Input that is not text (a NUL byte: a binary file, /dev/zero) or a
+// line beyond kLongestLine is refused as soon as it shows, so an endless source cannot fill
+// the memory.
 QString readScript(const QString &source)
 {
     QFile file;
@@ -103,8 +108,30 @@ QString readScript(const QString &source)
     }
     if (!opened)
         throw Refusal(QStringLiteral("无法读取批处理文件“%1”：%2").arg(source, file.errorString()));
+    QByteArray bytes;
+    qsizetype lineStart = 0;
+    int lineNumber = 1;
+    for (;;) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        if (chunk.contains('\0'))
+            throw Refusal(QStringLiteral("批处理文件“%1”不是文本文件（含有二进制数据）。").arg(source));
+        const qsizetype from = bytes.size();
+        bytes += chunk;
+        for (qsizetype i = from; i < bytes.size(); ++i)
+            if (bytes.at(i) == '\n') {
+                lineStart = i + 1;
+                ++lineNumber;
+            }
+        if (bytes.size() - lineStart > kLongestLine)
+            throw Refusal(QStringLiteral("批处理文件“%1”第%2行超过%3个字节，不是批处理命令。")
+                              .arg(source).arg(lineNumber).arg(kLongestLine));
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw Refusal(QStringLiteral("无法读取批处理文件“%1”：%2").arg(source, file.errorString()));
     QStringDecoder decode(QStringDecoder::Utf8);
-    const QString text = decode(file.readAll());
+    const QString text = decode(bytes);
     if (decode.hasError())
         throw Refusal(QStringLiteral("批处理文件“%1”不是 UTF-8 文本。").arg(source));
     return text;
@@ -155,16 +182,105 @@ QList<BatchLine> parseScript(const QString &text)
     return lines;
 }
 
+// While a batch runs, a line's commit is not waited for on the disk: each one is atomic and
+// survives the program ending, but a power cut could take the last ones. So what a line
+// printed is held until its commit is on the disk: the log is synced at a checkpoint (every
+// so many lines or so much time, and at the end), and only then are the lines up to it
+// reported. A line reported done is therefore stored, whatever happens next.
+class BatchReporter {
+public:
+    explicit BatchReporter(CliContext &ctx) : m_ctx(ctx) { m_ctx.holdOutput(true); }
+    ~BatchReporter()
+    {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+    void relaxOnceOpen()
+    {
+        if (m_relaxed || !m_ctx.booksOpen())
+            return;
+        m_ctx.openBooks().account().execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_relaxed = true;
+        m_sinceSync.start();
+    }
+    // A line has ended (committed, or refused before writing): report it once it is durable.
+    void lineEnded()
+    {
+        m_ctx.keepLine();
+        ++m_unsynced;
+        if (!m_relaxed) {
+            m_ctx.releaseOutput(); // each commit was synced before it returned
+            m_unsynced = 0;
+            return;
+        }
+        if (m_unsynced >= 200 || m_sinceSync.elapsed() >= 250)
+            checkpoint();
+    }
+    // Everything on the disk, the usual sync again, everything reported.
+    void finish()
+    {
+        if (m_relaxed) {
+            try {
+                SqlConnection &db = m_ctx.openBooks().account();
+                db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
+                db.execFixed(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+            } catch (const std::exception &) {
+            }
+            syncLog();
+            m_relaxed = false;
+        }
+        m_ctx.releaseOutput();
+        m_ctx.holdOutput(false);
+    }
+
+private:
+    void checkpoint()
+    {
+        syncLog();
+        m_ctx.releaseOutput();
+        m_unsynced = 0;
+        m_sinceSync.restart();
+    }
+    // Syncs the log (and the file) of the books: the commits made without waiting are then
+    // on the disk. A failed sync reports nothing as done.
+    void syncLog()
+    {
+        const QString path = m_ctx.openBooks().account().filePath();
+        for (const QString &file : {path + QStringLiteral("-wal"), path}) {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const int rc = ::fsync(fd);
+            ::close(fd);
+            if (rc != 0)
+                throw DbError(QStringLiteral("无法把帐套写入磁盘（%1），批处理的结果可能没有保存。")
+                                  .arg(QString::fromLocal8Bit(strerror(errno))),
+                              errno == ENOSPC ? DbError::Kind::DiskFull : DbError::Kind::ReadWrite);
+        }
+    }
+
+    CliContext &m_ctx;
+    bool m_relaxed = false;
+    int m_unsynced = 0;
+    QElapsedTimer m_sinceSync;
+};
+
 // Runs one line as the program runs one command: the exit code it would have ended with.
 //
 // Once the books are open, each line runs inside one transaction that is committed whether
 // the command succeeds or is refused. The command's own transactions nest in it and keep
 // their all-or-nothing; what the command wrote outside them stays, exactly as when it runs
 // alone. The books are then written to disk once per line instead of once per statement.
+// What the line printed stays held until its transaction has committed: a line whose commit
+// fails prints its error only.
 int runLine(CliContext &ctx, const BatchLine &line)
 {
     ctx.startBatchLine(line.number);
-    const QString where = QStringLiteral("第%1行：").arg(line.number);
+    // Errors carry the script line as the output does ("12: ..."): a message naming a line of
+    // its own (a voucher's line) then reads unambiguously.
+    const QString where = QStringLiteral("%1: ").arg(line.number);
     std::optional<Transaction> tx;
     int code = 0;
     try {
@@ -175,53 +291,23 @@ int runLine(CliContext &ctx, const BatchLine &line)
             ctx.flush();
         } catch (const UsageError &e) {
             ctx.flush();
-            printErr(where + e.message());
+            ctx.error(where + e.message());
             code = 2;
         } catch (const Refusal &e) {
             ctx.flush();
-            printErr(where + e.message());
+            ctx.error(where + e.message());
             code = 1;
         }
         if (tx)
             tx->commit();
     } catch (const DbError &e) {
         ctx.flush();
-        printErr(where + e.message());
+        ctx.dropLineOutput();
+        ctx.error(where + e.message());
         code = 1;
     }
     return code;
 }
-
-// While a batch runs, a line's commit is not waited for on the disk: each one is still
-// atomic and survives the program ending, and at the end of the batch (also when it stops
-// early) everything is synced to disk at once. A power cut during the batch may lose its last
-// lines, never leave one half written.
-class DurableAtEnd {
-public:
-    explicit DurableAtEnd(CliContext &ctx) : m_ctx(ctx) {}
-    ~DurableAtEnd()
-    {
-        if (!m_relaxed)
-            return;
-        try {
-            SqlConnection &db = m_ctx.openBooks().account();
-            db.execFixed(QStringLiteral("PRAGMA synchronous=FULL"));
-            db.execFixed(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
-        } catch (const std::exception &) {
-        }
-    }
-    void relaxOnceOpen()
-    {
-        if (m_relaxed || !m_ctx.booksOpen())
-            return;
-        m_ctx.openBooks().account().execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        m_relaxed = true;
-    }
-
-private:
-    CliContext &m_ctx;
-    bool m_relaxed = false;
-};
 
 int runBatch(CliContext &ctx, QStringList args)
 {
@@ -229,12 +315,13 @@ int runBatch(CliContext &ctx, QStringList args)
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli batch 文件|- [--keep-going]"));
     const QList<BatchLine> lines = parseScript(readScript(args.at(0)));
-    DurableAtEnd durable(ctx);
+    BatchReporter reporter(ctx);
     int worst = 0;
     QStringList failed;
     for (const BatchLine &line : lines) {
-        durable.relaxOnceOpen();
+        reporter.relaxOnceOpen();
         const int code = runLine(ctx, line);
+        reporter.lineEnded();
         if (code == 0)
             continue;
         worst = std::max(worst, code);
@@ -242,13 +329,15 @@ int runBatch(CliContext &ctx, QStringList args)
         if (!keepGoing) {
             ctx.startBatchLine(0);
             if (&line != &lines.last())
-                printErr(QStringLiteral("批处理在第%1行停止，其后的命令没有运行。").arg(line.number));
+                ctx.error(QStringLiteral("批处理在第%1行停止，其后的命令没有运行。").arg(line.number));
+            reporter.finish();
             return code;
         }
     }
     ctx.startBatchLine(0);
     if (!failed.isEmpty())
-        printErr(QStringLiteral("批处理有%1条命令没有完成（第%2行）。").arg(failed.size()).arg(failed.join(QStringLiteral("、"))));
+        ctx.error(QStringLiteral("批处理有%1条命令没有完成（第%2行）。").arg(failed.size()).arg(failed.join(QStringLiteral("、"))));
+    reporter.finish();
     return worst;
 }
 

@@ -5,6 +5,10 @@
 #include "db/DataModule.h"
 #include "session/SessionState.h"
 #include "sets/AccountSets.h"
+#include "sets/Backup.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace qv {
 
@@ -94,6 +98,30 @@ int runDelete(CliContext &ctx, QStringList args)
     return 0;
 }
 
+int runKept(CliContext &ctx, QStringList args)
+{
+    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    requireNoMoreArguments(args);
+    ctx.setHeader({QStringLiteral("zt_dbname"), QStringLiteral("time"), QStringLiteral("size"), QStringLiteral("file")});
+    for (const backup::KeptCopy &k : backup::keptCopies(ctx.dataModule().home()))
+        ctx.row({k.dbName, k.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), QString::number(k.size),
+                 QDir::toNativeSeparators(k.file)});
+    return 0;
+}
+
+int runKeptDelete(CliContext &ctx, QStringList args)
+{
+    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    if (args.size() != 1)
+        throw UsageError(QStringLiteral("用法：quorvane-cli sets kept-delete 文件"));
+    QString file = args.takeFirst();
+    // A bare name is looked for in the data folder, where the kept copies are.
+    if (!file.contains(QLatin1Char('/')))
+        file = QDir(ctx.dataModule().home() + QStringLiteral("/data")).absoluteFilePath(file);
+    ctx.check(backup::deleteKeptCopy(ctx.dataModule().home(), QFileInfo(file).absoluteFilePath()));
+    return 0;
+}
+
 const CliRegistration kAdd({QStringLiteral("sets add"),
                             QStringLiteral("帐套名称 --unit 单位名称 --short 单位简称 --manager 财务负责人 "
                                            "[--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] [--currency RMB|USD|GBP|JPY]"),
@@ -104,6 +132,10 @@ const CliRegistration kModify({QStringLiteral("sets modify"),
                                QStringLiteral("修改帐套的名称"), runModify});
 const CliRegistration kDelete({QStringLiteral("sets delete"), QStringLiteral("帐套文件"),
                                QStringLiteral("删除帐套及其数据文件（不再询问）"), runDelete});
+const CliRegistration kKept({QStringLiteral("sets kept"), QString(),
+                             QStringLiteral("列出恢复时保存的原帐套副本：帐套文件、保存时间、大小、副本文件"), runKept});
+const CliRegistration kKeptDelete({QStringLiteral("sets kept-delete"), QStringLiteral("文件"),
+                                   QStringLiteral("删除一个恢复前的帐套副本"), runKeptDelete});
 
 } // namespace
 } // namespace qv

@@ -44,6 +44,8 @@ Money amountOption(const QString &text, int lineNo)
         return Money();
     // A voucher is kept in yuan and fen.
     const std::optional<Money> m = Money::parse(text.trimmed(), 2);
+    if (!m && Money::isOutOfRangeText(text))
+        throw Refusal(QStringLiteral("第%1行：金额“%2”超出范围（最大为 90,000,000,000,000.00）。").arg(lineNo).arg(text));
     if (!m)
         throw Refusal(QStringLiteral("第%1行：金额“%2”不正确（最多两位小数）。").arg(lineNo).arg(text));
     return *m;
@@ -78,7 +80,9 @@ QList<ParsedLine> parseLines(const QStringList &lineTexts, VoucherKind kind)
 void refuseLine(int lineNo, const Outcome &o)
 {
     if (!o.ok)
-        throw Refusal(QStringLiteral("第%1行：%2").arg(lineNo).arg(o.message));
+        throw Refusal(o.message.startsWith(QStringLiteral("第%1行").arg(lineNo))
+                          ? o.message
+                          : QStringLiteral("第%1行：%2").arg(lineNo).arg(o.message));
 }
 
 // The amount of a line as the entry window takes it: one amount on receipts and payments,

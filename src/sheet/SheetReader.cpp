@@ -1,6 +1,7 @@
 #include "SheetReader.h"
 
 #include "SheetGrid.h"
+#include "common/PlainFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,7 +107,9 @@ ReadResult readFirstSheet(const QString &path)
 {
     const QString shown = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    if (const QString problem = notAPlainFile(path, shown); !problem.isEmpty())
+        return refuse(problem);
+    if (!info.exists())
         return refuse(QStringLiteral("文件“%1”不存在。").arg(shown));
 
     QByteArray magic;

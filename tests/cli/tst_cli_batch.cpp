@@ -3,8 +3,14 @@
 
 #include "CliRun.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +34,42 @@ int savedVouchers(const QString &home)
     return int(cli(home, {"log"}).out.count(QStringLiteral("保存凭证")));
 }
 
+// The vouchers stored in the books, as "date serial".
+QSet<QString> storedVouchers(const QString &home)
+{
+    QSet<QString> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored");
+        db.setDatabaseName(home + "/data/cwgl.mdb");
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("select distinct k_rq,k_lsh from zw_pz");
+            while (q.next())
+                out << q.value(0).toString() + ' ' + q.value(1).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("stored");
+    return out;
+}
+
+// Runs quorvane-cli where no file may grow beyond `bytes` (a disk that fills up mid-run).
+Run cliOnFullDisk(const QString &home, qint64 bytes, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANE_HOME", home);
+    env.insert("QV_TEST_FAST_HASH", "1");
+    env.remove("QUORVANE_PASSWORD");
+    p.setProcessEnvironment(env);
+    // A write past the limit then fails (instead of the signal that would end the program).
+    const QString shell = QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(bytes / 512);
+    p.start("/bin/sh", QStringList{"-c", shell, QCoreApplication::applicationDirPath() + "/quorvane-cli", "--date",
+                                    kWorkDate} + args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 } // namespace
 
 class TstCliBatch : public QObject {
@@ -40,6 +82,11 @@ private Q_SLOTS:
     void linesRefusedBeforeAnythingRuns_data();
     void linesRefusedBeforeAnythingRuns();
     void refusedLoginFailsEveryLine();
+    void aLineIsReportedOnlyOnceStored();
+    void inputThatIsNotAScriptIsRefused_data();
+    void inputThatIsNotAScriptIsRefused();
+    void messagesNameEachLineOnce_data();
+    void messagesNameEachLineOnce();
     void logByOperatorForTheAdministratorOnly();
 
 private:
@@ -101,7 +148,7 @@ void TstCliBatch::refusalInTheMiddle()
     const Run r = batch(receipt("05", "1") + '\n' + unbalanced + '\n' + receipt("07", "3"),
                         keepGoing ? QStringList{"--keep-going"} : QStringList{});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("第2行：借贷不平，请重新输入！"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("2: 借贷不平，请重新输入！"), qPrintable(r.err));
     QCOMPARE(savedVouchers(m_home), keepGoing ? 2 : 1);
     QCOMPARE(r.out.contains("\n3: "), keepGoing);
     if (!keepGoing)
@@ -141,6 +188,74 @@ void TstCliBatch::refusedLoginFailsEveryLine()
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.count("用户密码不正确"), 3);
     QVERIFY(r.err.contains("批处理有3条命令没有完成（第1、2、3行）"));
+}
+
+void TstCliBatch::aLineIsReportedOnlyOnceStored()
+{
+    // The disk fills up in the middle of a long batch: the line whose commit fails must not be
+    // reported as done, and every line reported done is in the books.
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << receipt(QStringLiteral("%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), QString::number(i + 1));
+    const QString path = script(lines);
+    const qint64 limit = std::max<qint64>(QFileInfo(m_home + "/data/cwgl.mdb").size(), 64 * 1024) + 256 * 1024;
+
+    const Run r = cliOnFullDisk(m_home, limit, {"batch", path});
+
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("磁盘空间不足") || r.err.contains("无法读写"), qPrintable(r.err));
+    const QSet<QString> stored = storedVouchers(m_home);
+    const QStringList done = r.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!done.isEmpty());
+    QVERIFY(done.size() < lines.size());
+    for (const QString &line : done) {
+        const QStringList fields = line.section(": ", 1).split('\t');
+        QVERIFY2(stored.contains(fields.value(0) + ' ' + fields.value(1)), qPrintable(line));
+    }
+    QCOMPARE(stored.size(), done.size());
+}
+
+void TstCliBatch::inputThatIsNotAScriptIsRefused_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("/dev/zero") << "/dev/zero" << "不是文本文件";
+    QTest::newRow("a binary file") << "binary" << "不是文本文件";
+    QTest::newRow("an endless line") << "long" << "第2行超过65536个字节";
+}
+
+void TstCliBatch::inputThatIsNotAScriptIsRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, message);
+    if (source == QLatin1String("binary"))
+        source = QCoreApplication::applicationFilePath();
+    else if (source == QLatin1String("long"))
+        source = script({"whoami", QString(70000, QLatin1Char('a'))});
+    const Run r = cli(m_home, {"batch", source});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+}
+
+void TstCliBatch::messagesNameEachLineOnce_data()
+{
+    QTest::addColumn<QString>("voucherLine");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("15-digit amount") << "401|会费|0|123456789012345"
+                                     << "1: 第1行：金额“123456789012345”超出范围";
+    QTest::newRow("three decimals") << "401|会费|0|1.005" << "1: 第1行：金额“1.005”不正确（最多两位小数）";
+    QTest::newRow("unknown account") << "999|会费|0|1" << "1: 第1行的科目“999”不存在";
+}
+
+void TstCliBatch::messagesNameEachLineOnce()
+{
+    QFETCH(QString, voucherLine);
+    QFETCH(QString, message);
+    const Run r = batch(QStringLiteral("voucher add --kind 1 --date %1 --line '%2'").arg(kWorkDate, voucherLine));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+    QVERIFY2(!r.err.contains("第1行：第1行"), qPrintable(r.err));
 }
 
 void TstCliBatch::logByOperatorForTheAdministratorOnly()

@@ -1,9 +1,12 @@
 // Backup and restore of account sets, and data cleanup.
 
+#include "FaultyDisk.h"
 #include "TestBooks.h"
 #include "db/DataHome.h"
+#include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "sets/AccountSets.h"
 #include "sets/Backup.h"
 #include "sets/Cleanup.h"
 
@@ -11,10 +14,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cstdio>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qv;
 using qv::test::money;
@@ -65,6 +74,52 @@ void addVouchers(TestBooks &books, int from, int count)
 
 int voucherLines(TestBooks &books) { return books.db().lookupValue(QStringLiteral("select count(*) from zw_pz")).toInt(); }
 
+// Another program with the books open that has only read: this test program started again with
+// --hold-books; it opens the set, reads, says "ready" and waits until its input closes.
+struct HoldingProgram {
+    QProcess process;
+    HoldingProgram(const QString &home, const QString &dbName)
+    {
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-books"), home, dbName});
+    }
+    bool ready()
+    {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(20000))
+                return false;
+        return process.readLine().trimmed() == "ready";
+    }
+};
+
+int holdBooks(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    DataModule dm(QString::fromLocal8Bit(argv[2]));
+    dm.openAccountDb(QString::fromLocal8Bit(argv[3]));
+    dm.lookupValue(QStringLiteral("select count(*) from zw_pz"));
+    std::puts("ready");
+    std::fflush(stdout);
+    char buffer[64];
+    while (std::fgets(buffer, sizeof buffer, stdin))
+        ;
+    return 0;
+}
+
+// Names in the data folder other than the lock files the open books keep.
+QStringList dataFiles(const QString &home)
+{
+    QStringList names = QDir(datahome::dataDir(home)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".lock")); });
+    return names;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 } // namespace
 
 class TestBackup : public QObject {
@@ -79,6 +134,14 @@ private Q_SLOTS:
     void restoreRefusals_data();
     void restoreRefusals();
     void restoreRefusedWhileAnotherProgramHasTheBooks();
+    void programThatOnlyReadKeepsRestoreCleanupAndDeletionOff();
+    void restoreRefusesFilesWithoutTheWholeLayout_data();
+    void restoreRefusesFilesWithoutTheWholeLayout();
+    void restorePutsThePreviousBooksBackWhenTheNewOnesFail();
+    void leftoversOfKilledCopiesAreSwept();
+    void keptCopiesAreListedAndDeleted();
+    void diskFaultsAreNamedForWhatTheyAre_data();
+    void diskFaultsAreNamedForWhatTheyAre();
     void restoreRoundTripKeepsReplacedBooks();
     void restoreRaisesOldBackupToCurrentLevel();
     void restoreOfASetThatIsNotOpen();
@@ -205,6 +268,9 @@ void TestBackup::restoreRefusals_data()
     QTest::newRow("read-only books") << "readonly" << "只读";
     QTest::newRow("missing file") << "missing" << "找不到文件";
     QTest::newRow("the books themselves") << "self" << "该帐套自己的数据库文件";
+    QTest::newRow("a folder") << "folder" << "是一个文件夹";
+    QTest::newRow("a named pipe") << "fifo" << "是管道";
+    QTest::newRow("/dev/null") << "null" << "是设备";
 }
 
 void TestBackup::restoreRefusals()
@@ -252,6 +318,12 @@ void TestBackup::restoreRefusals()
         chosen = QDir(scratch.path()).filePath(QStringLiteral("nowhere.DAT"));
     } else if (kind == QLatin1String("self")) {
         chosen = books_;
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(chosen));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0); // reading it would wait forever
+    } else if (kind == QLatin1String("null")) {
+        chosen = QStringLiteral("/dev/null");
     }
 
     const QString dataDir = datahome::dataDir(books.home());
@@ -477,5 +549,288 @@ void TestBackup::backupBeforeCleanupGoesToBackupFolder()
     QCOMPARE(valueIn(made.file, QStringLiteral("select count(*) from zw_pz")), QStringLiteral("4"));
 }
 
-QTEST_GUILESS_MAIN(TestBackup)
+void TestBackup::programThatOnlyReadKeepsRestoreCleanupAndDeletionOff()
+{
+    TestBooks books;
+    addVouchers(books, 1, 2);
+    QTemporaryDir scratch;
+    const QString saved = backup::backupOpenSet(books.ctx(), scratch.path()).file;
+    addVouchers(books, 3, 1);
+    accountsets::NewSet wanted;
+    wanted.names = {QStringLiteral("第二套"), QStringLiteral("单位"), QStringLiteral("简称"), QStringLiteral("张")};
+    wanted.startDate = QStringLiteral("2014-01-01");
+    const accountsets::Created second = accountsets::create(books.dm(), wanted);
+    QVERIFY2(second.outcome.ok, qPrintable(second.outcome.message));
+
+    auto reader = std::make_unique<HoldingProgram>(books.home(), QStringLiteral("cwgl.mdb"));
+    auto secondReader = std::make_unique<HoldingProgram>(books.home(), second.dbName);
+    QVERIFY(reader->ready());
+    QVERIFY(secondReader->ready());
+    const QStringList before = dataFiles(books.home());
+
+    const backup::RestoreResult restore = backup::restoreOpenSet(books.ctx(), saved);
+    QVERIFY(!restore.outcome.ok);
+    QCOMPARE(restore.outcome.message, QStringLiteral("该帐套正在被其他程序使用，请先退出后再恢复！"));
+    const cleanup::CleanupResult cleaned = cleanup::run(books.ctx(), cleanup::Choice::Everything);
+    QVERIFY(!cleaned.outcome.ok);
+    QVERIFY2(cleaned.outcome.message.startsWith(QStringLiteral("该帐套正在被其他程序使用")), qPrintable(cleaned.outcome.message));
+    const Outcome removed = accountsets::remove(books.dm(), books.session(), second.dbName);
+    QVERIFY(!removed.ok);
+    QVERIFY2(removed.message.startsWith(QStringLiteral("该帐套正在被其他程序使用")), qPrintable(removed.message));
+    const Outcome restoreSecond =
+        backup::restoreSet(books.dm(), second.dbName, saved, books.session().operatorName).outcome;
+    QVERIFY(!restoreSecond.ok);
+    QVERIFY(books.db().isOpen());
+    QCOMPARE(voucherLines(books), 6);
+    QVERIFY(accountsets::find(books.dm(), second.dbName, nullptr));
+    QCOMPARE(dataFiles(books.home()), before); // no kept copy, nothing half-written
+
+    // A program that ends without closing anything (killed) leaves no mark behind.
+    reader->process.kill();
+    QVERIFY(reader->process.waitForFinished(10000));
+    secondReader->process.closeWriteChannel();
+    QVERIFY(secondReader->process.waitForFinished(10000));
+    const backup::RestoreResult again = backup::restoreOpenSet(books.ctx(), saved);
+    QVERIFY2(again.outcome.ok, qPrintable(again.outcome.message));
+    QCOMPARE(voucherLines(books), 4);
+    QVERIFY(accountsets::remove(books.dm(), books.session(), second.dbName).ok);
+    QVERIFY(cleanup::run(books.ctx(), cleanup::Choice::KeepBasics).outcome.ok);
+}
+
+void TestBackup::restoreRefusesFilesWithoutTheWholeLayout_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("only the three table names") << "three" << "不能升级到本程序的数据结构";
+    QTest::newRow("no detail ledger") << "drop table zw_mxz" << "缺少本系统需要的数据表或字段（zw_mxz）";
+    QTest::newRow("a column missing") << "alter table zw_user drop column u_mr" << "zw_user.u_mr";
+    QTest::newRow("an old file missing a table") << "drop table zw_update; drop table zw_zz" << "zw_zz";
+}
+
+void TestBackup::restoreRefusesFilesWithoutTheWholeLayout()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    TestBooks books;
+    addVouchers(books, 1, 3);
+    QTemporaryDir scratch;
+    const QString chosen = QDir(scratch.path()).filePath(QStringLiteral("chosen.DAT"));
+    if (change == QLatin1String("three")) {
+        SqlConnection c(QStringLiteral("tst_backup_three"));
+        c.open(chosen, false);
+        for (const char *table : {"zw_kmzh", "zw_pz", "zw_user"})
+            c.execSql(QStringLiteral("create table %1 (id integer primary key)").arg(QLatin1String(table)));
+        c.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        c.close();
+    } else {
+        QVERIFY(QFile::copy(backup::backupOpenSet(books.ctx(), scratch.path()).file, chosen));
+        SqlConnection c(QStringLiteral("tst_backup_layout"));
+        c.open(chosen);
+        for (const QString &statement : change.split(QStringLiteral("; ")))
+            c.execSql(statement);
+        c.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        c.close();
+    }
+    books.dm().closeAccountDb();
+    const auto before = folderState(datahome::dataDir(books.home()));
+    books.dm().openAccountDb(QStringLiteral("cwgl.mdb"));
+
+    const backup::RestoreResult r = backup::restoreOpenSet(books.ctx(), chosen);
+
+    QVERIFY(!r.outcome.ok);
+    QVERIFY2(r.outcome.message.contains(reason), qPrintable(r.outcome.message));
+    QCOMPARE(voucherLines(books), 6);
+    books.dm().closeAccountDb();
+    QCOMPARE(folderState(datahome::dataDir(books.home())), before);
+    // The books go on working, restore included.
+    books.dm().openAccountDb(QStringLiteral("cwgl.mdb"));
+    QVERIFY(backup::restoreOpenSet(books.ctx(), backup::backupOpenSet(books.ctx(), scratch.path()).file).outcome.ok);
+}
+
+void TestBackup::restorePutsThePreviousBooksBackWhenTheNewOnesFail()
+{
+    TestBooks books;
+    addVouchers(books, 1, 2);
+    QTemporaryDir scratch;
+    const QString saved = backup::backupOpenSet(books.ctx(), scratch.path()).file;
+    addVouchers(books, 3, 2);
+    const QString target = setFile(books);
+    // The file in place is spoilt right after the swap (a disk failing at that moment).
+    bool spoilt = false;
+    const backup::RestoreResult r = backup::restoreOpenSet(books.ctx(), saved, [&](double f) {
+        if (f < 0.9 || spoilt)
+            return;
+        spoilt = true;
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(4096, '\0'));
+    });
+
+    QVERIFY(spoilt);
+    QVERIFY(!r.outcome.ok);
+    QVERIFY2(r.outcome.message.contains(QStringLiteral("原来的帐套已自动放回")), qPrintable(r.outcome.message));
+    QVERIFY(books.db().isOpen());
+    QCOMPARE(voucherLines(books), 8);
+    QVERIFY(backup::keptCopies(books.home()).isEmpty());
+    addVouchers(books, 10, 1);
+    QCOMPARE(voucherLines(books), 10);
+}
+
+void TestBackup::leftoversOfKilledCopiesAreSwept()
+{
+    TestBooks books;
+    addVouchers(books, 1, 2);
+    const QString data = datahome::dataDir(books.home());
+    QTemporaryDir scratch;
+    const QString saved = backup::backupOpenSet(books.ctx(), scratch.path()).file;
+    // A copy whose writer was killed, one still being written (its writer holds it), a restore
+    // killed before its swap (the kept name is the same file as the books) and one killed
+    // after it (the kept name is the replaced books).
+    writeFile(data + QStringLiteral("/.qv-abandoned.part"), "half a copy");
+    writeFile(data + QStringLiteral("/.qv-abandoned.part-journal"), "x");
+    writeFile(data + QStringLiteral("/.qv-writing.part"), "being written");
+    const int writer = ::open(QFile::encodeName(data + QStringLiteral("/.qv-writing.part")).constData(), O_RDONLY);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::flock(writer, LOCK_EX), 0);
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(setFile(books)).constData(), &st), 0);
+    const QString beforeSwap = data + QStringLiteral("/.qv-kept-%1-cwgl.mdb").arg(quint64(st.st_ino));
+    QCOMPARE(::link(QFile::encodeName(setFile(books)).constData(), QFile::encodeName(beforeSwap).constData()), 0);
+    QVERIFY(QFile::copy(saved, data + QStringLiteral("/.qv-kept-1-cwgl.mdb")));
+    // Backups leave theirs in the backup folder.
+    writeFile(scratch.filePath(QStringLiteral(".qv-killed.part")), "half a backup");
+
+    backup::sweepLeftovers(data);
+    QVERIFY(QFileInfo::exists(books.home() + QStringLiteral("/data/.qv-writing.part")));
+    QVERIFY(QFileInfo::exists(setFile(books)));
+    QStringList left = dataFiles(books.home());
+    left.removeAll(QStringLiteral(".qv-writing.part"));
+    QCOMPARE(left.size(), 3);
+    QVERIFY(left.contains(QStringLiteral("codeinfo.dll")) && left.contains(QStringLiteral("cwgl.mdb")));
+    left.removeAll(QStringLiteral("codeinfo.dll"));
+    left.removeAll(QStringLiteral("cwgl.mdb"));
+    QVERIFY2(left.first().startsWith(QStringLiteral("cwgl_恢复前")) && left.first().endsWith(QLatin1String(".DAT")),
+             qPrintable(left.first()));
+    QCOMPARE(valueIn(data + QLatin1Char('/') + left.first(), QStringLiteral("select count(*) from zw_pz")),
+             QStringLiteral("4"));
+    ::close(writer);
+    backup::sweepLeftovers(data);
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.qv-writing.part")));
+
+    QVERIFY(backup::backupOpenSet(books.ctx(), scratch.path()).outcome.ok);
+    QVERIFY(!QFileInfo::exists(scratch.filePath(QStringLiteral(".qv-killed.part"))));
+}
+
+void TestBackup::keptCopiesAreListedAndDeleted()
+{
+    TestBooks books;
+    addVouchers(books, 1, 2);
+    QTemporaryDir scratch;
+    const QString saved = backup::backupOpenSet(books.ctx(), scratch.path()).file;
+    addVouchers(books, 3, 1);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    const backup::RestoreResult r = backup::restoreOpenSet(books.ctx(), saved);
+    QVERIFY(r.outcome.ok);
+
+    const QList<backup::KeptCopy> kept = backup::keptCopies(books.home());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().file, r.keptFile);
+    QCOMPARE(kept.first().dbName, QStringLiteral("cwgl.mdb"));
+    QCOMPARE(kept.first().size, QFileInfo(r.keptFile).size());
+    QVERIFY(kept.first().time >= start && kept.first().time <= QDateTime::currentDateTime().addSecs(1));
+    // It restores its set like any backup.
+    QVERIFY(backup::restoreOpenSet(books.ctx(), kept.first().file).outcome.ok);
+    QCOMPARE(voucherLines(books), 6);
+    QCOMPARE(backup::keptCopies(books.home()).size(), 2);
+
+    QVERIFY(!backup::deleteKeptCopy(books.home(), setFile(books)).ok);
+    QVERIFY(!backup::deleteKeptCopy(books.home(), saved).ok);
+    QVERIFY(QFileInfo::exists(saved));
+    QVERIFY(backup::deleteKeptCopy(books.home(), r.keptFile).ok);
+    QVERIFY(!QFileInfo::exists(r.keptFile));
+    QCOMPARE(backup::keptCopies(books.home()).size(), 1);
+}
+
+void TestBackup::diskFaultsAreNamedForWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("told");
+    using F = test::faultydisk::Fault;
+    QTest::newRow("unreadable disk while opening") << "open" << int(F::ReadError) << "无法读写数据库文件";
+    QTest::newRow("full disk while saving") << "save" << int(F::Full) << "磁盘空间不足";
+    QTest::newRow("failing disk while saving") << "save" << int(F::WriteError) << "无法读写数据库文件";
+    QTest::newRow("full disk while backing up") << "backup" << int(F::Full) << "磁盘空间不足";
+    QTest::newRow("failing disk while backing up") << "backup" << int(F::WriteError) << "无法读写";
+    QTest::newRow("a file really damaged") << "damaged" << int(F::None) << "已损坏";
+}
+
+void TestBackup::diskFaultsAreNamedForWhatTheyAre()
+{
+    QFETCH(QString, when);
+    QFETCH(int, fault);
+    QFETCH(QString, told);
+    TestBooks books;
+    addVouchers(books, 1, 2);
+    QTemporaryDir scratch;
+    const auto faultOn = [&](const QString &path) {
+        return test::faultydisk::Scope(test::faultydisk::Fault(fault), path);
+    };
+    QString message;
+    if (when == QLatin1String("open")) {
+        books.dm().closeAccountDb();
+        const auto scope = faultOn(QStringLiteral("/cwgl.mdb"));
+        try {
+            books.dm().openAccountDb(QStringLiteral("cwgl.mdb"));
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+    } else if (when == QLatin1String("save")) {
+        const auto scope = faultOn(QStringLiteral("/cwgl.mdb"));
+        try {
+            addVouchers(books, 3, 1);
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+    } else if (when == QLatin1String("backup")) {
+        const auto scope = faultOn(QStringLiteral("/.qv-"));
+        const backup::BackupResult r = backup::backupOpenSet(books.ctx(), scratch.path());
+        QVERIFY(!r.outcome.ok);
+        message = r.outcome.message;
+        QVERIFY(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    } else {
+        books.dm().closeAccountDb();
+        QFile file(setFile(books));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, 'x'));
+        file.close();
+        try {
+            books.dm().openAccountDb(QStringLiteral("cwgl.mdb"));
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+    }
+
+    QVERIFY2(message.contains(told), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("not an error")), qPrintable(message));
+    if (when != QLatin1String("damaged"))
+        QVERIFY2(!message.contains(QStringLiteral("已损坏")) && !message.contains(QStringLiteral("从备份恢复")),
+                 qPrintable(message));
+    // The books were never harmed.
+    if (!books.db().isOpen() && when != QLatin1String("damaged"))
+        books.dm().openAccountDb(QStringLiteral("cwgl.mdb"));
+    if (when != QLatin1String("damaged"))
+        QCOMPARE(voucherLines(books), 4);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--hold-books") == 0)
+        return holdBooks(argc, argv);
+    // Before any database is opened: every file then goes through the layer that can fail.
+    qv::test::faultydisk::install();
+    QCoreApplication app(argc, argv);
+    TestBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backup.moc"

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -419,6 +420,13 @@ void TstSheet::unreadableFilesAreRefused_data()
     QTest::newRow("empty file") << make(QStringLiteral("empty.xls"), QByteArray())
                                 << "文件“empty.xls”是空文件，没有可导入的数据。";
     QTest::newRow("missing file") << dir + QStringLiteral("absent.xlsx") << "文件“absent.xlsx”不存在。";
+    QDir().mkpath(dir + QStringLiteral("folder.xlsx"));
+    QTest::newRow("a folder") << dir + QStringLiteral("folder.xlsx")
+                              << "“folder.xlsx”是一个文件夹，不是文件，请选择文件夹中的文件。";
+    // Opening a named pipe for reading would wait for ever.
+    ::mkfifo(QFile::encodeName(dir + QStringLiteral("pipe.xlsx")).constData(), 0600);
+    QTest::newRow("a named pipe") << dir + QStringLiteral("pipe.xlsx") << "“pipe.xlsx”是管道或套接字，不是普通文件，不能读取。";
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << "“null”是设备，不是普通文件，不能读取。";
     QTest::newRow("zip that is no workbook") << fixture(QStringLiteral("not-a-workbook.xlsx"))
                                              << "文件“not-a-workbook.xlsx”不是有效的Excel文件。";
     QTest::newRow("compound file that is no workbook") << fixture(QStringLiteral("not-a-workbook.xls"))

@@ -1,5 +1,6 @@
 #include "common/Money.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <charconv>
@@ -88,6 +89,26 @@ std::optional<Money> Money::parse(const QString &input, int maxDecimals)
     if (!inRange(units))
         return std::nullopt;
     return Money(negative ? -units : units);
+}
+
+bool Money::isOutOfRangeText(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
+        text = text.mid(1).trimmed();
+    if (text.startsWith(QChar(0xFFE5)) || text.startsWith(QChar(0x00A5)))
+        text = text.mid(1).trimmed();
+    if (text.startsWith(QLatin1Char('-')))
+        text = text.mid(1);
+    text.remove(QLatin1Char(','));
+    static const QRegularExpression form(QStringLiteral("^([0-9]+)(\\.[0-9]*)?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    QString whole = m.captured(1);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    return whole.size() > 14 || whole.toLongLong() > kMaxUnits / kScale;
 }
 
 std::optional<Money> Money::fromSpreadsheetNumber(double value)

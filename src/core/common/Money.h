@@ -31,6 +31,9 @@ public:
     // maxDecimals decimals. Anything else (letters, "1,0,0", two points, too many decimals,
     // an amount beyond kMaxUnits) gives nothing.
     static std::optional<Money> parse(const QString &text, int maxDecimals = 4);
+    // True when `text` is written as an amount but is too large for one (more than
+    // ninety trillion yuan): a refusal then says so instead of blaming the form.
+    static bool isOutOfRangeText(const QString &text);
     // A number from a spreadsheet cell: rounded half away from zero to four decimals,
     // from the shortest decimal text that gives back the same double.
     static std::optional<Money> fromSpreadsheetNumber(double value);

@@ -29,17 +29,25 @@ DataModule::~DataModule() = default;
 
 void DataModule::openAccountDb(const QString &dbName)
 {
-    m_account.close();
-    m_accountDbName.clear();
+    closeAccountDb();
     if (!datahome::isSafeDbName(dbName))
         throw DbError(QStringLiteral("帐套数据库文件名“%1”无效。").arg(dbName));
     const QString path = datahome::accountSetPath(m_home, dbName);
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("找不到帐套数据库文件 %1。\n请在帐套管理中检查该帐套，或从备份恢复这个文件。")
                           .arg(QFileInfo(path).absoluteFilePath()));
-    m_account.open(path);
+    if (!m_booksLock.holdShared(path))
+        throw DbError(QStringLiteral("帐套 %1 正在被其他程序恢复或清理，请稍后再试。").arg(QFileInfo(path).absoluteFilePath()),
+                      DbError::Kind::Busy);
+    try {
+        m_account.open(path);
+    } catch (...) {
+        m_booksLock.release();
+        throw;
+    }
     if (!m_account.tableExists(QStringLiteral("zw_user")) || !m_account.tableExists(QStringLiteral("zw_kmzh"))) {
         m_account.close();
+        m_booksLock.release();
         throw DbError(QStringLiteral("文件 %1 不是本系统的帐套数据库。\n请从备份恢复这个文件，或把它移走后重新启动程序。")
                           .arg(QFileInfo(path).absoluteFilePath()));
     }
@@ -51,6 +59,7 @@ void DataModule::closeAccountDb()
 {
     m_account.close();
     m_accountDbName.clear();
+    m_booksLock.release();
 }
 
 void DataModule::openCatalogDb()

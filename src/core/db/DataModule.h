@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/BooksLock.h"
 #include "db/SqlConnection.h"
 
 #include <QString>
@@ -23,6 +24,7 @@ public:
 
     // Opens data/<dbName> as the account set, closing the one open before. Refuses a name
     // with a folder part, a missing file, and a file that is not one of our account sets.
+    // While the set is open this program holds its in-use mark (BooksLock).
     void openAccountDb(const QString &dbName);
     void closeAccountDb();
     QString accountDbName() const { return m_accountDbName; }
@@ -42,6 +44,7 @@ public:
 
 private:
     QString m_home;
+    BooksLock m_booksLock; // declared before the books: released after they are closed
     SqlConnection m_account;
     SqlConnection m_catalog;
     QString m_accountDbName;

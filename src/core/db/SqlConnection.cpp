@@ -21,12 +21,12 @@ namespace {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    throw DbError::statementFailed(text, sql);
+    throw DbError::statementFailed(text, sql, error.nativeErrorCode().toInt());
 }
 
 [[noreturn]] void throwEngineError(sqlite3 *handle, const QString &sql)
 {
-    throw DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    throw DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(handle)), sql, sqlite3_extended_errcode(handle));
 }
 
 // The engine's handle behind the Qt connection.
@@ -88,28 +88,40 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     // A second program writing the same books makes this one wait up to five seconds for
     // the write lock instead of failing at once.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(filePath, db.lastError().text()));
+    const QString shown = QFileInfo(filePath).absoluteFilePath();
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        const DbError::Kind kind = DbError::kindOfEngineCode(error.nativeErrorCode().toInt());
+        throw DbError(DbError::fileFault(kind, shown, error.databaseText().isEmpty() ? error.text() : error.databaseText()),
+                      kind);
+    }
     m_filePath = filePath;
 
-    // Touch the file's schema: this is where a file that is not a database shows itself.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        const QString why = probe.lastError().databaseText();
-        probe = QSqlQuery();
+    // Touch the file's schema: this is where a file that is not a database shows itself, and
+    // where a disk that cannot be read (or is full while the log is recovered) shows itself too.
+    sqlite3 *handle = driverHandle(db);
+    if (sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(handle);
+        const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
         db.close();
         m_filePath.clear();
-        throw DbError(QStringLiteral("数据库文件 %1 已损坏或不是本系统的数据文件（%2）。\n"
-                                     "请从备份恢复这个文件，或把它移走后重新启动程序。")
-                          .arg(QFileInfo(filePath).absoluteFilePath(), why));
+        const DbError::Kind kind = DbError::kindOfEngineCode(code);
+        throw DbError(DbError::fileFault(kind, shown, why), kind);
     }
-    probe = QSqlQuery();
-    m_handle = driverHandle(db);
+    m_handle = handle;
     // The write-ahead log makes a commit one append and one sync; full sync makes every
     // committed voucher survive a power cut. With the log the books are no longer a single
     // file while open: copies go through copyDatabase, never a file copy.
-    execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
-    execSql(QStringLiteral("PRAGMA synchronous=FULL"));
+    try {
+        execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
+        execSql(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (const DbError &e) {
+        const int code = sqlite3_extended_errcode(handle);
+        close();
+        if (e.kind() == DbError::Kind::Other)
+            throw;
+        throw DbError(DbError::fileFault(e.kind(), shown, QString::fromUtf8(sqlite3_errstr(code))), e.kind());
+    }
     // A cache that holds a large operation's changes (closing a month writes tens of thousands
     // of ledger rows): a smaller one spills them to the file, and every spill syncs the journal.
     execSql(QStringLiteral("PRAGMA cache_size=-65536"));
@@ -259,7 +271,8 @@ void SqlConnection::execSql(const QString &sql, const QVariantList &params)
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
-            const DbError failure = DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(h)), sql);
+            const DbError failure =
+                DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(h)), sql, sqlite3_extended_errcode(h));
             sqlite3_finalize(statement);
             throw failure;
         }

@@ -5,6 +5,7 @@
 #include "common/Numbering.h"
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
+#include "db/BooksLock.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -344,6 +347,12 @@ Outcome remove(DataModule &dm, const SessionState &session, const QString &dbNam
 {
     if (Outcome o = checkRemovable(dm, session, dbName); !o)
         return o;
+    std::optional<BooksLock::Exclusive> use;
+    if (datahome::isSafeDbName(dbName)) {
+        use.emplace(datahome::accountSetPath(dm.home(), dbName));
+        if (!use->taken())
+            return Outcome::refuse(QStringLiteral("该帐套正在被其他程序使用，请先退出后再删除！"));
+    }
     CatalogScope scope(dm);
     SqlConnection &catalog = dm.catalog();
     Transaction tx(catalog, Transaction::Immediate);
@@ -354,6 +363,7 @@ Outcome remove(DataModule &dm, const SessionState &session, const QString &dbNam
         removeDbFiles(path);
         if (QFileInfo::exists(path))
             throw DbError(QStringLiteral("无法删除帐套文件 %1，请检查文件权限。").arg(path));
+        QFile::remove(BooksLock::lockFilePath(path));
     }
     tx.commit();
     return Outcome::success();

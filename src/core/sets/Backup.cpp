@@ -2,26 +2,37 @@
 
 #include "changelog/ChangeLog.h"
 
+#include "common/CodeLevels.h"
+#include "common/PlainFile.h"
+#include "db/BooksLock.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/SchemaUpgrade.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/AppContext.h"
 #include "session/Logon.h"
+#include "sets/AccountSets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv::backup {
@@ -34,6 +45,31 @@ const QString kRestored = QStringLiteral("恢复完成！");
 // A failure that ends the operation with its message; everything written so far is removed.
 struct Failure {
     QString message;
+};
+
+// Copies being written: ".qv-<id>.part". The books kept by a restore between the swap and
+// their final name: ".qv-kept-<inode of the books they were>-<books file>".
+const QString kPartPrefix = QStringLiteral(".qv-");
+const QString kPartSuffix = QStringLiteral(".part");
+const QString kKeptPrefix = QStringLiteral(".qv-kept-");
+const QString kKeptMark = QStringLiteral("_恢复前");
+
+// The descriptors holding the "being written" mark of this program's partial files.
+struct PartHold {
+    static QHash<QString, int> &held()
+    {
+        static QHash<QString, int> fds;
+        return fds;
+    }
+    static void add(const QString &path, int fd) { held().insert(path, fd); }
+    static void drop(const QString &path)
+    {
+        const auto it = held().constFind(path);
+        if (it == held().cend())
+            return;
+        ::close(it.value());
+        held().erase(it);
+    }
 };
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(QFileInfo(path).absoluteFilePath()); }
@@ -116,6 +152,28 @@ void removeDatabaseFile(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+    PartHold::drop(path);
+}
+
+// Why a copy could not be written, by the engine's result code: a full disk and a failing
+// device or folder are named as such.
+QString copyFailure(int code, const QString &folder)
+{
+    const QString engine = QString::fromUtf8(sqlite3_errstr(code));
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (DbError::kindOfEngineCode(code)) {
+    case DbError::Kind::DiskFull:
+        return QStringLiteral("复制数据库失败：%1 所在的磁盘空间不足（%2）。请腾出空间或换一个位置后再试。").arg(shown, engine);
+    case DbError::Kind::ReadWrite:
+        return QStringLiteral("复制数据库失败：无法读写 %1 或帐套文件（%2）。请检查磁盘和文件权限后再试。").arg(shown, engine);
+    case DbError::Kind::Busy:
+        return QStringLiteral("复制数据库失败：数据库正忙，请稍后再试。");
+    case DbError::Kind::Damaged:
+        return QStringLiteral("复制数据库失败：帐套文件没有通过检查（%1）。").arg(engine);
+    case DbError::Kind::Other:
+        break;
+    }
+    return QStringLiteral("复制数据库失败：%1").arg(engine);
 }
 
 // Write bits count as well as access(): a file or folder marked read-only is honoured even for
@@ -143,8 +201,16 @@ enum class Check { Full, Structure };
 QString writeCheckedCopy(sqlite3 *source, const QString &folder, const Progress &progress, Check check)
 {
     const QString temp = QDir(folder).absoluteFilePath(
-        QStringLiteral(".qv-%1.part").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        QStringLiteral("%1%2%3").arg(kPartPrefix, QUuid::createUuid().toString(QUuid::Id128).left(12), kPartSuffix));
     try {
+        // The partial file is marked as being written for as long as this program lives: a
+        // sweep removes only partial files whose writer is gone.
+        const int held = ::open(nativePath(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (held < 0)
+            throw Failure{QStringLiteral("无法在 %1 写入文件：%2")
+                              .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(strerror(errno)))};
+        ::flock(held, LOCK_EX);
+        PartHold::add(temp, held);
         RawDb target;
         if (!target.open(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
             throw Failure{QStringLiteral("无法在 %1 写入文件：%2").arg(QDir::toNativeSeparators(folder), target.error())};
@@ -174,21 +240,25 @@ QString writeCheckedCopy(sqlite3 *source, const QString &folder, const Progress 
             if (progress && total > 0)
                 progress(0.9 * double(total - sqlite3_backup_remaining(copy)) / total);
         }
-        const QString why = target.error();
         if (copy)
             sqlite3_backup_finish(copy);
         if (ownSnapshot)
             sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_DONE)
-            throw Failure{QStringLiteral("复制数据库失败：%1").arg(
-                rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QStringLiteral("数据库正忙，请稍后再试") : why)};
+            throw Failure{copyFailure(rc, folder)};
         // A copy of books kept in the write-ahead log is switched back to one self-contained file.
         QStringList answer;
-        if (!target.exec("PRAGMA journal_mode=DELETE")
-            || !target.column(check == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check", answer)
-            || answer != QStringList{QStringLiteral("ok")})
+        if (!target.exec("PRAGMA journal_mode=DELETE"))
+            throw Failure{copyFailure(sqlite3_extended_errcode(target.handle()), folder)};
+        if (!target.column(check == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check", answer)
+            || answer != QStringList{QStringLiteral("ok")}) {
+            const int code = sqlite3_extended_errcode(target.handle());
+            if (answer.isEmpty() && DbError::kindOfEngineCode(code) != DbError::Kind::Damaged
+                && DbError::kindOfEngineCode(code) != DbError::Kind::Other)
+                throw Failure{copyFailure(code, folder)};
             throw Failure{QStringLiteral("复制的文件没有通过检查：%1").arg(
                 answer.isEmpty() ? target.error() : answer.join(QLatin1Char(' ')).left(200))};
+        }
         target.close();
         if (progress)
             progress(1.0);
@@ -233,6 +303,7 @@ QString placeUnique(const QString &temp, const QString &folder, const QString &b
                                     : QStringLiteral("%1_%2.DAT").arg(baseName).arg(n);
         const QString path = QDir(folder).absoluteFilePath(name);
         if (placeWithoutReplacing(temp, path)) {
+            PartHold::drop(temp);
             syncFolder(folder);
             return path;
         }
@@ -285,20 +356,123 @@ bool hasLiveLog(const QString &path)
 
 // The restore records itself in the books it brings back, before they take the set's place:
 // restored books always carry the row, and books that were not restored never do.
-void recordRestore(const QString &copyFile, const QString &operatorName, const QString &chosen, const QString &kept)
+void recordRestore(SqlConnection &copy, const QString &operatorName, const QString &chosen, const QString &kept)
 {
-    SqlConnection copy(QStringLiteral("qv_restore_log_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
-    copy.open(copyFile);
     Transaction tx(copy, Transaction::Immediate);
     changelog::record(copy, operatorName, changelog::Kind::BooksRestored, QFileInfo(chosen).fileName(),
                       kept.isEmpty() ? QString()
                                      : QStringLiteral("恢复前的帐套保存为 %1").arg(QFileInfo(kept).fileName()));
     tx.commit();
+}
+
+// Every table this release reads, with every column, in the books open on `db`; the refusal
+// names what is missing.
+QString missingLayout(SqlConnection &db)
+{
+    QStringList missing;
+    for (const QString &name : schema::fullCreationOrder()) {
+        if (!db.tableExists(name)) {
+            missing << name;
+            continue;
+        }
+        QSet<QString> present;
+        QSqlQuery q = db.openSelect(QStringLiteral("PRAGMA table_info(") + name + QLatin1Char(')'));
+        while (q.next())
+            present << q.value(1).toString().toLower();
+        for (const schema::Column &c : schema::table(name).columns)
+            if (!present.contains(c.name.toLower()))
+                missing << name + QLatin1Char('.') + c.name;
+    }
+    return missing.mid(0, 6).join(QStringLiteral("、")) + (missing.size() > 6 ? QStringLiteral(" 等") : QString());
+}
+
+// Brings the copy of the chosen file to the current layout and checks it as this release will
+// read it; then records the restore in it. The copy is left one self-contained file.
+void prepareCopy(const QString &temp, const QString &chosen, const CodeLevels &levels, const QString &operatorName,
+                 const QString &keptName)
+{
+    const QString shown = QDir::toNativeSeparators(chosen);
+    SqlConnection copy(QStringLiteral("qv_restore_copy_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    try {
+        copy.open(temp);
+        schemaupgrade::upgradeFully(copy, levels);
+    } catch (const DbError &e) {
+        copy.close();
+        if (e.kind() == DbError::Kind::DiskFull || e.kind() == DbError::Kind::ReadWrite)
+            throw Failure{e.message()};
+        throw Failure{QStringLiteral("所选备份 %1 不能升级到本程序的数据结构（%2），不能用来恢复帐套。")
+                          .arg(shown, e.message().section(QLatin1Char('\n'), 0, 0))};
+    }
+    const QString missing = missingLayout(copy);
+    if (!missing.isEmpty()) {
+        copy.close();
+        throw Failure{QStringLiteral("所选备份 %1 缺少本系统需要的数据表或字段（%2），不能用来恢复帐套。").arg(shown, missing)};
+    }
+    if (copy.lookupValue(QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok")) {
+        copy.close();
+        throw Failure{QStringLiteral("所选备份 %1 升级后没有通过数据库完整性检查，不能用来恢复帐套。").arg(shown)};
+    }
+    recordRestore(copy, operatorName, chosen, keptName);
+    copy.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
     copy.close();
 }
 
+QString keptBaseName(const QString &dbName)
+{
+    return QFileInfo(dbName).completeBaseName() + kKeptMark + stampOf(QDateTime::currentDateTime());
+}
+
+// The first free name for the kept books.
+QString freeKeptName(const QString &folder, const QString &base)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString path = QDir(folder).absoluteFilePath(
+            n == 1 ? base + QStringLiteral(".DAT") : QStringLiteral("%1_%2.DAT").arg(base).arg(n));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    throw Failure{QStringLiteral("帐套文件夹中同名的恢复前副本太多。")};
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(nativePath(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// Writes the books at `target` back and removes their log: closes a connection of our own,
+// which (as the last one) leaves the file self-contained.
+void settleBooks(const QString &target)
+{
+    SqlConnection settle(QStringLiteral("qv_restore_settle_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    settle.open(target);
+    settle.close();
+}
+
+// Keeps the books at `target` under the in-between name (a second name of the same file, or a
+// checked copy where the file system has no such names). Until the swap it names the same
+// file as the books, and a sweep after a crash can tell the two cases apart by that.
+QString keepInBetween(const QString &target, const QString &folder, const QString &dbName)
+{
+    const QString kept = QDir(folder).absoluteFilePath(
+        QStringLiteral("%1%2-%3").arg(kKeptPrefix).arg(inodeOf(target)).arg(dbName));
+    QFile::remove(kept);
+    if (::link(nativePath(target).constData(), nativePath(kept).constData()) == 0)
+        return kept;
+    RawDb books;
+    if (!books.open(target, SQLITE_OPEN_READONLY))
+        throw Failure{QStringLiteral("无法读取帐套文件：%1").arg(books.error())};
+    const QString temp = writeCheckedCopy(books.handle(), folder, {}, Check::Structure);
+    if (::rename(nativePath(temp).constData(), nativePath(kept).constData()) != 0) {
+        removeDatabaseFile(temp);
+        throw Failure{QStringLiteral("无法保存恢复前的帐套：%1").arg(QString::fromLocal8Bit(strerror(errno)))};
+    }
+    PartHold::drop(temp);
+    return kept;
+}
+
 RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &file, bool isOpen,
-                          const QString &operatorName, const Progress &progress)
+                          const QString &operatorName, const CodeLevels &levels, const Progress &progress)
 {
     if (file.trimmed().isEmpty())
         return {Outcome::refuse(QStringLiteral("恢复路径必须填写！")), QString()};
@@ -317,89 +491,217 @@ RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &
     const Progress report = phase(progress, 0.0, 0.1);
     report(1.0);
 
-    const bool targetExists = QFileInfo::exists(target);
     if (!isWritable(QFileInfo(folder)))
         return {Outcome::refuse(QStringLiteral("帐套所在的文件夹 %1 不能写入（只读），不能恢复。")
                                     .arg(QDir::toNativeSeparators(folder))),
                 QString()};
-    if (targetExists && !isWritable(QFileInfo(target)))
+    if (QFileInfo::exists(target) && !isWritable(QFileInfo(target)))
         return {Outcome::refuse(QStringLiteral("帐套文件 %1 是只读的，不能恢复。").arg(QDir::toNativeSeparators(target))),
                 QString()};
     if (isOpen && dm.account().transactionDepth() > 0)
         return {Outcome::refuse(QStringLiteral("帐套正在写入数据，请稍后再恢复。")), QString()};
+    sweepLeftovers(folder);
 
-    // The replaced books are kept beside them, so a wrong restore can be undone.
-    QString kept;
-    if (targetExists) {
-        const QString keptBase = QFileInfo(dbName).completeBaseName() + QStringLiteral("_恢复前")
-                                 + stampOf(QDateTime::currentDateTime());
-        auto keep = [&](sqlite3 *books) {
-            const QString temp = writeCheckedCopy(books, folder, phase(progress, 0.1, 0.45), Check::Structure);
-            try {
-                kept = placeUnique(temp, folder, keptBase);
-            } catch (...) {
-                removeDatabaseFile(temp);
-                throw;
-            }
-        };
-        if (isOpen) {
-            keep(handleOf(dm.account()));
-        } else {
-            // A normal connection, not a read-only one: its close writes back and removes a
-            // log left beside the file, which must not meet the new file.
-            SqlConnection current(QStringLiteral("qv_restore_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
-            current.open(target);
-            keep(handleOf(current));
-        }
-    }
-
-    // The books were not replaced: their kept copy would only be clutter beside them.
-    const auto notReplaced = [&](const QString &message) {
-        if (!kept.isEmpty())
-            QFile::remove(kept);
-        return RestoreResult{Outcome::refuse(message), QString()};
-    };
+    // 1. The chosen file is copied beside the books and brought to this release's layout;
+    //    only a copy that opens, upgrades, holds every table and passes the checks goes on.
     QString temp;
+    const QString keptName = QFileInfo::exists(target) ? freeKeptName(folder, keptBaseName(dbName)) : QString();
     try {
         RawDb source;
         if (!source.open(chosen, SQLITE_OPEN_READONLY))
             throw Failure{QStringLiteral("无法打开所选文件：%1").arg(source.error())};
-        temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.45, 0.95), Check::Structure);
+        temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.1, 0.6), Check::Structure);
+        source.close();
+        prepareCopy(temp, chosen, levels, operatorName, keptName);
     } catch (const Failure &f) {
-        return notReplaced(f.message);
-    }
-    try {
-        recordRestore(temp, operatorName, chosen, kept);
+        if (!temp.isEmpty())
+            removeDatabaseFile(temp);
+        return {Outcome::refuse(f.message), QString()};
     } catch (const DbError &e) {
-        removeDatabaseFile(temp);
-        return notReplaced(e.message());
+        if (!temp.isEmpty())
+            removeDatabaseFile(temp);
+        return {Outcome::refuse(e.message()), QString()};
     }
+    phase(progress, 0.6, 0.8)(1.0);
 
+    // 2. No other program may have the books open: one that has only read would go on
+    //    writing into the replaced file.
+    const auto giveUp = [&](const QString &message) {
+        removeDatabaseFile(temp);
+        if (isOpen && !dm.account().isOpen())
+            dm.openAccountDb(dbName);
+        return RestoreResult{Outcome::refuse(message), QString()};
+    };
     if (isOpen)
         dm.closeAccountDb();
-    if (hasLiveLog(target)) {
-        removeDatabaseFile(temp);
-        if (isOpen)
-            dm.openAccountDb(dbName);
-        return notReplaced(QStringLiteral("帐套正被其他程序使用，请先关闭使用它的程序再恢复。"));
+    BooksLock::Exclusive use(target);
+    if (!use.taken())
+        return giveUp(QStringLiteral("该帐套正在被其他程序使用，请先退出后再恢复！"));
+
+    // 3. The current books are kept under an in-between name, then the copy takes their place.
+    QString inBetween;
+    try {
+        if (QFileInfo::exists(target)) {
+            settleBooks(target);
+            if (hasLiveLog(target))
+                return giveUp(QStringLiteral("该帐套正在被其他程序使用，请先退出后再恢复！"));
+            inBetween = keepInBetween(target, folder, dbName);
+        }
+    } catch (const Failure &f) {
+        return giveUp(f.message);
+    } catch (const DbError &e) {
+        return giveUp(e.message());
     }
-    QFile::remove(target + QStringLiteral("-shm"));
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(target + QLatin1String(suffix));
     if (::rename(nativePath(temp).constData(), nativePath(target).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(strerror(errno));
-        removeDatabaseFile(temp);
+        if (!inBetween.isEmpty())
+            QFile::remove(inBetween);
+        return giveUp(QStringLiteral("无法替换帐套文件 %1：%2").arg(QDir::toNativeSeparators(target), why));
+    }
+    PartHold::drop(temp);
+    syncFolder(folder);
+    QString kept;
+    if (!inBetween.isEmpty()) {
+        kept = keptName;
+        if (!placeWithoutReplacing(inBetween, kept))
+            kept = placeUnique(inBetween, folder, keptBaseName(dbName));
+        syncFolder(folder);
+    }
+    if (progress)
+        progress(0.9);
+
+    // 4. The books in place must open as books; if anything fails now, the previous books
+    //    go back where they were.
+    try {
+        SqlConnection opened(QStringLiteral("qv_restore_check_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        opened.open(target);
+        const QString missing = missingLayout(opened);
+        opened.close();
+        if (!missing.isEmpty())
+            throw Failure{QStringLiteral("缺少 %1").arg(missing)};
         if (isOpen)
             dm.openAccountDb(dbName);
-        return notReplaced(QStringLiteral("无法替换帐套文件 %1：%2").arg(QDir::toNativeSeparators(target), why));
+    } catch (...) {
+        if (isOpen)
+            dm.closeAccountDb();
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(target + QLatin1String(suffix));
+        bool back = false;
+        if (!kept.isEmpty())
+            back = ::rename(nativePath(kept).constData(), nativePath(target).constData()) == 0;
+        else
+            back = QFile::remove(target);
+        syncFolder(folder);
+        if (isOpen && back)
+            dm.openAccountDb(dbName);
+        return {Outcome::refuse(back ? QStringLiteral("恢复后的帐套无法打开，原来的帐套已自动放回，数据没有变化。")
+                                     : QStringLiteral("恢复后的帐套无法打开，原来的帐套保存在 %1，请用它再次恢复。")
+                                           .arg(QDir::toNativeSeparators(kept))),
+                QString()};
     }
-    syncFolder(folder);
-    if (isOpen)
-        dm.openAccountDb(dbName);
     if (progress)
         progress(1.0);
     return {Outcome::success(kRestored), kept};
 }
 
 } // namespace
+
+QString notARegularFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return QStringLiteral("找不到文件 %1。").arg(shown);
+    if (const QString problem = notAPlainFile(path, shown); !problem.isEmpty())
+        return problem;
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("找不到文件 %1。").arg(shown);
+    return QString();
+}
+
+void sweepLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({kPartPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = dir.absoluteFilePath(name);
+        if (name.startsWith(kKeptPrefix)) {
+            // ".qv-kept-<inode>-<books file>": the books a restore kept before its swap.
+            const QString rest = name.mid(kKeptPrefix.size());
+            const QString inode = rest.section(QLatin1Char('-'), 0, 0);
+            const QString dbName = rest.section(QLatin1Char('-'), 1);
+            if (!datahome::isSafeDbName(dbName))
+                continue;
+            const QString books = dir.absoluteFilePath(dbName);
+            BooksLock::Exclusive use(books);
+            if (!use.taken())
+                continue; // a restore of those books may be under way
+            if (inodeOf(books) == inode.toULongLong()) {
+                QFile::remove(path); // no swap took place: the books are still the same file
+            } else {
+                try {
+                    placeUnique(path, folder, keptBaseName(dbName));
+                } catch (const Failure &) {
+                }
+            }
+            continue;
+        }
+        QString part = path;
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            if (part.endsWith(QLatin1String(suffix)))
+                part.chop(int(qstrlen(suffix)));
+        if (!part.endsWith(kPartSuffix) || PartHold::held().contains(part))
+            continue;
+        // A partial file whose writer still lives is marked; only abandoned ones go.
+        const int fd = ::open(nativePath(part).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (!abandoned)
+                continue;
+        }
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(part + QLatin1String(suffix));
+    }
+}
+
+QList<KeptCopy> keptCopies(const QString &home)
+{
+    QList<KeptCopy> out;
+    const QDir dir(datahome::dataDir(home));
+    for (const QFileInfo &info : dir.entryInfoList({QLatin1Char('*') + kKeptMark + QStringLiteral("*.DAT")}, QDir::Files,
+                                                   QDir::Name)) {
+        const QString name = info.fileName();
+        const qsizetype mark = name.indexOf(kKeptMark);
+        KeptCopy k;
+        k.file = info.absoluteFilePath();
+        k.dbName = name.left(mark) + QStringLiteral(".mdb");
+        QDateTime when = QDateTime::fromString(name.mid(mark + kKeptMark.size(), 17), QStringLiteral("yy_MM_dd_hh_mm_ss"));
+        if (when.isValid() && when.date().year() < 1970)
+            when = when.addYears(100);
+        k.time = when.isValid() ? when : info.lastModified();
+        k.size = info.size();
+        out << k;
+    }
+    std::sort(out.begin(), out.end(), [](const KeptCopy &a, const KeptCopy &b) { return a.time > b.time; });
+    return out;
+}
+
+Outcome deleteKeptCopy(const QString &home, const QString &file)
+{
+    const QFileInfo info(file);
+    const bool ours = info.absolutePath() == QFileInfo(datahome::dataDir(home)).absoluteFilePath()
+                      && info.fileName().contains(kKeptMark) && info.fileName().endsWith(QLatin1String(".DAT"));
+    if (!ours)
+        return Outcome::refuse(QStringLiteral("%1 不是恢复前保存的帐套副本。").arg(QDir::toNativeSeparators(file)));
+    if (!info.exists())
+        return Outcome::refuse(QStringLiteral("找不到文件 %1。").arg(QDir::toNativeSeparators(file)));
+    removeDatabaseFile(info.absoluteFilePath());
+    if (info.exists())
+        return Outcome::refuse(QStringLiteral("无法删除文件 %1，请检查文件权限。").arg(QDir::toNativeSeparators(file)));
+    return Outcome::success(QStringLiteral("已删除恢复前的帐套副本 %1。").arg(info.fileName()));
+}
 
 QString backupFileName(const QString &setName, const QDateTime &when)
 {
@@ -432,6 +734,7 @@ BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &fol
         return {Outcome::refuse(problem), QString()};
     if (!datahome::isSafeDbName(dbName))
         return {Outcome::refuse(QStringLiteral("帐套数据库文件名“%1”无效。").arg(dbName)), QString()};
+    sweepLeftovers(folder.trimmed());
     try {
         QString setName = setNames(dm, dbName).name;
         if (setName.trimmed().isEmpty())
@@ -457,8 +760,8 @@ Outcome checkBackupFile(const QString &path)
 {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (!info.exists() || !info.isFile())
-        return Outcome::refuse(QStringLiteral("找不到文件 %1。").arg(shown));
+    if (const QString problem = notARegularFile(path); !problem.isEmpty())
+        return Outcome::refuse(problem);
     const QString notDatabase = QStringLiteral("所选文件 %1 不是数据库文件，不能用来恢复帐套。").arg(shown);
     {
         QFile f(path);
@@ -496,7 +799,7 @@ RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const P
         return {Outcome::refuse(QStringLiteral("没有打开的帐套。")), QString()};
     RestoreResult result;
     try {
-        result = restoreInto(dm, dbName, file, true, ctx.session().operatorName, progress);
+        result = restoreInto(dm, dbName, file, true, ctx.session().operatorName, ctx.session().codeLevels(), progress);
     } catch (const Failure &f) {
         result = {Outcome::refuse(f.message), QString()};
     } catch (const DbError &e) {
@@ -520,7 +823,9 @@ RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &f
                                                "打开“备份恢复数据”窗口进行恢复操作！")),
                 QString()};
     try {
-        return restoreInto(dm, dbName, file, false, operatorName, progress);
+        accountsets::AccountSet listed;
+        const CodeLevels levels = accountsets::find(dm, dbName, &listed) ? CodeLevels(listed.levels) : CodeLevels();
+        return restoreInto(dm, dbName, file, false, operatorName, levels, progress);
     } catch (const Failure &f) {
         return {Outcome::refuse(f.message), QString()};
     } catch (const DbError &e) {

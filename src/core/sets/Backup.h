@@ -3,6 +3,7 @@
 #include "common/Outcome.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -57,13 +58,37 @@ BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &fol
 BackupResult backupOpenSet(const AppContext &ctx, const QString &folder, const Progress &progress = {},
                            const QDateTime &when = QDateTime::currentDateTime());
 
+// Refuses a file chosen for a restore that is missing or is no plain file, naming what it is
+// (a folder, a pipe, a device); empty for a plain file.
+QString notARegularFile(const QString &path);
+
+// Removes what interrupted backups and restores left in `folder`: partial copies whose writer
+// is gone, and books a restore kept just before its swap (named as kept copies when the swap
+// took place, removed when it did not). Run at start and before each backup and restore.
+void sweepLeftovers(const QString &folder);
+
+// The books a restore replaced, kept in the data folder beside the set's file.
+struct KeptCopy {
+    QString file;   // full path
+    QString dbName; // the set whose books they were ("cwgl_100001.mdb")
+    QDateTime time; // when the restore replaced them
+    qint64 size = 0;
+};
+// Newest first.
+QList<KeptCopy> keptCopies(const QString &home);
+// Deletes one of them; refuses any other file.
+Outcome deleteKeptCopy(const QString &home, const QString &file);
+
 // Checks a file chosen for a restore: an SQLite database that passes integrity_check, holds
 // the account-set tables and is not stamped with a newer layout. The refusal names the reason.
 Outcome checkBackupFile(const QString &path);
 
-// Restores the open account set from `file`: checks it, keeps the current books, closes them
-// for the swap, reopens them, reloads the set's information into the session and brings the
-// restored file to the current schema level. A refusal leaves the books untouched and open.
+// Restores the open account set from `file`: copies it beside the books, brings the copy to
+// the current schema level and checks that it holds every table and column and passes the
+// integrity check; only then, while no other program has the books open, keeps the current
+// books (as a kept copy) and swaps the copy in. If the books in place then fail to open, the
+// previous ones are put back. Reloads the set's information into the session. A refusal leaves
+// the books untouched and open.
 RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const Progress &progress = {});
 // Restores a set that is not open (the account-set list's restore). Either restore records
 // itself, under the operator's name, in the change log of the books it brings back.

@@ -2,6 +2,7 @@
 
 #include "changelog/ChangeLog.h"
 #include "common/Dates.h"
+#include "db/BooksLock.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/Transaction.h"
@@ -15,6 +16,11 @@ namespace qv::cleanup {
 CleanupResult run(const AppContext &ctx, Choice choice)
 {
     SqlConnection &db = ctx.db();
+    // Another program with the books open would go on showing, and writing beside, what the
+    // cleanup removes.
+    BooksLock::Exclusive use(db.filePath());
+    if (!use.taken())
+        return {Outcome::refuse(QStringLiteral("该帐套正在被其他程序使用，请先退出后再清理数据！")), false};
     try {
         Transaction tx(db, Transaction::Immediate);
         if (choice == Choice::KeepBasics)

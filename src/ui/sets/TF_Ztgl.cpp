@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "sets/AccountSets.h"
 #include "sets/TF_Ztgl_Add.h"
+#include "sets/TF_Ztgl_Kept.h"
 #include "shell/FunctionRegistry.h"
 #include "shell/LinkedWindows.h"
 #include "widgets/DataGrid.h"
@@ -78,6 +79,8 @@ TF_Ztgl::TF_Ztgl(const AppContext &ctx, QWidget *parent)
     m_backup->setObjectName(QStringLiteral("mnuBackup"));
     m_restore = menu->addAction(QStringLiteral("从帐套备份文件恢复数据(&Z)"), this, &TF_Ztgl::restoreClick);
     m_restore->setObjectName(QStringLiteral("mnuRestore"));
+    QAction *kept = menu->addAction(QStringLiteral("恢复前的帐套副本(&K)"), this, &TF_Ztgl::keptClick);
+    kept->setObjectName(QStringLiteral("mnuKept"));
     backupRestore->setMenu(menu);
     connect(addButton("btn_Dele", "删除"), &QPushButton::clicked, this, &TF_Ztgl::btnDeleClick);
     QPushButton *exit = addButton("btn_Exit", "退出");
@@ -197,6 +200,15 @@ void TF_Ztgl::restoreClick()
         if (open(m_ctx, dbName, this))
             reload();
     });
+}
+
+void TF_Ztgl::keptClick()
+{
+    if (!m_kept)
+        m_kept = new TF_Ztgl_Kept(m_ctx, this);
+    m_kept->exec();
+    if (m_kept->restored())
+        reload();
 }
 
 namespace {

@@ -11,9 +11,10 @@ namespace qv::ui {
 
 class DataGrid;
 class TF_Ztgl_Add;
+class TF_Ztgl_Kept;
 
-// 帐套管理: the catalog of account sets with add, modify, backup or restore of a set, and
-// delete. The open set's new names show in the main window once this window closes.
+// 帐套管理: the catalog of account sets with add, modify, backup or restore of a set, the
+// books earlier restores replaced, and delete. The open set's new names show in the main window once this window closes.
 class TF_Ztgl : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
     void btnDeleClick();
     void backupClick();
     void restoreClick();
+    // The books earlier restores replaced, to restore from or delete.
+    void keptClick();
+    TF_Ztgl_Kept *keptWindow() const { return m_kept; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -43,6 +47,7 @@ private:
     TF_Ztgl_Add *m_editor;
     QAction *m_backup;
     QAction *m_restore;
+    TF_Ztgl_Kept *m_kept = nullptr;
 };
 
 } // namespace qv::ui
