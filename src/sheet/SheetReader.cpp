@@ -14,6 +14,7 @@ QString Cell::asText() const
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Error:
         return text;
     case CellKind::Number: {
         if (!std::isfinite(number))
@@ -25,6 +26,7 @@ QString Cell::asText() const
         return s;
     }
     case CellKind::Empty:
+    case CellKind::NoValue:
         break;
     }
     return QString();
@@ -67,9 +69,11 @@ void putCell(Grid &grid, int row, int column, Cell cell)
 
 namespace {
 
+// A formula without value shows nothing: a row of nothing else carries no data.
 bool isBlank(const Cell &cell)
 {
-    return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.isEmpty());
+    return cell.kind == CellKind::Empty || cell.kind == CellKind::NoValue ||
+           (cell.kind == CellKind::Text && cell.text.isEmpty());
 }
 
 bool isBlankRow(const QList<detail::PlacedCell> &cells)
