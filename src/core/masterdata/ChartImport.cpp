@@ -69,25 +69,29 @@ QMap<QString, QStringList> usedAccounts(SqlConnection &db, const QString &year)
 {
     QMap<QString, QStringList> used;
     const QString from = year + QStringLiteral("-01-01"), to = year + QStringLiteral("-12-31");
-    const std::pair<QString, QString> sources[] = {
+    struct Source {
+        QString what;
+        QString sql;
+        QVariantList params;
+    };
+    const Source sources[] = {
         {QStringLiteral("凭证"),
          QStringLiteral("select k_kmdh from zw_pz where k_rq >= ? and k_rq <= ? union select k_dfkm from zw_pz "
-                        "where k_rq >= ? and k_rq <= ? and k_dfkm<>''")},
+                        "where k_rq >= ? and k_rq <= ? and k_dfkm<>''"),
+         {from, to, from, to}},
         {QStringLiteral("年初余额"),
-         QStringLiteral("select k_kmdh from zw_kmzh where k_nian=? and (k_ye<>0 or k_wbye<>0)")},
+         QStringLiteral("select k_kmdh from zw_kmzh where k_nian=? and (k_ye<>0 or k_wbye<>0)"), {year}},
         {QStringLiteral("帐簿"),
          QStringLiteral("select k_kmdh from zw_mxz where k_nian=? and (k_flag<>'1' or k_ye<>0 or k_wbye<>0) union "
-                        "select k_kmdh from zw_zz where k_nian=? and (k_flag<>'1' or k_ye<>0)")},
+                        "select k_kmdh from zw_zz where k_nian=? and (k_flag<>'1' or k_ye<>0)"),
+         {year, year}},
     };
-    for (const auto &[what, sql] : sources) {
-        const QVariantList params = what == QLatin1String("凭证") ? QVariantList{from, to, from, to}
-                                    : what == QLatin1String("帐簿") ? QVariantList{year, year}
-                                                                     : QVariantList{year};
-        QSqlQuery q = db.openSelect(sql, params);
+    for (const Source &source : sources) {
+        QSqlQuery q = db.openSelect(source.sql, source.params);
         while (q.next()) {
             QStringList &whats = used[q.value(0).toString()];
-            if (!whats.contains(what))
-                whats << what;
+            if (!whats.contains(source.what))
+                whats << source.what;
         }
     }
     used.remove(QString());
