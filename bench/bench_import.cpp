@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
 
     int imported = 0;
     const Timing core = timed(3, emptyBooks, [&] {
-        imported = voucherimport::importVouchers(dm.account(), QStringLiteral("admin"), sheetTable).imported;
+        imported = voucherimport::importVouchers(dm.account(), QStringLiteral("admin"), session.codeLevels(), sheetTable).imported;
     });
     if (imported != kRows)
         qFatal("only %d of %d rows imported", imported, kRows);

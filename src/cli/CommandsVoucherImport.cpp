@@ -27,7 +27,8 @@ int runImport(CliContext &ctx, QStringList args)
 #ifdef HAVE_QV_SHEET
     ImportTable table;
     ctx.check(sheet::readImportTable(args.at(0), table));
-    const voucherimport::Result result = voucherimport::importVouchers(dm.account(), ctx.session().operatorName, table);
+    const voucherimport::Result result = voucherimport::importVouchers(dm.account(), ctx.session().operatorName,
+                                                                       ctx.session().codeLevels(), table);
     if (!result.outcome.ok)
         throw Refusal(result.outcome.message);
     ctx.setHeader({"id_exceldata", "id_status", "imported"});

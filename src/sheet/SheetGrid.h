@@ -45,6 +45,10 @@ constexpr int kMaxCellText = 32767;
 Grid readXlsGrid(const QString &path);   // compound-document workbooks (BIFF5/BIFF8)
 Grid readXlsxGrid(const QString &path);  // zipped XML workbooks
 
+// Adds the formula cells (their cached values) and error values of the first worksheet of an old
+// binary workbook, given as the file's bytes; FreeXL reads neither.
+void addFormulaCells(const QByteArray &file, Grid &grid);
+
 // Records a cell that holds something; empty cells are skipped. Marks the grid TooLarge when
 // the cells held would pass kMaxCells, LongText for a text beyond kMaxCellText.
 void putCell(Grid &grid, int row, int column, Cell cell);

@@ -13,6 +13,8 @@ ImportTable toImportTable(const Sheet &sheet)
             case CellKind::Empty: cells << QVariant(); break;
             case CellKind::Text: cells << cell.text; break;
             case CellKind::Number: cells << cell.number; break;
+            case CellKind::Error: cells << QVariant::fromValue(importcells::BadCell{cell.text}); break;
+            case CellKind::NoValue: cells << QVariant::fromValue(importcells::BadCell{}); break;
             }
         }
         table.rows << cells;

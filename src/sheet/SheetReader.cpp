@@ -15,6 +15,7 @@ QString Cell::asText() const
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Error:
         return text;
     case CellKind::Number: {
         if (!std::isfinite(number))
@@ -26,6 +27,7 @@ QString Cell::asText() const
         return s;
     }
     case CellKind::Empty:
+    case CellKind::NoValue:
         break;
     }
     return QString();
@@ -68,9 +70,11 @@ void putCell(Grid &grid, int row, int column, Cell cell)
 
 namespace {
 
+// A formula without value shows nothing: a row of nothing else carries no data.
 bool isBlank(const Cell &cell)
 {
-    return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.isEmpty());
+    return cell.kind == CellKind::Empty || cell.kind == CellKind::NoValue ||
+           (cell.kind == CellKind::Text && cell.text.isEmpty());
 }
 
 bool isBlankRow(const QList<detail::PlacedCell> &cells)

@@ -6,19 +6,22 @@
 
 namespace qv::sheet {
 
-enum class CellKind { Empty, Text, Number };
+// Error: the cell holds an error value ("#DIV/0!", in text). NoValue: the cell holds a formula
+// whose value the workbook did not save (a file written by a program that does not calculate).
+enum class CellKind { Empty, Text, Number, Error, NoValue };
 
 // One cell as the workbook stores it. Dates arrive as numbers: serial days counted from
 // 1899-12-30 (a date cell of an .xls file is given back in that count too); callers decide.
-// Booleans arrive as the numbers 1 and 0, formulas as their last computed value, error values
-// ("#N/A") as text. A cell holding an empty text is Empty.
+// Booleans arrive as the numbers 1 and 0, formulas as their last computed value. A cell holding
+// an empty text is Empty.
 struct Cell {
     CellKind kind = CellKind::Empty;
     QString text;
     double number = 0;
 
     // The text, or the number written without exponent and without trailing zeros
-    // (1001 → "1001", 12.5 → "12.5"), or empty for an empty cell.
+    // (1001 → "1001", 12.5 → "12.5"), the error value of an Error cell, or empty for an
+    // empty cell and a formula without value.
     QString asText() const;
 };
 

@@ -104,7 +104,6 @@ Grid readXlsGrid(const QString &path)
         grid.error = GridError::TooLarge;
         return grid;
     }
-    bytes.clear();
 
     const QByteArray encodedPath = QFile::encodeName(path);
     {
@@ -205,6 +204,7 @@ Grid readXlsGrid(const QString &path)
                 return grid;
         }
     }
+    addFormulaCells(bytes, grid);
     return grid;
 }
 

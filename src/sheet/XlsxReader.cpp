@@ -317,7 +317,7 @@ double serialFromIsoDate(const QString &text, bool *ok)
     return double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-Cell makeCell(const QString &type, const QString &value, bool hasValue, const QString &inlineText,
+Cell makeCell(const QString &type, const QString &value, bool hasValue, bool hasFormula, const QString &inlineText,
               const QStringList &shared, bool *damaged)
 {
     Cell cell;
@@ -328,8 +328,11 @@ Cell makeCell(const QString &type, const QString &value, bool hasValue, const QS
         }
         return cell;
     }
-    if (!hasValue)
+    if (!hasValue) {
+        if (hasFormula)
+            cell.kind = CellKind::NoValue;
         return cell;
+    }
     if (type == QLatin1String("s")) {
         bool ok = false;
         const int index = value.trimmed().toInt(&ok);
@@ -343,12 +346,19 @@ Cell makeCell(const QString &type, const QString &value, bool hasValue, const QS
         }
         return cell;
     }
-    if (type == QLatin1String("str") || type == QLatin1String("e")) {
+    if (type == QLatin1String("str")) {
         const QString text = unescapeText(value);
         if (!text.isEmpty()) {
             cell.kind = CellKind::Text;
             cell.text = text;
         }
+        return cell;
+    }
+    if (type == QLatin1String("e")) {
+        cell.kind = CellKind::Error;
+        cell.text = unescapeText(value).trimmed();
+        if (cell.text.isEmpty())
+            cell.text = QStringLiteral("#VALUE!");
         return cell;
     }
     if (type == QLatin1String("d")) {
@@ -415,6 +425,7 @@ bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
             QString value;
             QString inlineText;
             bool hasValue = false;
+            bool hasFormula = false;
             // Read the cell's children: <v>, <is>, <f> (formulas keep their cached <v>).
             while (!reader.atEnd()) {
                 reader.readNext();
@@ -433,10 +444,11 @@ bool parseSheet(const QByteArray &xml, const QStringList &shared, Grid *grid)
                         return true; // the caller reports the grid's own error
                     }
                 } else {
+                    hasFormula = hasFormula || localName(reader) == QLatin1String("f");
                     reader.skipCurrentElement();
                 }
             }
-            putCell(*grid, row, column, makeCell(type, value, hasValue, inlineText, shared, &damaged));
+            putCell(*grid, row, column, makeCell(type, value, hasValue, hasFormula, inlineText, shared, &damaged));
             if (grid->error != GridError::None)
                 return true; // the caller reports the grid's own error
         }

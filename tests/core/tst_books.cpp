@@ -173,6 +173,11 @@ void TstBooks::refusals_data()
     QTest::newRow("earlier month open") << "" << "2014-02-15" << "2014-01 还有没结帐的凭证，请先结帐 2014-01！";
     QTest::newRow("later month closed") << "jan+feb closed, jan new line" << "2014-01-15"
                                         << "2014-02 已经结帐，请先反结帐 2014-02！";
+    // Their amounts would be left out of the ledgers while the month says it is closed.
+    QTest::newRow("accounts missing from the chart")
+        << "missing accounts" << "2014-01-15"
+        << "以下凭证行的科目不在2014年的科目表中，不能结帐：\n2014-01-10 流水号6 第1行：科目999\n"
+           "2014-01-10 流水号7 第1行：对方科目998\n请先在科目帐户中增加这些科目，或修改这些凭证。";
 }
 
 void TstBooks::refusals()
@@ -192,6 +197,9 @@ void TstBooks::refusals()
         closeOk(books, "2014-01-15");
         closeOk(books, "2014-02-15");
         addLine(books.db(), "2014-01-20", 6, "1", "401", Money(), money("1"), "101");
+    } else if (setup == "missing accounts") {
+        addLine(books.db(), "2014-01-10", 6, "3", "999", money("5"), Money(), "401");
+        addLine(books.db(), "2014-01-10", 7, "1", "401", Money(), money("3"), "998");
     }
     const QStringList before = snapshot(books.db());
     const Outcome o = closing::closeMonth(books.db(), periodAt(books, workDate));
@@ -292,18 +300,16 @@ void TstBooks::postingRowsOnlyForChartAccounts()
     test::TestBooks books;
     makeSmallChart(books);
     addSmallVouchers(books.db());
-    // A line whose account has no chart row this year, and a receipt to a counter account
-    // under neither cash nor bank.
-    addLine(books.db(), "2014-01-10", 6, "3", "999", money("5"), Money(), "401");
+    // A receipt to a counter account under neither cash nor bank (a line whose account has no
+    // chart row this year makes closing refuse: see refusals).
     addLine(books.db(), "2014-01-10", 7, "1", "401", Money(), money("3"), "501");
     closeOk(books, "2014-01-15");
     SqlConnection &db = books.db();
-    // 9 lines in the chart plus 4 counter rows of receipts and payments.
+    // 8 lines plus 4 counter rows of receipts and payments.
     QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='0'"), 12);
-    QCOMPARE(count(db, "select count(*) from zw_mxz where k_kmdh='999'"), 0);
     QCOMPARE(count(db, "select count(*) from zw_mxz where k_flag='0' and k_kmdh='501' and k_pzzh is null "
                        "and k_jf=30000"), 1);
-    // Every line of the month is marked posted, the one left out included.
+    // Every line of the month is marked posted.
     QCOMPARE(count(db, "select count(*) from zw_pz where k_rq < '2014-02-01' and (k_gzfh<>'1' or k_byjz<>'1')"), 0);
 }
 

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void importRowStatuses();
     void importRefusesBadSheetsBeforeDeleting();
     void importFailureKeepsTheOldChart();
+    void importAppliesTheRulesOfAdding();
+    void importKeepsAccountsTheBooksUse();
 };
 
 void TstChart::addChecks_data()
@@ -441,6 +443,74 @@ void TstChart::importFailureKeepsTheOldChart()
                                                                       {"102", "乙", 1.0, 1.0, 0.0}}),
                                                                "admin"));
     QCOMPARE(db.lookupValue("select group_concat(k_kmdh) from zw_kmzh"), QStringLiteral("101"));
+}
+
+void TstChart::importAppliesTheRulesOfAdding()
+{
+    TestBooks books;
+    const QString format = QStringLiteral("科目代码格式错误，正确的格式为：3-2-2-2-2-2");
+    const auto result = chartimport::importChart(
+        books.db(), books.session().codeLevels(), "2014",
+        sheet({{"2010101", "孙科目在父科目之前", 2.0, 2.0, 0.0},
+               {"201", "应付款", 2.0, 2.0, 0.0},
+               {"20101", "子科目", 2.0, 2.0, 0.0},
+               {QString(40, '1'), "四十位代号", 1.0, 1.0, 0.0},
+               {"1010", "不在级次上", 1.0, 1.0, 0.0},
+               {"202", QString(5000, QChar(u'名')), 2.0, 2.0, 0.0},
+               {"203", "两行\n名称", 2.0, 2.0, 0.0},
+               {"204", QVariant(), 2.0, 2.0, 0.0},
+               {"20201", "父科目被拒", 2.0, 2.0, 0.0},
+               {"2020101", "祖父科目被拒", 2.0, 2.0, 0.0},
+               {"20501", "没有父科目", 2.0, 2.0, 0.0}}),
+        "admin");
+    QVERIFY(result.outcome.ok);
+    QStringList statuses;
+    for (const chartimport::LogRow &row : result.log)
+        statuses << row.status;
+    const QString ok = QStringLiteral("科目信息顺利导入");
+    const QString noParent = QStringLiteral("没有上级科目，会计科目必须逐级建立");
+    QCOMPARE(statuses, (QStringList{ok, ok, ok, format, format, "科目名称不能超过32个字！",
+                                    "科目名称不能含有换行或控制字符！", "科目名称必须填写", noParent, noParent,
+                                    noParent}));
+    QCOMPARE(books.db().lookupValue("select group_concat(k_kmdh) from (select k_kmdh from zw_kmzh order by k_kmdh)"),
+             QStringLiteral("201,20101,2010101"));
+}
+
+void TstChart::importKeepsAccountsTheBooksUse()
+{
+    TestBooks books;
+    SqlConnection &db = books.db();
+    books.makeAccount("101", "现金");
+    db.execSql("update zw_kmzh set k_ye=500000 where k_kmdh='101'");
+    for (const char *code : {"102", "403", "40301", "40302", "501", "502", "503"})
+        books.makeAccount(code, "科目");
+    // Lines on 40301 and 40302 with 501 as counter account, 502 in a month total of the
+    // ledger; 503 has only a zero balance brought forward, and a voucher of 2013 uses 102.
+    books.storeVoucherLine("2014-02-10", 1, 1, "3", "40301", money("1"), {});
+    books.storeVoucherLine("2014-02-10", 1, 1, "3", "40302", {}, money("1"));
+    db.execSql("update zw_pz set k_dfkm='501'");
+    books.storeVoucherLine("2013-12-10", 1, 1, "3", "102", money("1"), {});
+    db.execSql("insert into zw_mxz (k_nian,k_rq,k_kmdh,k_zy,k_jf,k_df,k_ye,k_wbye,k_jdfx,k_flag) values "
+               "('2014','2014-01-31','502','本月合计',10000,0,10000,0,'借','3'),"
+               "('2014','2014-01-01','503','上年结转',0,0,0,0,'借','1')");
+    const QString before = db.lookupValue("select group_concat(k_kmdh) from zw_kmzh");
+
+    const auto refused = chartimport::importChart(db, books.session().codeLevels(), "2014",
+                                                  sheet({{"102", "银行", 1.0, 1.0, 0.0}, {"403", "收入", 5.0, 2.0, 0.0},
+                                                         {"40301", "会费", 5.0, 2.0, 0.0}}),
+                                                  "admin");
+    QVERIFY(!refused.outcome.ok);
+    QCOMPARE(refused.outcome.message,
+             QStringLiteral("导入的科目中没有2014年已经使用的科目：101（年初余额）、40302（凭证）、501（凭证）、"
+                            "502（帐簿）。\n请在导入文件中保留这些科目。原有科目没有改动。"));
+    QCOMPARE(db.lookupValue("select group_concat(k_kmdh) from zw_kmzh"), before);
+
+    const auto taken = chartimport::importChart(
+        db, books.session().codeLevels(), "2014",
+        sheet({{"101", "现金", 1.0, 1.0, 50.0}, {"403", "收入", 5.0, 2.0, 0.0}, {"40301", "会费", 5.0, 2.0, 0.0},
+               {"40302", "拨款", 5.0, 2.0, 0.0}, {"501", "支出", 5.0, 1.0, 0.0}, {"502", "支出", 5.0, 1.0, 0.0}}),
+        "admin");
+    QVERIFY2(taken.outcome.ok, qPrintable(taken.outcome.message));
 }
 
 QTEST_GUILESS_MAIN(TstChart)

@@ -167,6 +167,10 @@ void TstModification::refusedSavesLeaveTheVoucher_data()
         << "2014-03-25" << false << "日期为2014-03-25、流水号为1的凭证已经存在，不能把凭证改到这一天！";
     QTest::newRow("every line blanked") << "2014-03-03" << true << VoucherModification::msgNothingLeft();
     QTest::newRow("reviewed since it was loaded") << "2014-03-03" << false << "已审核的凭证不能修改！";
+    // Closing has passed the month since (April closed on imported vouchers): the voucher could
+    // never be posted again.
+    QTest::newRow("month passed by closing since it was loaded")
+        << "2014-03-10" << false << "该月份已经结帐，不能录入凭证！";
 }
 
 void TstModification::refusedSavesLeaveTheVoucher()
@@ -182,6 +186,10 @@ void TstModification::refusedSavesLeaveTheVoucher()
     VoucherModification modification(books.db(), books.session(), books.entrySession());
     const ModifyLoad loaded = modification.load("2014-03-03", 1);
     QVERIFY(loaded.outcome.ok);
+    if (QTest::currentDataTag() == QByteArray("month passed by closing since it was loaded")) {
+        books.storeVoucherLine("2014-04-02", 1, 1, "3", "50101", money("1"), {});
+        books.db().execSql("update zw_pz set k_fhf='1',k_gzfh='1',k_byjz='1' where k_rq='2014-04-02'");
+    }
     const QString before = stored(books.db());
 
     VoucherEntry entry(books.db(), books.session(), books.entrySession());

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void importReadsCellsAsTheTemplateNeeds();
     void badTemplateKeepsTheOldOne_data();
     void badTemplateKeepsTheOldOne();
+    void storedTemplateNamingAnAccountTwiceCountsItOnce();
     void generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart();
     void anEngineErrorLeavesMonthAndTemplateAsTheyWere();
     void shippedStatementsBalanceOnASmallBook();
@@ -118,7 +119,8 @@ private Q_SLOTS:
 void TstStatements::balanceRowsAndRunningSums()
 {
     Books b;
-    const char *codes[][3] = {{"101", "10", "100"}, {"102", "20", "200"}, {"121", "30", "300"}, {"131", "40", "400"}};
+    const char *codes[][3] = {{"101", "10", "100"}, {"102", "20", "200"}, {"121", "30", "300"}, {"131", "40", "400"},
+                              {"10101", "3", "30"}};
     for (const auto &c : codes) {
         b.account(QString::fromLatin1(c[0]), c[1]);
         b.closedMarch(QString::fromLatin1(c[0]), "1", c[2]);
@@ -127,20 +129,24 @@ void TstStatements::balanceRowsAndRunningSums()
                   {cells({"K101", "现金"}), cells({"K102", "银行"}), cells({"K121", "借出款"}),
                    cells({"HJ01", "小计", 1.0, 2.0}), cells({"K131", "应收"}), cells({"合计", "文字行", 7.0, 8.0}),
                    cells({QVariant(), "空编号", 5.0, 6.0}), cells({"K999", "没有的科目", 3.0, 4.0}),
-                   cells({"K101", "现金再列一次"}), cells({"ZJ01", "资产总计"})});
+                   cells({"K10101", "现金下的明细"}), cells({"ZJ01", "资产总计"})});
     QVERIFY(b.generate(StatementKind::Balance).ok);
     const QList<BalanceRow> r = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
     QCOMPARE(r.size(), 10);
     QCOMPARE(r[0].assetCode, QStringLiteral("101"));
     QCOMPARE(r[0].assetOpening, money("10"));
     QCOMPARE(r[0].assetClosing, money("100"));
-    // HJ01 after three asset rows: their sum; ZJ01: every asset row, those before HJ01 included,
-    // an account listed twice counted twice.
+    // HJ01 after three asset rows: their sum; ZJ01: every asset row, those before HJ01 included.
+    // A sub-account shows its own amounts, its closing one from the detail ledger, and is not
+    // counted again under its account.
     QCOMPARE(r[3].assetCode, QString());
     QCOMPARE(r[3].assetOpening, money("60"));
     QCOMPARE(r[3].assetClosing, money("600"));
-    QCOMPARE(r[9].assetOpening, money("110"));
-    QCOMPARE(r[9].assetClosing, money("1100"));
+    QCOMPARE(r[8].assetCode, QStringLiteral("10101"));
+    QCOMPARE(r[8].assetOpening, money("3"));
+    QCOMPARE(r[8].assetClosing, money("30"));
+    QCOMPARE(r[9].assetOpening, money("100"));
+    QCOMPARE(r[9].assetClosing, money("1000"));
     // Rows without an account marker keep the template's amounts.
     QCOMPARE(r[5].assetCode, QStringLiteral("合计"));
     QCOMPARE(r[5].assetClosing, money("8"));
@@ -464,6 +470,23 @@ void TstStatements::badTemplateKeepsTheOldOne_data()
                                          << sheetOf(StatementKind::Income,
                                                     {cells({"K401", "会费"}), cells({"K402", "拨缴", "十元"})})
                                          << "第3行第3列";
+    // The same account twice would be counted twice.
+    QTest::newRow("account named twice")
+        << int(StatementKind::Balance)
+        << sheetOf(StatementKind::Balance, {cells({"K101", "现金"}), cells({"HJ01", "合计"}),
+                                            cells({QVariant(), QVariant(), 0.0, 0.0, "K101", "又是现金"})})
+        << "科目编号K101出现了两次（第2行和第4行）";
+    QTest::newRow("voucher import sheet as the balance sheet")
+        << int(StatementKind::Balance)
+        << sheetOf(StatementKind::Balance, {cells({2014.0, 3.0, 10.0, 3.0, 1.0, 1.0, 1.0, "101"})})
+        << "导入文件不是资产负债表的模板";
+    ImportTable balanceAsIncome = standardStatementTemplate(StatementKind::Balance);
+    QTest::newRow("balance sheet template as the income statement")
+        << int(StatementKind::Income) << balanceAsIncome << "导入文件是资产负债表的模板，不是收入支出表的模板";
+    QTest::newRow("more rows than a statement has")
+        << int(StatementKind::Income)
+        << sheetOf(StatementKind::Income, QList<QVariantList>(1000, cells({"文字行"})) << cells({"HJ01", "合计"}))
+        << "导入文件有1001行，收入支出表模板最多1000行";
 }
 
 void TstStatements::badTemplateKeepsTheOldOne()
@@ -480,6 +503,30 @@ void TstStatements::badTemplateKeepsTheOldOne()
     QVERIFY2(refused.message.contains(message), qPrintable(refused.message));
     QVERIFY(refused.message.contains(QStringLiteral("原有模板未改动")));
     QCOMPARE(b.engine().templateRows(k).size(), before);
+}
+
+// Templates imported before repeats were refused may still hold one.
+void TstStatements::storedTemplateNamingAnAccountTwiceCountsItOnce()
+{
+    Books b;
+    b.account(QStringLiteral("101"), "10");
+    b.closedMarch(QStringLiteral("101"), "1", "100");
+    b.account(QStringLiteral("401"));
+    b.closedMarch(QStringLiteral("401"), "7", "70");
+    b.db().execSql(QStringLiteral("delete from zw_zcfzbmodel"));
+    b.db().execSql(QStringLiteral("insert into zw_zcfzbmodel (zc_bh01,zc_zcbl,zc_ncs01,zc_qms01,zc_ncs02,zc_qms02) values "
+                                  "('K101','现金',0,0,0,0),('K101','现金',0,0,0,0),('ZJ01','资产总计',0,0,0,0)"));
+    b.db().execSql(QStringLiteral("delete from zw_srzcbmodel"));
+    b.db().execSql(QStringLiteral("insert into zw_srzcbmodel (zc_bh,zc_xm,zc_bys,zc_bnlj) values "
+                                  "('K401','会费',0,0),('K401','会费',0,0),('HJ01','收入合计',0,0)"));
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+    QVERIFY(b.generate(StatementKind::Income).ok);
+    const QList<BalanceRow> balance = typed<BalanceRow>(b.rows(StatementKind::Balance), toBalanceRow);
+    QCOMPARE(balance[2].assetOpening, money("10"));
+    QCOMPARE(balance[2].assetClosing, money("100"));
+    const QList<IncomeRow> income = typed<IncomeRow>(b.rows(StatementKind::Income), toIncomeRow);
+    QCOMPARE(income[2].month, money("7"));
+    QCOMPARE(income[2].yearToDate, money("70"));
 }
 
 void TstStatements::generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart()

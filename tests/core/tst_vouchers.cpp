@@ -104,6 +104,8 @@ private Q_SLOTS:
     void refusalsLeaveEverything_data();
     void refusalsLeaveEverything();
     void accountGoneSinceEntryIsRefused();
+    void closedMonthTakesNoVoucher_data();
+    void closedMonthTakesNoVoucher();
     void commonVoucherPulledIn();
     void typedAndPickedAccounts_data();
     void typedAndPickedAccounts();
@@ -405,6 +407,38 @@ void TstVouchers::accountGoneSinceEntryIsRefused()
     entry.deleteLine(entry.lines(VoucherKind::Receipt).last().id);
     r = entry.saveSkpz(header("2014-03-15"));
     QCOMPARE(r.outcome.message, QStringLiteral("第1行的科目“401”不存在或不是明细科目，请重新选择！"));
+}
+
+void TstVouchers::closedMonthTakesNoVoucher_data()
+{
+    QTest::addColumn<QString>("postedDate"); // a posted voucher line of the books
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("working month closed") << "2014-03-02" << true;
+    // Closing goes month by month: a voucher behind a closed month could never be posted.
+    QTest::newRow("a later month closed") << "2014-04-02" << true;
+    QTest::newRow("only an earlier month closed") << "2014-02-27" << false;
+}
+
+void TstVouchers::closedMonthTakesNoVoucher()
+{
+    QFETCH(QString, postedDate);
+    QFETCH(bool, refused);
+    test::TestBooks books;
+    makeChart(books);
+    books.storeVoucherLine(postedDate, 1, 1, "1", "401", Money(), money("5"));
+    books.db().execSql("update zw_pz set k_fhf='1',k_gzfh='1',k_byjz='1'");
+    VoucherEntry entry(books.db(), books.session(), books.entrySession());
+    for (const VoucherKind kind : {VoucherKind::Receipt, VoucherKind::Payment, VoucherKind::Transfer}) {
+        const SaveResult r = saveSimple(entry, kind, "2014-03-15");
+        if (refused) {
+            QCOMPARE(r.outcome.message, QStringLiteral("该月份已经结帐，不能录入凭证！"));
+            QCOMPARE(entry.lines(kind).size(), kind == VoucherKind::Transfer ? 2 : 1); // lines kept
+            entry.clearWork();
+        } else {
+            QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+        }
+    }
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz where k_rq like '2014-03-1%'"), refused ? 0 : 4);
 }
 
 void TstVouchers::commonVoucherPulledIn()

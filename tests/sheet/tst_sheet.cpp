@@ -91,6 +91,8 @@ private Q_SLOTS:
     void binaryWorkbooksRead();
     void foreignXmlWorkbookRead_data();
     void foreignXmlWorkbookRead();
+    void binaryWorkbookFormulasAndErrorValues_data();
+    void binaryWorkbookFormulasAndErrorValues();
     void shippedImportTemplateCarriesTheChart();
     void shippedStatementTemplatesAreTheBuiltInOnes();
     void unreadableFilesAreRefused_data();
@@ -317,7 +319,8 @@ void TstSheet::foreignXmlWorkbookRead_data()
 void TstSheet::foreignXmlWorkbookRead()
 {
     // Written by hand: the first sheet is the second part, the header sits on row 2, cells use
-    // inline and rich strings, booleans, formulas with cached values and omitted references.
+    // inline and rich strings, booleans, formulas with and without cached values, an error value
+    // and omitted references.
     QFETCH(QString, file);
     const ReadResult read = readFirstSheet(fixture(file));
     QVERIFY2(read.ok, qPrintable(read.message));
@@ -337,7 +340,40 @@ void TstSheet::foreignXmlWorkbookRead()
     QCOMPARE(texts(2), (QStringList{QStringLiteral("公式文本"), QStringLiteral("#N/A"), QString(), QStringLiteral("12345678.9")}));
     QCOMPARE(s.rows[0][0].kind, CellKind::Text);
     QCOMPARE(s.rows[0][2].kind, CellKind::Number);
-    QCOMPARE(s.rows[2][2].kind, CellKind::Empty);
+    // An error value and a formula whose value the file does not hold are told apart from
+    // text and from an empty cell.
+    QCOMPARE(s.rows[2][1].kind, CellKind::Error);
+    QCOMPARE(s.rows[2][2].kind, CellKind::NoValue);
+}
+
+void TstSheet::binaryWorkbookFormulasAndErrorValues_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Excel 97") << "formulas-97.xls";
+    QTest::newRow("Excel 95") << "formulas-95.xls";
+}
+
+void TstSheet::binaryWorkbookFormulasAndErrorValues()
+{
+    // A formula gives its cached value (a number, a text, an error value); an error value typed
+    // into a cell is an error, not the number 1.
+    QFETCH(QString, file);
+    const ReadResult read = readFirstSheet(fixture(file));
+    QVERIFY2(read.ok, qPrintable(read.message));
+    const Sheet &s = read.sheet;
+    QCOMPARE(s.header, (QStringList{"k_jf", "k_df", "k_zy", "k_bm"}));
+    QCOMPARE(s.rows.size(), 2);
+    QCOMPARE(s.rows[0][0].kind, CellKind::Number);
+    QCOMPARE(s.rows[0][0].number, 1250.5);
+    QCOMPARE(s.rows[0][1].kind, CellKind::Error);
+    QCOMPARE(s.rows[0][1].text, QStringLiteral("#DIV/0!"));
+    QCOMPARE(s.rows[0][2].kind, CellKind::Text);
+    QCOMPARE(s.rows[0][2].text, QStringLiteral("合计行"));
+    QCOMPARE(s.rows[0][3].kind, CellKind::Error);
+    QCOMPARE(s.rows[0][3].text, QStringLiteral("#N/A"));
+    QCOMPARE(s.rows[1][0].number, 3.0);
+    QCOMPARE(s.rows[1][1].number, 0.25);
+    QCOMPARE(s.rows[1][2].text, QStringLiteral("普通行"));
 }
 
 void TstSheet::shippedImportTemplateCarriesTheChart()

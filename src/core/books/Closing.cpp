@@ -1,6 +1,7 @@
 #include "books/Closing.h"
 
 #include "books/Openings.h"
+#include "books/PostingRules.h"
 #include "books/YearEnd.h"
 
 #include "changelog/ChangeLog.h"
@@ -276,6 +277,9 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     const QString later = laterClosedMonth(db, m);
     if (!later.isEmpty())
         return refuseTakeLaterBackFirst(later);
+    const Outcome accounts = postingrules::checkLineAccounts(db, period.year, m.first, m.last);
+    if (!accounts)
+        return accounts;
 
     db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_zz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});

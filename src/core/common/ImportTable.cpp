@@ -5,10 +5,22 @@
 
 namespace qv::importcells {
 
+std::optional<QString> cellProblem(const QVariant &cell)
+{
+    if (cell.typeId() != qMetaTypeId<BadCell>())
+        return std::nullopt;
+    const QString error = cell.value<BadCell>().errorValue;
+    if (error.isEmpty())
+        return QStringLiteral("没有计算结果的公式");
+    return QStringLiteral("错误值") + error;
+}
+
 QString cellText(const QVariant &cell)
 {
     if (!cell.isValid() || cell.isNull())
         return QString();
+    if (cell.typeId() == qMetaTypeId<BadCell>())
+        return cell.value<BadCell>().errorValue;
     if (cell.typeId() == QMetaType::Double) {
         const double d = cell.toDouble();
         if (std::floor(d) == d && std::fabs(d) < 1e15)
@@ -20,6 +32,8 @@ QString cellText(const QVariant &cell)
 
 std::optional<Money> cellMoney(const QVariant &cell)
 {
+    if (cell.typeId() == qMetaTypeId<BadCell>())
+        return std::nullopt;
     if (!cell.isValid() || cell.isNull())
         return Money();
     if (cell.typeId() == QMetaType::Double)

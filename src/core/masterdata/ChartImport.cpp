@@ -5,6 +5,7 @@
 #include "common/ImportTable.h"
 #include "common/Money.h"
 #include "common/Pinyin.h"
+#include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
@@ -12,8 +13,11 @@
 #include "masterdata/AccountTree.h"
 
 #include <QDate>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace qv::chartimport {
@@ -47,6 +51,52 @@ bool isDigits(const QString &text)
         if (c.unicode() < '0' || c.unicode() > '9')
             return false;
     return true;
+}
+
+QString formatMessage(const CodeLevels &levels)
+{
+    QStringList lengths;
+    for (int level = 1; level <= 6; ++level)
+        lengths << QString::number(levels.segment(level));
+    return QStringLiteral("科目代码格式错误，正确的格式为：") + lengths.join(QLatin1Char('-'));
+}
+
+// Accounts named in a refusal; the count says how many more there are.
+constexpr qsizetype kNamedAccounts = 20;
+
+// The accounts the year's books use, each with what uses it: vouchers of the year (as line or
+// counter account), a non-zero opening balance, ledger rows beyond a zero balance brought forward.
+QMap<QString, QStringList> usedAccounts(SqlConnection &db, const QString &year)
+{
+    QMap<QString, QStringList> used;
+    const QString from = year + QStringLiteral("-01-01"), to = year + QStringLiteral("-12-31");
+    struct Source {
+        QString what;
+        QString sql;
+        QVariantList params;
+    };
+    const Source sources[] = {
+        {QStringLiteral("凭证"),
+         QStringLiteral("select k_kmdh from zw_pz where k_rq >= ? and k_rq <= ? union select k_dfkm from zw_pz "
+                        "where k_rq >= ? and k_rq <= ? and k_dfkm<>''"),
+         {from, to, from, to}},
+        {QStringLiteral("年初余额"),
+         QStringLiteral("select k_kmdh from zw_kmzh where k_nian=? and (k_ye<>0 or k_wbye<>0)"), {year}},
+        {QStringLiteral("帐簿"),
+         QStringLiteral("select k_kmdh from zw_mxz where k_nian=? and (k_flag<>'1' or k_ye<>0 or k_wbye<>0) union "
+                        "select k_kmdh from zw_zz where k_nian=? and (k_flag<>'1' or k_ye<>0)"),
+         {year, year}},
+    };
+    for (const Source &source : sources) {
+        QSqlQuery q = db.openSelect(source.sql, source.params);
+        while (q.next()) {
+            QStringList &whats = used[q.value(0).toString()];
+            if (!whats.contains(source.what))
+                whats << source.what;
+        }
+    }
+    used.remove(QString());
+    return used;
 }
 
 bool isBlankRow(const QVariantList &row)
@@ -102,10 +152,19 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
     }
 
     Transaction tx(db, Transaction::Immediate);
+    // The accounts the year's books use, read before the old chart goes: the new chart must
+    // keep every one of them, or vouchers, opening balances and ledger rows would point nowhere.
+    const QMap<QString, QStringList> used = usedAccounts(db, year);
     db.execSql(QStringLiteral("delete from zw_importdata"));
     db.execSql(QStringLiteral("delete from zw_kmzh where k_nian=?"), {year});
+
+    struct Taken {
+        LogRow log;
+        QString code;
+        QVariantList values;
+    };
+    QList<Taken> rows;
     QSet<QString> seen;
-    QStringList imported;
     for (const QVariantList &row : sheet.rows) {
         if (isBlankRow(row))
             continue;
@@ -135,9 +194,18 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
             refuse(QStringLiteral("余额方向不正确(应是1或2)"), true);
         else if (*side < 1)
             refuse(QStringLiteral("余额方向不正确(应是1或2)"), false);
-        // Beyond the checks above: a code must be digits, and numbers must be numbers.
+        // Beyond the checks above: code and name obey the rules of an account added by hand,
+        // and numbers must be numbers.
         if (!isDigits(code))
             refuse(code.isEmpty() ? QStringLiteral("科目代号为空") : QStringLiteral("科目代号只能由数字组成"), false);
+        else if (code.size() > textrules::kAccountCodeLength || levels.levelOf(code) == 0)
+            refuse(formatMessage(levels), false);
+        if (name.isEmpty())
+            refuse(QStringLiteral("科目名称必须填写"), false);
+        else if (const Outcome nameCheck = textrules::checkText(name, QStringLiteral("科目名称"),
+                                                                textrules::kAccountNameLength);
+                 !nameCheck)
+            refuse(nameCheck.message, false);
         const QString kind = cellText(cell("k_zhzl"));
         if (!kind.isEmpty() && !cellInt(cell("k_zhzl")))
             refuse(QStringLiteral("帐户类型不是数字"), false);
@@ -152,32 +220,76 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
             }
         }
 
-        ++result.total;
+        Taken taken{log, code, {}};
         if (log.imported) {
             seen.insert(code);
-            QVariantList values;
             for (const QString &column : kTextColumns)
-                values << (column == QLatin1String("k_kmdh") ? code : cellText(cell(column)));
-            values << (kind.isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(*cellInt(cell("k_zhzl"))));
+                taken.values << (column == QLatin1String("k_kmdh") ? code : cellText(cell(column)));
+            taken.values << (kind.isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(*cellInt(cell("k_zhzl"))));
             for (qint64 units : amounts)
-                values << units;
-            values << year << pinyinInitials(sanitizeText(name));
+                taken.values << units;
+            taken.values << year << pinyinInitials(sanitizeText(name));
+        }
+        rows << taken;
+    }
+
+    // Accounts are built level by level: a row whose parent is not taken is refused, and so,
+    // in turn, are the rows under it. Shorter codes are decided first.
+    QList<qsizetype> byLength;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        byLength << i;
+    std::stable_sort(byLength.begin(), byLength.end(),
+                     [&rows](qsizetype a, qsizetype b) { return rows.at(a).code.size() < rows.at(b).code.size(); });
+    QSet<QString> taken;
+    for (qsizetype i : byLength) {
+        Taken &t = rows[i];
+        if (!t.log.imported)
+            continue;
+        const QString parent = levels.parentOf(t.code);
+        if (!parent.isEmpty() && !taken.contains(parent)) {
+            t.log.imported = false;
+            t.log.status = QStringLiteral("没有上级科目，会计科目必须逐级建立");
+            continue;
+        }
+        taken.insert(t.code);
+    }
+
+    QStringList dropped;
+    for (auto it = used.cbegin(); it != used.cend(); ++it)
+        if (!taken.contains(it.key()))
+            dropped << QStringLiteral("%1（%2）").arg(it.key(), it.value().join(QStringLiteral("、")));
+    if (!dropped.isEmpty()) {
+        // The guard puts the old chart back.
+        const qsizetype shown = std::min<qsizetype>(dropped.size(), kNamedAccounts);
+        QString names = QStringList(dropped.mid(0, shown)).join(QStringLiteral("、"));
+        if (dropped.size() > shown)
+            names += QStringLiteral("等%1个科目").arg(dropped.size());
+        result.outcome = Outcome::refuse(
+            QStringLiteral("导入的科目中没有%1年已经使用的科目：%2。\n请在导入文件中保留这些科目。原有科目没有改动。")
+                .arg(year, names));
+        return result;
+    }
+
+    QStringList imported;
+    for (const Taken &t : rows) {
+        ++result.total;
+        if (t.log.imported) {
             db.execSql(QStringLiteral("insert into zw_kmzh (k_kmdh,k_km,k_kmlx,k_jdfx,k_bm,k_mjf,k_gbf,k_mx,k_zzdh,"
                                       "k_mxzdh,k_jzlx,k_tdxq,k_bb,k_rb,k_yb,k_zhzl,k_hl,k_wbjh,k_jh,k_wbjf,k_jf,"
                                       "k_wbdf,k_df,k_wbye,k_ye,k_nian,k_jm,k_pkmdh) values "
                                       "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'')"),
-                       values);
-            imported << code;
+                       t.values);
+            imported << t.code;
             ++result.imported;
         } else {
             ++result.refused;
         }
         db.execSql(QStringLiteral("insert into zw_importdata (id_exceldata,id_status,id_sele,id_image) "
                                   "values (?,?,1,?)"),
-                   {log.data, log.status, log.imported ? 2 : 3});
-        result.log << log;
+                   {t.log.data, t.log.status, t.log.imported ? 2 : 3});
+        result.log << t.log;
         if (progress)
-            progress(log);
+            progress(t.log);
     }
     for (const QString &code : imported)
         if (code.size() > levels.boundary(1))

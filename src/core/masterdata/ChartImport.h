@@ -14,7 +14,10 @@ class SqlConnection;
 
 // Replaces the chart of accounts of one year with the rows of a sheet. The sheet's columns
 // are checked before anything is touched, and the whole replacement is one transaction: a
-// bad sheet or an engine error leaves the old chart as it was.
+// bad sheet or an engine error leaves the old chart as it was. Codes and names obey the rules
+// of an account added by hand (digits on a level boundary, a parent taken from the sheet, a
+// name of at most 32 characters on one line). A chart that would drop an account the year's
+// vouchers, opening balances or ledger rows use is refused whole, naming those accounts.
 namespace chartimport {
 
 // The columns the import reads, each into the chart column of the same name.

@@ -20,11 +20,10 @@ public:
 
     // The year's opening balance of the chart of accounts.
     Money opening(const QString &code);
-    // The balance after the latest closed month up to the chosen one, from the general ledger:
-    // the year-to-date row of a closed month, or the balance brought forward at the start of the
-    // year. When a month holds both, the year-to-date row is the later one.
-    Money closing(const QString &code) { return balanceUpTo(code, true); }
-    // As closing, but from the detail ledger for codes below the first level.
+    // The balance after the latest closed month up to the chosen one: the year-to-date row of a
+    // closed month, or the balance brought forward at the start of the year (when a month holds
+    // both, the year-to-date row is the later one); from the general ledger for level-1 codes
+    // and the detail ledger otherwise, which alone carries sub-accounts.
     Money yearAmount(const QString &code) { return balanceUpTo(code, isLevel1(code)); }
     // The chosen month's net movement (its month-total row), from the general ledger for
     // level-1 codes and the detail ledger otherwise.

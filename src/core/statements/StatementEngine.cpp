@@ -5,6 +5,8 @@
 #include "statements/LedgerAmounts.h"
 #include "statements/StandardTemplates.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <functional>
@@ -16,6 +18,9 @@ namespace {
 const QString kTemplateMissing = QStringLiteral("报表模板不存在，请先导入模板！");
 const QString kGenerated = QStringLiteral("报表生成结束！");
 const QString kImported = QStringLiteral("信息导入成功！");
+// A statement fills a few printed pages; a sheet far longer is no template (and every row of a
+// template is walked at each generation).
+constexpr qsizetype kMaxTemplateRows = 1000;
 
 // A text cell of a sheet: a number is written back as its shortest exact text (101, not 101.0).
 QString cellText(const QVariant &v)
@@ -84,21 +89,88 @@ bool isAccountMarker(const QString &code)
     return code.startsWith(QLatin1Char('K'));
 }
 
+// "K" followed by an account code.
+bool isAccountRow(const QString &code)
+{
+    if (code.size() < 2 || !code.startsWith(QLatin1Char('K')))
+        return false;
+    for (qsizetype i = 1; i < code.size(); ++i)
+        if (!code.at(i).isDigit() || code.at(i).unicode() > 127)
+            return false;
+    return true;
+}
+
+bool isStatementMarker(const QString &code)
+{
+    return isAccountRow(code) || code.startsWith(QLatin1String("HJ")) || code.startsWith(QLatin1String("ZJ")) ||
+           code == QLatin1String("SN01");
+}
+
+// The columns of a template that hold "K" + account codes; the funds collection statement
+// drops any first character of its codes and has none.
+QStringList accountCodeColumns(StatementKind kind)
+{
+    switch (kind) {
+    case StatementKind::Balance:
+    case StatementKind::Receivables:
+        return {QStringLiteral("zc_bh01"), QStringLiteral("zc_bh02")};
+    case StatementKind::Income:
+    case StatementKind::Budget:
+        return {QStringLiteral("zc_bh")};
+    case StatementKind::Funds:
+        break;
+    }
+    return {};
+}
+
+// Which account rows of a side add to its sums: each account once, and a sub-account only when
+// no account above it has a row on that side (it is then a detail line under its account).
+class CountedAccounts {
+public:
+    CountedAccounts(Walk &w, const QString &column, const CodeLevels &levels) : m_levels(levels)
+    {
+        for (int i = 0; i < w.size(); ++i)
+            if (isAccountMarker(w.original(i, column)))
+                m_listed.insert(w.original(i, column).mid(1));
+    }
+    bool counts(const QString &code)
+    {
+        if (m_counted.contains(code))
+            return false;
+        for (const QString &ancestor : m_levels.ancestorsOf(code))
+            if (m_listed.contains(ancestor))
+                return false;
+        m_counted.insert(code);
+        return true;
+    }
+
+private:
+    CodeLevels m_levels;
+    QSet<QString> m_listed;
+    QSet<QString> m_counted;
+};
+
 // Balance sheet. Left side: all asset rows add up into HJ01 and ZJ01. Right side: sections closed
 // by HJ02 (liabilities) and HJ03 (net assets); account 331 is the balancing account whose closing
 // amount is total assets minus the liabilities minus the net-asset rows up to account 322.
-void walkBalance(Walk &w, LedgerAmounts &ledger)
+// Sub-accounts take their closing amounts from the detail ledger; a sub-account listed under its
+// account, and an account listed twice, add to the sums once.
+void walkBalance(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 {
     Money a, b, c, d, e, f, g, t;
+    CountedAccounts countedLeft(w, QStringLiteral("zc_bh01"), levels);
+    CountedAccounts countedRight(w, QStringLiteral("zc_bh02"), levels);
     for (int i = 0; i < w.size(); ++i) {
         const QString left = w.original(i, "zc_bh01");
         const QString right = w.original(i, "zc_bh02");
         if (isAccountMarker(left)) {
             const QString code = left.mid(1);
             const Money q = ledger.opening(code);
-            const Money z = ledger.closing(code);
-            a += q;
-            b += z;
+            const Money z = ledger.yearAmount(code);
+            if (countedLeft.counts(code)) {
+                a += q;
+                b += z;
+            }
             w.updateWhere("zc_bh01", left, [&](int r) {
                 w.text(r, "zc_bh01") = code;
                 w.amount(r, "zc_ncs01") = q;
@@ -108,9 +180,11 @@ void walkBalance(Walk &w, LedgerAmounts &ledger)
         if (isAccountMarker(right)) {
             const QString code = right.mid(1);
             const Money q = ledger.opening(code);
-            const Money z = code == QLatin1String("331") ? Money() : ledger.closing(code);
-            c += q;
-            d += z;
+            const Money z = code == QLatin1String("331") ? Money() : ledger.yearAmount(code);
+            if (countedRight.counts(code)) {
+                c += q;
+                d += z;
+            }
             w.updateWhere("zc_bh02", right, [&](int r) {
                 w.text(r, "zc_bh02") = code;
                 w.amount(r, "zc_ncs02") = q;
@@ -170,13 +244,15 @@ void walkIncome(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 {
     Money m, y, p1m, p1y, p2m, p2y;
     std::optional<Money> broughtForward;
+    QSet<QString> counted; // an account listed twice adds once
     for (int i = 0; i < w.size(); ++i) {
         const QString code = w.original(i, "zc_bh");
         if (isAccountMarker(code)) {
             const QString account = code.mid(1);
             const Money month = ledger.monthAmount(account);
             const Money year = ledger.yearAmount(account);
-            if (account.size() == levels.boundary(1)) {
+            if (account.size() == levels.boundary(1) && !counted.contains(account)) {
+                counted.insert(account);
                 m += month;
                 y += year;
             }
@@ -253,13 +329,16 @@ Money percentOf(Money part, Money whole)
 void walkBudget(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 {
     Money s, p1, p2;
+    QSet<QString> counted; // an account listed twice adds once
     for (int i = 0; i < w.size(); ++i) {
         const QString code = w.original(i, "zc_bh");
         if (isAccountMarker(code)) {
             const QString account = code.mid(1);
             const Money v = ledger.yearAmount(account);
-            if (account.size() == levels.boundary(1))
+            if (account.size() == levels.boundary(1) && !counted.contains(account)) {
+                counted.insert(account);
                 s += v;
+            }
             w.updateWhere("zc_bh", code, [&](int r) {
                 w.text(r, "zc_bh") = account;
                 w.amount(r, "zc_jss") = v;
@@ -360,6 +439,56 @@ void insertRows(SqlConnection &db, const StatementDescription &d, const QString 
     }
 }
 
+// A template sheet of this statement: not the shipped template of another statement, with at
+// least one marked row (an account, a subtotal or a total) where the statement reads its codes,
+// and no account named twice (it would count twice).
+Outcome checkTemplate(StatementKind kind, const ImportTable &sheet, const QList<StatementRow> &rows)
+{
+    const StatementDescription &d = statementDescription(kind);
+    const QString kept = QStringLiteral("原有模板未改动。");
+    auto trimmed = [](const QStringList &texts) {
+        QStringList out;
+        for (const QString &t : texts)
+            out << t.trimmed();
+        return out;
+    };
+    const QStringList header = trimmed(sheet.header);
+    for (StatementKind other : allStatementKinds()) {
+        const QStringList otherHeader = trimmed(standardStatementTemplate(other).header);
+        if (other != kind && header.mid(0, otherHeader.size()) == otherHeader &&
+            header.mid(0, trimmed(standardStatementTemplate(kind).header).size()) !=
+                trimmed(standardStatementTemplate(kind).header))
+            return Outcome::refuse(QStringLiteral("导入文件是%1的模板，不是%2的模板，%3")
+                                       .arg(statementDescription(other).title, d.title, kept));
+    }
+    if (kind == StatementKind::Funds)
+        return Outcome::success();
+    const QStringList columns = accountCodeColumns(kind);
+    QHash<QString, int> firstRow;
+    bool marked = false;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (const QString &column : columns) {
+            const QString code = rows.at(r).text.at(d.columnIndex(column));
+            marked = marked || isStatementMarker(code);
+            if (!isAccountRow(code))
+                continue;
+            const auto seen = firstRow.constFind(code);
+            if (seen != firstRow.constEnd())
+                return Outcome::refuse(QStringLiteral("模板中的科目编号%1出现了两次（第%2行和第%3行），"
+                                                      "同一科目会被重复计算，%4")
+                                           .arg(code)
+                                           .arg(*seen + 2)
+                                           .arg(r + 2)
+                                           .arg(kept));
+            firstRow.insert(code, r);
+        }
+    }
+    if (!marked)
+        return Outcome::refuse(QStringLiteral("导入文件不是%1的模板：编号栏中没有以K、HJ或ZJ开头的编号，%2")
+                                   .arg(d.title, kept));
+    return Outcome::success();
+}
+
 } // namespace
 
 Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &sheet)
@@ -367,6 +496,11 @@ Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &s
     const StatementDescription &d = statementDescription(kind);
     if (sheet.rows.isEmpty())
         return Outcome::refuse(QStringLiteral("导入文件中没有模板数据，原有模板未改动。"));
+    if (sheet.rows.size() > kMaxTemplateRows)
+        return Outcome::refuse(QStringLiteral("导入文件有%1行，%2模板最多%3行，原有模板未改动。")
+                                   .arg(sheet.rows.size())
+                                   .arg(d.title)
+                                   .arg(kMaxTemplateRows));
     if (sheet.header.size() < d.sheetColumns)
         return Outcome::refuse(QStringLiteral("导入文件只有%1列，%2模板需要%3列，原有模板未改动。")
                                    .arg(sheet.header.size())
@@ -399,6 +533,9 @@ Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &s
         }
         rows << row;
     }
+    const Outcome fits = checkTemplate(kind, sheet, rows);
+    if (!fits)
+        return fits;
 
     Transaction tx(m_db, Transaction::Immediate);
     m_db.execSql(QStringLiteral("delete from ") + d.modelTable);
@@ -471,7 +608,7 @@ Outcome StatementEngine::generate(StatementKind kind, const StatementPeriod &per
     Walk walk(d, rows);
     switch (kind) {
     case StatementKind::Balance:
-        walkBalance(walk, ledger);
+        walkBalance(walk, ledger, period.levels);
         break;
     case StatementKind::Income:
         walkIncome(walk, ledger, period.levels);

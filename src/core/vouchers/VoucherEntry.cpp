@@ -1,5 +1,6 @@
 #include "vouchers/VoucherEntry.h"
 
+#include "books/PostingRules.h"
 #include "changelog/ChangeLog.h"
 #include "common/Dates.h"
 #include "common/Numbering.h"
@@ -586,6 +587,8 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     // The write lock is taken at once: the numbers read below cannot be taken by another
     // program before this voucher is written.
     Transaction tx(m_db, Transaction::Immediate);
+    if (postingrules::monthClosed(m_db, dates::yearMonth(date)))
+        return refuse(postingrules::msgMonthClosed());
 
     // Blank lines go: no account, no summary or no amount; on transfers also lines that carry
     // both a debit and a credit. Only this tab's lines are touched.

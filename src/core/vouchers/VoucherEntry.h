@@ -231,8 +231,9 @@ public:
 
     // ---- saving -----------------------------------------------------------------------------
 
-    // Saves the tab's voucher: checks (the header account as setSkDfkm checks it; every split
-    // line adding up to its amount), blank-line removal, numbers of the month taken now,
+    // Saves the tab's voucher: checks (the header account as setSkDfkm checks it; a month that
+    // closing has passed refused, postingrules::msgMonthClosed; every split line adding up to
+    // its amount), blank-line removal, numbers of the month taken now,
     // one zw_pz row per line with the counter account, department amounts copied to the new
     // rows; then the working table starts afresh (initValue).
     SaveResult save(VoucherKind kind, const VoucherHeader &header);

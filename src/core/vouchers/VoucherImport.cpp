@@ -1,11 +1,13 @@
 #include "vouchers/VoucherImport.h"
 
+#include "books/PostingRules.h"
 #include "changelog/ChangeLog.h"
-
 #include "common/ImportTable.h"
 #include "common/Money.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "masterdata/AccountTree.h"
+#include "vouchers/VoucherEntry.h"
 
 #include <QDate>
 #include <QHash>
@@ -20,6 +22,7 @@ namespace qv::voucherimport {
 namespace {
 
 using importcells::cellMoney;
+using importcells::cellProblem;
 using importcells::cellText;
 
 const QString kTaken = QStringLiteral("凭证信息顺利导入");
@@ -31,10 +34,16 @@ const QString kInconsistent = QStringLiteral("同一凭证各行的凭证类型�
 const QStringList kTextColumns{"k_zy", "k_bm", "k_tdbz", "k_xjllbdh", "k_zpl", "k_zph", "k_bb", "k_dfkm",
                                "k_pzbm", "k_fj", "k_cwfzr", "k_jz", "k_cn", "k_fh", "k_zz"};
 const int kCounter = int(kTextColumns.indexOf(QStringLiteral("k_dfkm")));
+const int kDepartmentFlag = int(kTextColumns.indexOf(QStringLiteral("k_bm")));
+const int kReviewer = int(kTextColumns.indexOf(QStringLiteral("k_fh")));
 // Rate and amounts, in the order of the insert below; an empty cell is 0.
 const QStringList kMoneyColumns{"k_hl", "k_wbjf", "k_jf", "k_wbdf", "k_df"};
-// Marks "1" or "2"; an empty cell is "2".
+// Review and posting marks: read, never taken. An imported voucher is unreviewed and unposted,
+// so it is reviewed here and reaches the ledgers by closing, like any other.
 const QStringList kMarkColumns{"k_fhf", "k_gzfh", "k_b"};
+const QString kMarksIgnored = QStringLiteral("表中的审核、登帐标志不导入，凭证为未审核、未登帐");
+// Department amounts are not imported: a line flagged for them would have none.
+const QString kDepartmentsIgnored = QStringLiteral("部门标志不导入，部门发生额不随凭证导入");
 
 // A cell as text: numbers without exponent or trailing zeros (a code 1001 typed as a number).
 bool isDigits(const QString &text, int maxLength)
@@ -89,8 +98,8 @@ struct Line {
     int lineNumber = 0;       // 0: not given in the sheet
     QString account;
     QList<Money> amounts;     // kMoneyColumns
-    QStringList texts;        // kTextColumns
-    QStringList marks;        // kMarkColumns
+    QStringList texts;        // kTextColumns, as stored
+    QStringList notes;        // what was read and not taken, said in the log
     QString status = kTaken;
     bool good = true;
 
@@ -111,6 +120,10 @@ Line readLine(const QVariantList &row, const QHash<QString, int> &at, int sheetI
     auto cell = [&](const QString &name) { return row.value(at.value(name)); };
     Line l;
     l.sheetIndex = sheetIndex;
+    // A cell without a value is never read as an empty cell or as 0.
+    for (const QString &column : columns())
+        if (const std::optional<QString> problem = cellProblem(cell(column)))
+            l.refuse(QStringLiteral("%1列是%2").arg(column, *problem));
     l.year = cellText(cell(QStringLiteral("k_nian")));
     l.month = twoDigits(cellText(cell(QStringLiteral("k_yue"))));
     l.day = twoDigits(cellText(cell(QStringLiteral("k_ri"))));
@@ -154,15 +167,33 @@ Line readLine(const QVariantList &row, const QHash<QString, int> &at, int sheetI
             l.refuse(QStringLiteral("金额格式不正确(%1)").arg(column));
         l.amounts << m.value_or(Money());
     }
+    // Line amounts as voucher entry takes them: yuan and fen, within a line's limit, on the
+    // side the kind puts them.
+    for (const QString &column : {QStringLiteral("k_jf"), QStringLiteral("k_df")}) {
+        const Money m = l.amounts.at(kMoneyColumns.indexOf(column));
+        if (m.units() % (Money::kScale / 100) != 0)
+            l.refuse(QStringLiteral("金额最多两位小数(%1)").arg(column));
+        else if (m.units() > VoucherEntry::kMaxLineAmountUnits || m.units() < -VoucherEntry::kMaxLineAmountUnits)
+            l.refuse(QStringLiteral("金额超出范围，单笔金额不能超过%1(%2)")
+                         .arg(VoucherEntry::maxLineAmount().toGrouped2(), column));
+    }
+    if (l.kind == QLatin1String("1") && !l.debit().isZero())
+        l.refuse(QStringLiteral("收款凭证的金额应在贷方(k_df)"));
+    else if (l.kind == QLatin1String("2") && !l.credit().isZero())
+        l.refuse(QStringLiteral("付款凭证的金额应在借方(k_jf)"));
+    else if (l.kind == QLatin1String("3") && !l.debit().isZero() && !l.credit().isZero())
+        l.refuse(QStringLiteral("转帐凭证的一行不能同时有借方和贷方金额"));
     for (const QString &column : kTextColumns)
         l.texts << cellText(cell(column));
-    for (const QString &column : kMarkColumns) {
-        QString mark = cellText(cell(column));
-        if (mark.isEmpty())
-            mark = QStringLiteral("2");
-        else if (mark != QLatin1String("1") && mark != QLatin1String("2"))
-            l.refuse(QStringLiteral("标志不正确(%1应是1或2)").arg(column));
-        l.marks << mark;
+    bool marked = !l.texts.at(kReviewer).isEmpty();
+    for (const QString &column : kMarkColumns)
+        marked = marked || cellText(cell(column)) == QLatin1String("1");
+    if (marked)
+        l.notes << kMarksIgnored;
+    l.texts[kReviewer].clear(); // the reviewer's name goes with the review
+    if (l.texts.at(kDepartmentFlag) == QLatin1String("1")) {
+        l.texts[kDepartmentFlag] = QStringLiteral("0");
+        l.notes << kDepartmentsIgnored;
     }
     return l;
 }
@@ -272,7 +303,8 @@ QString Result::summary() const
     return QStringLiteral("共计：%1条信息，成功：%2条，失败：%3条。").arg(total).arg(imported).arg(refused);
 }
 
-Result importVouchers(SqlConnection &db, const QString &operatorName, const ImportTable &sheet, const Progress &progress)
+Result importVouchers(SqlConnection &db, const QString &operatorName, const CodeLevels &levels,
+                      const ImportTable &sheet, const Progress &progress)
 {
     Result result;
     QStringList missing;
@@ -303,25 +335,45 @@ Result importVouchers(SqlConnection &db, const QString &operatorName, const Impo
     });
 
     Transaction tx(db, Transaction::Immediate);
-    // The accounts of each year named in the sheet.
-    QHash<QString, QSet<QString>> chart;
+    // The accounts of each year named in the sheet, with its level-1 cash and bank accounts.
+    struct YearChart {
+        QSet<QString> codes;
+        QString cash, bank;
+    };
+    QHash<QString, YearChart> chart;
+    QHash<QString, bool> closedMonths;
     for (Line &l : lines) {
         if (!l.dateValid)
             continue;
+        const QString month = l.date.left(7);
+        auto closed = closedMonths.find(month);
+        if (closed == closedMonths.end())
+            closed = closedMonths.insert(month, postingrules::monthClosed(db, month));
+        if (*closed)
+            l.refuse(postingrules::msgMonthClosed());
         auto found = chart.find(l.year);
         if (found == chart.end()) {
-            QSet<QString> codes;
+            YearChart c;
             QSqlQuery q = db.openSelect(QStringLiteral("select k_kmdh from zw_kmzh where k_nian=?"), {l.year});
             while (q.next())
-                codes.insert(q.value(0).toString());
-            found = chart.insert(l.year, codes);
+                c.codes.insert(q.value(0).toString());
+            c.cash = accounttree::firstCashCode(db, levels, l.year);
+            c.bank = accounttree::firstBankCode(db, levels, l.year);
+            found = chart.insert(l.year, c);
         }
-        if (!l.account.isEmpty() && !found->contains(l.account))
+        if (!l.account.isEmpty() && !found->codes.contains(l.account))
             l.refuse(QStringLiteral("该年度%1会计科目不存在").arg(l.year));
         // The cash or bank side of a receipt or payment voucher is its counter account: without
         // it in the chart the voucher would be booked on one side only.
-        if ((l.kind == QLatin1String("1") || l.kind == QLatin1String("2")) && !found->contains(l.texts.at(kCounter)))
-            l.refuse(QStringLiteral("该年度%1对方科目不存在").arg(l.year));
+        if (l.kind == QLatin1String("1") || l.kind == QLatin1String("2")) {
+            const QString counter = l.texts.at(kCounter);
+            if (!found->codes.contains(counter))
+                l.refuse(QStringLiteral("该年度%1对方科目不存在").arg(l.year));
+            else if ((found->cash.isEmpty() || !counter.startsWith(found->cash)) &&
+                     (found->bank.isEmpty() || !counter.startsWith(found->bank)))
+                l.refuse(QStringLiteral("%1的对方科目应是现金或银行科目")
+                             .arg(l.kind == QLatin1String("1") ? QStringLiteral("收款凭证") : QStringLiteral("付款凭证")));
+        }
     }
     for (qsizetype from = 0; from < lines.size();) {
         qsizetype to = from + 1;
@@ -361,7 +413,10 @@ Result importVouchers(SqlConnection &db, const QString &operatorName, const Impo
         const Line &l = lines.at(i);
         LogRow log{kindText(l.sheetKind) + QStringLiteral(" 日期:") + l.date + QStringLiteral(" 流水号:") +
                        l.serialText + QLatin1Char('(') + l.account + QLatin1Char(')'),
-                   l.status, l.good};
+                   l.good && !l.notes.isEmpty()
+                       ? l.status + QStringLiteral("（") + l.notes.join(QStringLiteral("；")) + QStringLiteral("）")
+                       : l.status,
+                   l.good};
         ++result.total;
         if (l.good) {
             if (l.key() != voucherKey) {
@@ -376,9 +431,7 @@ Result importVouchers(SqlConnection &db, const QString &operatorName, const Impo
                 values << text;
             for (const Money &m : l.amounts)
                 values << m.units();
-            values << l.marks.at(0) << l.marks.at(1) << l.marks.at(2)
-                   << l.marks.at(1) // booked follows posted
-                   << l.date;
+            values << QStringLiteral("2") << QStringLiteral("2") << QStringLiteral("2") << QStringLiteral("2") << l.date;
             db.execSql(insertLine, values);
             ++result.imported;
         } else {

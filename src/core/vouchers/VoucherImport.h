@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CodeLevels.h"
 #include "common/ImportTable.h"
 #include "common/Outcome.h"
 
@@ -17,6 +18,12 @@ class SqlConnection;
 // without one of the columns is refused, every row gets its verdict in the log, and the rows
 // taken are written together with the log in one transaction, so an engine error leaves the
 // books as they were.
+//
+// Imported vouchers are stored unreviewed and unposted, whatever marks the sheet carries (the
+// log says so), and only into months that closing has not passed; their lines obey what
+// voucher entry asks of a line (yuan and fen, the side of the kind, a cash or bank counter
+// account on receipts and payments), and a cell holding an error value or a formula without
+// value refuses its row rather than being read as 0.
 namespace voucherimport {
 
 // The columns the import reads, each into the zw_pz column of the same name.
@@ -24,7 +31,9 @@ QStringList columns();
 
 struct LogRow {
     QString data;   // kind text + " 日期:" + date + " 流水号:" + serial + "(" + account + ")"
-    QString status; // "凭证信息顺利导入" or the reason for the refusal
+    // "凭证信息顺利导入" (with what the sheet held and was not taken, in brackets) or the
+    // reason for the refusal
+    QString status;
     bool imported = false;
 };
 
@@ -42,8 +51,8 @@ struct Result {
 using Progress = std::function<void(const LogRow &row, int done, int total)>;
 
 // Runs the import; the log is also written to zw_importdata (emptied first).
-Result importVouchers(SqlConnection &db, const QString &operatorName, const ImportTable &sheet,
-                      const Progress &progress = {});
+Result importVouchers(SqlConnection &db, const QString &operatorName, const CodeLevels &levels,
+                      const ImportTable &sheet, const Progress &progress = {});
 
 } // namespace voucherimport
 } // namespace qv

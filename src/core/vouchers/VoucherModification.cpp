@@ -1,7 +1,7 @@
 #include "vouchers/VoucherModification.h"
 
+#include "books/PostingRules.h"
 #include "changelog/ChangeLog.h"
-
 #include "common/Dates.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
@@ -59,6 +59,8 @@ Outcome VoucherModification::canModify(const QString &date, int serial) const
         return Outcome::refuse(msgOtherMonth());
     if (q.value(3).toInt() > 0)
         return Outcome::refuse(msgOtherMaker());
+    if (postingrules::monthClosed(m_db, dates::yearMonth(date)))
+        return Outcome::refuse(postingrules::msgMonthClosed());
     return Outcome::success();
 }
 

@@ -55,7 +55,8 @@ public:
     VoucherModification(SqlConnection &db, const SessionState &session, const EntrySession &entrySession);
 
     // Whether the operator may modify the voucher: it exists, is not reviewed, not posted or
-    // booked, lies in the working month and is the operator's own.
+    // booked, lies in the working month, is the operator's own, and closing has not passed
+    // its month (postingrules::monthClosed).
     Outcome canModify(const QString &date, int serial) const;
 
     // Checks canModify, then replaces the session's working lines with the voucher's lines

@@ -321,7 +321,7 @@ void TF_Pz_Import::importFile(const QString &path)
         QElapsedTimer sincePaint;
         sincePaint.start();
         const voucherimport::Result result = voucherimport::importVouchers(
-            m_ctx.dm().account(), m_ctx.session().operatorName, table, [this, &sincePaint](const voucherimport::LogRow &row, int done, int total) {
+            m_ctx.dm().account(), m_ctx.session().operatorName, m_ctx.session().codeLevels(), table, [this, &sincePaint](const voucherimport::LogRow &row, int done, int total) {
                 m_model->add(row);
                 if (sincePaint.elapsed() >= 50 || done == total) {
                     m_progress->setRange(0, total);
