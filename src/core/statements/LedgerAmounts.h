@@ -4,6 +4,7 @@
 #include "common/Money.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace qv {
 
