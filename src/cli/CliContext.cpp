@@ -170,11 +170,10 @@ const EntrySession &CliContext::entrySession()
     return *m_entrySession;
 }
 
-void CliContext::requireRight(const QString &column, int position, const QString &function)
+void CliContext::requireRight(Function function)
 {
     DataModule &dm = openBooks();
-    if (!logon::hasRight(dm, session(), column, position))
-        throw Refusal(QStringLiteral("您没有权限进行") + function);
+    check(rights::require(dm.account(), session().operatorName, function));
 }
 
 void CliContext::check(const Outcome &outcome)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "session/Rights.h"
 #include "session/SessionState.h"
 
 #include <QString>
@@ -71,8 +72,8 @@ public:
     const EntrySession &entrySession();
     // The opened books and their session (opens them first).
     AppContext context();
-    // Throws Refusal "您没有权限进行" + function when the operator lacks the right.
-    void requireRight(const QString &column, int position, const QString &function);
+    // Throws Refusal "您没有权限进行…！" when the operator lacks the function's right.
+    void requireRight(Function function);
     // Throws Refusal when the outcome is a refusal; prints a success message if any.
     void check(const Outcome &outcome);
 

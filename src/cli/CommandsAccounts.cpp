@@ -20,10 +20,6 @@ namespace qv {
 
 namespace {
 
-const QString kRightColumn = QStringLiteral("u_xtsz");
-constexpr int kRightPosition = 2;
-const QString kFunction = QStringLiteral("科目帐户！");
-
 QString yearOption(CliContext &ctx, QStringList &args)
 {
     const QString year = takeOption(args, QStringLiteral("--year"), ctx.session().workYear);
@@ -35,7 +31,7 @@ QString yearOption(CliContext &ctx, QStringList &args)
 
 int runList(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::Accounts);
     const QString year = yearOption(ctx, args);
     requireNoMoreArguments(args);
     const ChartOfAccounts chart(ctx.openBooks().account(), ctx.session().codeLevels(), year);
@@ -49,7 +45,7 @@ int runList(CliContext &ctx, QStringList args)
 
 int runAdd(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::Accounts);
     Account a;
     a.accountClass = takeOption(args, QStringLiteral("--class"), QStringLiteral("1"));
     a.side = takeOption(args, QStringLiteral("--side"), QStringLiteral("1"));
@@ -86,7 +82,7 @@ int runAdd(CliContext &ctx, QStringList args)
 
 int runImport(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::Accounts);
     const QString year = yearOption(ctx, args);
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli accounts import 文件 [--year 年度]"));
@@ -110,7 +106,7 @@ int runImport(CliContext &ctx, QStringList args)
 
 int runPrint(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::Accounts);
     const QString pdf = takeOption(args, QStringLiteral("--pdf"));
     requireNoMoreArguments(args);
     if (pdf.isEmpty())

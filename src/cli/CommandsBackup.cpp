@@ -13,13 +13,11 @@ namespace qv {
 
 namespace {
 
-const QString kRcgl = QStringLiteral("u_rcgl");
-
 int runBackup(CliContext &ctx, QStringList args)
 {
     QString folder = takeOption(args, QStringLiteral("--to"));
     requireNoMoreArguments(args);
-    ctx.requireRight(kRcgl, 5, QStringLiteral("数据备份！"));
+    ctx.requireRight(Function::Backup);
     const AppContext app = ctx.context();
     if (folder.isEmpty()) {
         folder = backup::defaultBackupFolder(app.dm().home());
@@ -36,7 +34,7 @@ int runRestore(CliContext &ctx, QStringList args)
 {
     if (args.size() != 1 || args.at(0).startsWith(QLatin1String("--")))
         throw UsageError(QStringLiteral("用法：quorvane-cli restore 备份文件"));
-    ctx.requireRight(kRcgl, 6, QStringLiteral("数据恢复！"));
+    ctx.requireRight(Function::Restore);
     const backup::RestoreResult result = backup::restoreOpenSet(ctx.context(), args.at(0));
     ctx.check(result.outcome);
     ctx.setHeader({QStringLiteral("kept")});
@@ -52,7 +50,7 @@ int runCleanup(CliContext &ctx, QStringList args)
     requireNoMoreArguments(args);
     if (keep == everything)
         throw UsageError(QStringLiteral("请选择 --keep-basics（保留基本信息）或 --everything（删除所有数据）之一。"));
-    ctx.requireRight(QStringLiteral("u_xtsz"), 9, QStringLiteral("数据清理！"));
+    ctx.requireRight(Function::Cleanup);
     const AppContext app = ctx.context();
     if (backupFirst) {
         // Asked for and failed: nothing is deleted (no one is there to be asked whether to go on).

@@ -25,8 +25,6 @@ namespace qv {
 
 namespace {
 
-const QString kBooks = QStringLiteral("u_zwcl");
-
 BooksPeriod periodOf(CliContext &ctx)
 {
     const SessionState &s = ctx.session();
@@ -38,7 +36,7 @@ SqlConnection &books(CliContext &ctx) { return ctx.openBooks().account(); }
 int runClose(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    ctx.requireRight(kBooks, 4, QStringLiteral("本月结帐！"));
+    ctx.requireRight(Function::MonthClosing);
     ctx.check(closing::closeMonth(books(ctx), periodOf(ctx)));
     return 0;
 }
@@ -46,7 +44,7 @@ int runClose(CliContext &ctx, QStringList args)
 int runReopen(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    ctx.requireRight(kBooks, 4, QStringLiteral("本月结帐！"));
+    ctx.requireRight(Function::MonthClosing);
     ctx.check(closing::reopenMonth(books(ctx), periodOf(ctx)));
     return 0;
 }
@@ -54,7 +52,7 @@ int runReopen(CliContext &ctx, QStringList args)
 int runUndoPosting(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    ctx.requireRight(QStringLiteral("u_rcgl"), 3, QStringLiteral("恢复登帐前状态！"));
+    ctx.requireRight(Function::UndoPosting);
     ctx.check(closing::undoPosting(books(ctx), periodOf(ctx)));
     return 0;
 }
@@ -63,7 +61,7 @@ int runNewYear(CliContext &ctx, QStringList args)
 {
     const bool keep = takeFlag(args, QStringLiteral("--keep-balances"));
     requireNoMoreArguments(args);
-    ctx.requireRight(kBooks, 4, QStringLiteral("本月结帐！"));
+    ctx.requireRight(Function::MonthClosing);
     const Outcome o = closing::generateNewYear(books(ctx), periodOf(ctx), {},
                                                keep ? closing::IncomeBalances::Keep : closing::IncomeBalances::Refuse);
     // Refused for income and expenditure balances (the other refusals come first): say how on.
@@ -79,7 +77,7 @@ int runYearEndTransfer(CliContext &ctx, QStringList args)
     yearend::TransferRequest request;
     request.target = takeOption(args, QStringLiteral("--to"), yearend::kSurplusAccount);
     requireNoMoreArguments(args);
-    ctx.requireRight(kBooks, 4, QStringLiteral("本月结帐！"));
+    ctx.requireRight(Function::MonthClosing);
     request.finManager = ctx.session().finManager;
     const yearend::TransferResult r = yearend::makeTransferVoucher(books(ctx), periodOf(ctx), request);
     ctx.check(r.outcome);
@@ -166,36 +164,32 @@ int showLedger(CliContext &ctx, const Query &q, const QList<LedgerRow> &rows, co
 
 int runLedgerGeneral(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kBooks, 8, QStringLiteral("查询总帐！"));
+    ctx.requireRight(Function::GeneralLedger);
     const Query q = takeQuery(ctx, args);
     return showLedger(ctx, q, ledgers::generalLedger(books(ctx), q.period, q.account), QStringLiteral("总帐"));
 }
 
 int runLedgerDetail(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kBooks, 7, QStringLiteral("查询明细帐！"));
+    ctx.requireRight(Function::DetailLedger);
     const Query q = takeQuery(ctx, args);
     return showLedger(ctx, q, ledgers::detailLedger(books(ctx), q.period, q.account), QStringLiteral("明细帐"));
 }
 
 int runJournal(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kBooks, 6, QStringLiteral("查询日记帐！"));
+    ctx.requireRight(Function::Journal);
     const Query q = takeQuery(ctx, args);
     if (q.account.isEmpty())
         throw UsageError(QStringLiteral("用法：quorvane-cli journal --account 科目代号 [--year yyyy] [--month MM] "
                                         "[--xlsx 输出文件]"));
-    const QList<LedgerAccount> accounts = ledgers::journalAccounts(books(ctx), q.period.year);
-    if (accounts.isEmpty())
-        throw Refusal(QStringLiteral("会计科目不正确，请检查科目帐户信息！"));
-    if (std::none_of(accounts.begin(), accounts.end(), [&](const LedgerAccount &a) { return a.code == q.account; }))
-        throw Refusal(QStringLiteral("科目“%1”不是%2年度的现金或银行科目。").arg(q.account, q.period.year));
+    ctx.check(ledgers::checkJournal(ledgers::journalAccounts(books(ctx), q.period.year), q.period.year, q.account));
     return showLedger(ctx, q, ledgers::journal(books(ctx), q.period, q.account), QStringLiteral("日记帐"));
 }
 
 int runDailySheet(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kBooks, 5, QStringLiteral("日结单管理！"));
+    ctx.requireRight(Function::DailySheets);
     const QString day = takeOption(args, QStringLiteral("--date"), ctx.session().workDate);
     const QString xlsx = takeOption(args, QStringLiteral("--xlsx"));
     requireNoMoreArguments(args);
@@ -240,11 +234,11 @@ int printBook(CliContext &ctx, QStringList args, Book book)
     if (pdf.isEmpty())
         throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
     if (book == Book::General)
-        ctx.requireRight(kBooks, 8, QStringLiteral("查询总帐！"));
+        ctx.requireRight(Function::GeneralLedger);
     else if (book == Book::Detail)
-        ctx.requireRight(kBooks, 7, QStringLiteral("查询明细帐！"));
+        ctx.requireRight(Function::DetailLedger);
     else
-        ctx.requireRight(kBooks, 6, QStringLiteral("查询日记帐！"));
+        ctx.requireRight(Function::Journal);
     const Query q = takeQuery(ctx, args);
     if (book == Book::Journal && q.account.isEmpty())
         throw UsageError(QStringLiteral("缺少 --account 科目代号。"));
@@ -280,7 +274,7 @@ int runPrintDailySheet(CliContext &ctx, QStringList args)
     requireNoMoreArguments(args);
     if (pdf.isEmpty())
         throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
-    ctx.requireRight(kBooks, 5, QStringLiteral("日结单管理！"));
+    ctx.requireRight(Function::DailySheets);
     const QString d = day.isEmpty() ? ctx.session().workDate : day;
     if (!dates::isValidText(d))
         throw UsageError(QStringLiteral("日期“%1”无效，应为 yyyy-MM-dd。").arg(d));

@@ -43,7 +43,7 @@ int runDemo(CliContext &ctx, QStringList args)
         throw UsageError(QStringLiteral("--seed 应为非负整数。"));
     requireNoMoreArguments(args);
     // A new account set, as 帐套管理 makes one: the same right on the open set.
-    ctx.requireRight(QStringLiteral("u_xtsz"), 1, QStringLiteral("帐套管理！"));
+    ctx.requireRight(Function::AccountSets);
 
     const demobooks::Created c = demobooks::createDemoSet(ctx.home(), options);
     ctx.check(c.outcome);
@@ -63,7 +63,7 @@ int runExportJournal(CliContext &ctx, QStringList args)
     requireNoMoreArguments(args);
     if (outPath.isEmpty() && ctx.json())
         throw UsageError(QStringLiteral("日记帐写到标准输出时不能与 --json 同用，请用 --out 指定文件。"));
-    ctx.requireRight(QStringLiteral("u_zwcl"), 2, QStringLiteral("凭证查询！"));
+    ctx.requireRight(Function::VoucherQuery);
     const SessionState &s = ctx.session();
     SqlConnection &db = ctx.openBooks().account();
     const QString title = s.unitName.isEmpty() ? s.setName : s.unitName;

@@ -21,19 +21,15 @@ namespace qv {
 
 namespace {
 
-struct Right {
-    int position;
-    const char *function;
-};
-constexpr Right kUsers{3, "用户管理！"};
-constexpr Right kDepts{4, "部门管理！"};
-constexpr Right kMethods{5, "结算方式！"};
-constexpr Right kCurrencies{6, "外币汇率！"};
-constexpr Right kSummaries{7, "常用摘要！"};
+constexpr Function kUsers = Function::Users;
+constexpr Function kDepts = Function::Departments;
+constexpr Function kMethods = Function::SettlementMethods;
+constexpr Function kCurrencies = Function::Currencies;
+constexpr Function kSummaries = Function::CommonSummaries;
 
-SqlConnection &books(CliContext &ctx, const Right &right)
+SqlConnection &books(CliContext &ctx, Function right)
 {
-    ctx.requireRight(QStringLiteral("u_xtsz"), right.position, QString::fromUtf8(right.function));
+    ctx.requireRight(right);
     return ctx.openBooks().account();
 }
 
@@ -195,7 +191,7 @@ int runSummariesAdd(CliContext &ctx, QStringList args)
 // ---- printed lists
 
 #ifdef HAVE_QV_REPORT
-int printList(CliContext &ctx, QStringList &args, const Right &right, const char *name,
+int printList(CliContext &ctx, QStringList &args, Function right, const char *name,
               Outcome (*prepare)(report::Report &, SqlConnection &, const SessionState &))
 {
     const QString pdf = takeOption(args, QStringLiteral("--pdf"));

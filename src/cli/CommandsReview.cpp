@@ -7,7 +7,7 @@
 #include "db/DataModule.h"
 #include "masterdata/AccountTree.h"
 #include "review/VoucherQuery.h"
-#include "session/Logon.h"
+#include "session/Rights.h"
 #include "session/SessionState.h"
 #include "vouchers/CommonVouchers.h"
 #include "vouchers/Renumbering.h"
@@ -24,14 +24,11 @@ namespace qv {
 
 namespace {
 
-const QString kVoucherRights = QStringLiteral("u_zwcl");
-
 // The query window opens from both 凭证查询 and 凭证审核 and does the same under either.
-void requireQueryRight(CliContext &ctx, const QString &function)
+void requireQueryRight(CliContext &ctx, Function named)
 {
     DataModule &dm = ctx.openBooks();
-    if (!logon::hasRight(dm, ctx.session(), kVoucherRights, 2) && !logon::hasRight(dm, ctx.session(), kVoucherRights, 3))
-        throw Refusal(QStringLiteral("您没有权限进行") + function);
+    ctx.check(rights::requireVoucherList(dm.account(), ctx.session().operatorName, named));
 }
 
 QString checkedDate(const QString &text, const QString &option)
@@ -75,8 +72,9 @@ int runQuery(CliContext &ctx, QStringList args)
 {
     const VoucherFilter filter = takeFilter(ctx, args);
     requireNoMoreArguments(args);
-    requireQueryRight(ctx, QStringLiteral("凭证查询！"));
+    requireQueryRight(ctx, Function::VoucherQuery);
     const VoucherQueryResult result = voucherquery::query(ctx.openBooks().account(), filter);
+    ctx.check(result.outcome);
     ctx.setHeader({"k_rq", "k_lsh", "k_kjh", "k_pzzl", "pzzl", "k_kmdh", "k_km", "k_zy", "k_jf", "k_df", "k_dfkm",
                    "k_fhf", "k_gzfh", "k_byjz", "k_zz", "k_fh"});
     for (const VoucherQueryRow &r : result.rows)
@@ -93,7 +91,7 @@ int runBatch(CliContext &ctx, QStringList args, bool review)
 {
     const VoucherFilter filter = takeFilter(ctx, args);
     requireNoMoreArguments(args);
-    requireQueryRight(ctx, QStringLiteral("凭证审核！"));
+    requireQueryRight(ctx, Function::VoucherReview);
     SqlConnection &db = ctx.openBooks().account();
     const VoucherQueryResult listed = voucherquery::query(db, filter);
     if (listed.rows.isEmpty()) // the window does nothing on an empty list
@@ -113,7 +111,7 @@ int runOne(CliContext &ctx, QStringList args, const QString &what)
     const VoucherKey v = takeVoucher(
         args, QStringLiteral("用法：quorvane-cli voucher %1 --date yyyy-MM-dd --serial 流水号").arg(what));
     requireNoMoreArguments(args);
-    requireQueryRight(ctx, what == QLatin1String("delete") ? QStringLiteral("凭证查询！") : QStringLiteral("凭证审核！"));
+    requireQueryRight(ctx, what == QLatin1String("delete") ? Function::VoucherQuery : Function::VoucherReview);
     SqlConnection &db = ctx.openBooks().account();
     const QString op = ctx.session().operatorName;
     if (what == QLatin1String("delete")) {
@@ -135,7 +133,7 @@ int runDeleteOne(CliContext &ctx, QStringList args) { return runOne(ctx, std::mo
 int runRenumber(CliContext &ctx, QStringList args)
 {
     requireNoMoreArguments(args);
-    ctx.requireRight(QStringLiteral("u_rcgl"), 4, QStringLiteral("整理凭证编号！"));
+    ctx.requireRight(Function::Renumbering);
     const RenumberResult r = renumbering::renumberMonth(ctx.openBooks().account(), ctx.session().workMonth(),
                                                         ctx.session().operatorName);
     if (!r.outcome.ok)
@@ -148,7 +146,7 @@ int runRenumber(CliContext &ctx, QStringList args)
 
 CommonVouchers commonVouchers(CliContext &ctx)
 {
-    ctx.requireRight(QStringLiteral("u_xtsz"), 8, QStringLiteral("常用凭证！"));
+    ctx.requireRight(Function::CommonVouchers);
     SqlConnection &db = ctx.openBooks().account();
     const SessionState &s = ctx.session();
     return CommonVouchers(db, s.workYear, accounttree::firstCashCode(db, s.codeLevels(), s.workYear),
@@ -224,7 +222,7 @@ int runExport(CliContext &ctx, QStringList args)
     requireNoMoreArguments(args);
     if (out.isEmpty())
         throw UsageError(QStringLiteral("用法：quorvane-cli vouchers export [--from D] [--to D] ... --xlsx 输出文件.xlsx"));
-    requireQueryRight(ctx, QStringLiteral("凭证查询！"));
+    requireQueryRight(ctx, Function::VoucherQuery);
 #ifdef HAVE_QV_SHEET
     const VoucherQueryResult result = voucherquery::query(ctx.openBooks().account(), filter);
     if (result.rows.isEmpty()) // the window exports only a grid with rows
@@ -264,7 +262,7 @@ int runPrintRun(CliContext &ctx, QStringList args)
     requireNoMoreArguments(args);
     if (pdf.isEmpty())
         throw UsageError(QStringLiteral("用法：quorvane-cli print vouchers [--from D] [--to D] ... --pdf 输出文件.pdf"));
-    requireQueryRight(ctx, QStringLiteral("凭证查询！"));
+    requireQueryRight(ctx, Function::VoucherQuery);
 #ifdef HAVE_QV_REPORT
     SqlConnection &db = ctx.openBooks().account();
     const QList<VoucherKey> vouchers = voucherquery::listedVouchers(voucherquery::query(db, filter).rows);
@@ -285,7 +283,7 @@ int runPrintList(CliContext &ctx, QStringList args)
     requireNoMoreArguments(args);
     if (pdf.isEmpty())
         throw UsageError(QStringLiteral("用法：quorvane-cli print voucher-list [--from D] [--to D] ... --pdf 输出文件.pdf"));
-    requireQueryRight(ctx, QStringLiteral("凭证查询！"));
+    requireQueryRight(ctx, Function::VoucherQuery);
 #ifdef HAVE_QV_REPORT
     const VoucherQueryResult result = voucherquery::query(ctx.openBooks().account(), filter);
     if (result.rows.isEmpty())

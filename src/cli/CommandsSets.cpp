@@ -14,10 +14,6 @@ namespace qv {
 
 namespace {
 
-const QString kRightColumn = QStringLiteral("u_xtsz");
-constexpr int kRightPosition = 1;
-const QString kFunction = QStringLiteral("帐套管理！");
-
 std::array<int, 6> levelsOption(QStringList &args)
 {
     std::array<int, 6> levels{3, 2, 2, 2, 2, 2};
@@ -35,7 +31,7 @@ std::array<int, 6> levelsOption(QStringList &args)
 
 int runAdd(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::AccountSets);
     accountsets::NewSet wanted;
     wanted.names.unitName = takeOption(args, QStringLiteral("--unit"));
     wanted.names.unitShort = takeOption(args, QStringLiteral("--short"));
@@ -60,7 +56,7 @@ int runAdd(CliContext &ctx, QStringList args)
 
 int runModify(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::AccountSets);
     const QString name = takeOption(args, QStringLiteral("--name"));
     const QString unit = takeOption(args, QStringLiteral("--unit"));
     const QString shortName = takeOption(args, QStringLiteral("--short"));
@@ -88,7 +84,7 @@ int runModify(CliContext &ctx, QStringList args)
 
 int runDelete(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::AccountSets);
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli sets delete 帐套文件"));
     const QString dbName = args.takeFirst();

@@ -19,7 +19,6 @@ namespace qv {
 
 namespace {
 
-const QString kRightColumn = QStringLiteral("u_tjbb");
 const QString kKinds = QStringLiteral("balance|income|budget|receivables|funds");
 
 const StatementDescription &kindArgument(QStringList &args, const QString &usage)
@@ -34,7 +33,7 @@ const StatementDescription &kindArgument(QStringList &args, const QString &usage
 
 SqlConnection &books(CliContext &ctx, const StatementDescription &d)
 {
-    ctx.requireRight(kRightColumn, d.rightPosition, d.rightFunction);
+    ctx.requireRight(d.right);
     return ctx.openBooks().account();
 }
 

@@ -24,18 +24,13 @@ namespace qv {
 
 namespace {
 
-struct Right {
-    const char *column;
-    int position;
-    const char *function;
-};
-constexpr Right kSummaryRight{"u_tjbb", 3, "科目汇总表！"};
-constexpr Right kDeptRight{"u_rcgl", 2, "部门核算！"};
-constexpr Right kChequeRight{"u_rcgl", 1, "支票登记！"};
+constexpr Function kSummaryRight = Function::AccountSummary;
+constexpr Function kDeptRight = Function::DepartmentLedger;
+constexpr Function kChequeRight = Function::Cheques;
 
-SqlConnection &books(CliContext &ctx, const Right &right)
+SqlConnection &books(CliContext &ctx, Function right)
 {
-    ctx.requireRight(QString::fromLatin1(right.column), right.position, QString::fromUtf8(right.function));
+    ctx.requireRight(right);
     return ctx.openBooks().account();
 }
 

@@ -3,7 +3,7 @@
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "db/DataModule.h"
-#include "session/Logon.h"
+#include "session/Rights.h"
 #include "session/SessionState.h"
 #include "vouchers/VoucherImport.h"
 
@@ -21,9 +21,7 @@ int runImport(CliContext &ctx, QStringList args)
         throw UsageError(QStringLiteral("用法：quorvane-cli vouchers import 文件"));
     // The import window opens from the voucher query, reached from 凭证查询 and 凭证审核.
     DataModule &dm = ctx.openBooks();
-    if (!logon::hasRight(dm, ctx.session(), QStringLiteral("u_zwcl"), 2) &&
-        !logon::hasRight(dm, ctx.session(), QStringLiteral("u_zwcl"), 3))
-        throw Refusal(QStringLiteral("您没有权限进行凭证查询！"));
+    ctx.check(rights::requireVoucherList(dm.account(), ctx.session().operatorName, Function::VoucherQuery));
 #ifdef HAVE_QV_SHEET
     ImportTable table;
     ctx.check(sheet::readImportTable(args.at(0), table));

@@ -24,8 +24,6 @@ namespace qv {
 
 namespace {
 
-const QString kRightColumn = QStringLiteral("u_zwcl");
-
 // The session's working lines go when the command ends, as when the entry window closes.
 struct WorkCleaner {
     VoucherEntry &entry;
@@ -167,7 +165,7 @@ int runAdd(CliContext &ctx, QStringList args)
     std::optional<CommonVoucher> common;
     if (fromCommon) {
         ctx.openBooks();
-        ctx.requireRight(kRightColumn, 1, QStringLiteral("凭证录入！"));
+        ctx.requireRight(Function::VoucherEntry);
         common = CommonVouchers(ctx.openBooks().account(), ctx.session().workYear, QString(), QString()).find(commonCode);
         if (!common)
             throw Refusal(QStringLiteral("常用凭证“%1”不存在！").arg(commonCode));
@@ -183,7 +181,7 @@ int runAdd(CliContext &ctx, QStringList args)
     const QList<ParsedLine> parsed = parseLines(lineTexts, *kind);
 
     ctx.openBooks();
-    ctx.requireRight(kRightColumn, 1, QStringLiteral("凭证录入！"));
+    ctx.requireRight(Function::VoucherEntry);
     // The run's own entry session: another run of the same operator, or an entry window, at the
     // same time keeps its lines.
     VoucherEntry entry(ctx.openBooks().account(), ctx.session(), ctx.entrySession());
@@ -244,7 +242,7 @@ int runModify(CliContext &ctx, QStringList args)
             throw UsageError(QStringLiteral("日期“%1”无效，应为 yyyy-MM-dd。").arg(d));
 
     ctx.openBooks();
-    ctx.requireRight(kRightColumn, 2, QStringLiteral("凭证查询！"));
+    ctx.requireRight(Function::VoucherQuery);
     SqlConnection &db = ctx.openBooks().account();
     const EntrySession session = EntrySession::start(db, ctx.session().operatorName);
     VoucherEntry entry(db, ctx.session(), session);
@@ -288,7 +286,7 @@ int runModify(CliContext &ctx, QStringList args)
 int runList(CliContext &ctx, QStringList args)
 {
     ctx.openBooks();
-    ctx.requireRight(kRightColumn, 2, QStringLiteral("凭证查询！"));
+    ctx.requireRight(Function::VoucherQuery);
     const QString month = takeOption(args, QStringLiteral("--month"), ctx.session().workMonth());
     requireNoMoreArguments(args);
     if (!dates::isValidText(month + QStringLiteral("-01")))
@@ -314,7 +312,7 @@ int runPrint(CliContext &ctx, QStringList args)
     if (!dates::isValidText(date))
         throw UsageError(QStringLiteral("日期“%1”无效，应为 yyyy-MM-dd。").arg(date));
     ctx.openBooks();
-    ctx.requireRight(kRightColumn, 2, QStringLiteral("凭证查询！"));
+    ctx.requireRight(Function::VoucherQuery);
 #ifdef HAVE_QV_REPORT
     report::Report report;
     ctx.check(report::prepareVoucherPrint(report, ctx.openBooks().account(), ctx.session(), date, serial));

@@ -159,14 +159,15 @@ void TstAccountSets::chartOnlyWhereTheLevelsFit()
 {
     TestBooks books;
     accountsets::NewSet wanted = newSet("四位一级");
-    wanted.levels = {4, 2, 2, 2, 2, 2};
+    // Together exactly as long as a stored code (one more is refused among the refusals).
+    wanted.levels = {4, 9, 9, 6, 2, 2};
     QVERIFY(!accountsets::standardChartFits(wanted.levels));
     QVERIFY(accountsets::standardChartFits({3, 2, 3, 3, 2, 2}));
     const auto made = accountsets::create(books.dm(), wanted);
     QVERIFY2(made.outcome.ok, qPrintable(made.outcome.message));
     accountsets::AccountSet row;
     QVERIFY(accountsets::find(books.dm(), made.dbName, &row));
-    QCOMPARE(row.levels, (std::array<int, 6>{4, 2, 2, 2, 2, 2}));
+    QCOMPARE(row.levels, (std::array<int, 6>{4, 9, 9, 6, 2, 2}));
 
     SqlConnection db("tst_levels");
     db.open(datahome::accountSetPath(books.home(), made.dbName));

@@ -1070,6 +1070,11 @@ void TstBooks::ledgerQueries()
     const QList<LedgerAccount> cashAndBank = ledgers::journalAccounts(db, "2014");
     QCOMPARE(cashAndBank.size(), 2);
     QCOMPARE(cashAndBank.at(1).label, QStringLiteral("102-银行存款"));
+    QVERIFY(ledgers::checkJournal(cashAndBank, "2014", "102").ok);
+    QCOMPARE(ledgers::checkJournal(cashAndBank, "2014", "401").message,
+             QStringLiteral("科目“401”不是2014年度的现金或银行科目。"));
+    QCOMPARE(ledgers::checkJournal(ledgers::journalAccounts(db, "2015"), "2015").message,
+             QStringLiteral("会计科目不正确，请检查科目帐户信息！"));
 }
 
 // Every row shows the balance after it and its side, running on from the year's opening and,

@@ -11,6 +11,7 @@
 #include "demo/DemoBooks.h"
 #include "masterdata/UnionChart.h"
 #include "session/Logon.h"
+#include "session/Rights.h"
 #include "statements/StatementEngine.h"
 #include "statements/StatementRows.h"
 
@@ -232,7 +233,7 @@ private Q_SLOTS:
                                            kYear + QStringLiteral("-12-15"));
             QVERIFY2(o.ok, qPrintable(o.message));
             // Only the reviewer reviews.
-            QCOMPARE(logon::hasRight(dm, s, QStringLiteral("u_zwcl"), 3), name == demobooks::reviewerName());
+            QCOMPARE(rights::has(dm.account(), s.operatorName, Function::VoucherReview), name == demobooks::reviewerName());
         }
     }
 

@@ -7,6 +7,7 @@
 #include "masterdata/SettlementMethods.h"
 #include "masterdata/Summaries.h"
 #include "session/Logon.h"
+#include "session/Rights.h"
 
 #include <QTest>
 
@@ -139,9 +140,9 @@ void TstMasterData::rightsStringsRoundTrip()
     QCOMPARE(ops.findById(stored.id)->rights, stored.rights);
 
     // The main window's check sees the change at once.
-    QVERIFY(logon::hasRight(books.db(), "王五", "u_zwcl", 8));
-    QVERIFY(!logon::hasRight(books.db(), "王五", "u_zwcl", 2));
-    QVERIFY(logon::hasRight(books.db(), "王五", "u_xtsz", 9));
+    QVERIFY(rights::has(books.db(), "王五", Function::GeneralLedger));
+    QVERIFY(!rights::has(books.db(), "王五", Function::VoucherQuery));
+    QVERIFY(rights::has(books.db(), "王五", Function::Cleanup));
 
     // The seeded admin's sixteen "1" read as every function ticked; short strings as unticked.
     const Operator admin = ops.list().first();

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void searchTextMatchesItself_data();
     void searchTextMatchesItself();
     void accountLeftTheChart();
+    void footerRefusesASumBeyondTheRange();
     void batchReviewCounts_data();
     void batchReviewCounts();
     void batchReviewReadsTheStoredState();
@@ -115,8 +116,10 @@ private Q_SLOTS:
     void deleteTakesDepartmentRowsAllOrNothing();
     void renumbering_data();
     void renumbering();
+    void renumberingRefusesAPostedMonth_data();
     void renumberingRefusesAPostedMonth();
     void renumberingRollsBackOnEngineError();
+    void operationsRefuseAnOperatorWithoutTheRight();
     void commonVoucherChecks_data();
     void commonVoucherChecks();
     void commonVouchersKeptAndPulledIntoEntry();
@@ -209,6 +212,25 @@ void TstReview::accountLeftTheChart()
     QCOMPARE(count(books.db(), "select count(*) from zw_pz where k_fhf='1'"), 1);
 }
 
+void TstReview::footerRefusesASumBeyondTheRange()
+{
+    test::TestBooks books;
+    makeChart(books);
+    const Money largest = Money::fromUnits(Money::kMaxUnits);
+    store(books.db(), {"2014-03-03", 1, 1, "1", "401", "一"}, largest);
+    store(books.db(), {"2014-03-03", 2, 2, "1", "401", "二"}, Money::fromUnits(1));
+    const VoucherQueryResult r = voucherquery::query(books.db(), march());
+    QCOMPARE(r.rows.size(), 2);
+    QVERIFY(!r.outcome.ok);
+    QCOMPARE(r.outcome.message, Money::outOfRangeMessage());
+    QCOMPARE(r.creditTotal, Money());
+    // At the edge of the range the sum is still shown.
+    books.db().execSql("delete from zw_pz where k_lsh=2");
+    const VoucherQueryResult edge = voucherquery::query(books.db(), march());
+    QVERIFY(edge.outcome.ok);
+    QCOMPARE(edge.creditTotal, largest);
+}
+
 void TstReview::batchReviewCounts_data()
 {
     QTest::addColumn<bool>("review");
@@ -218,22 +240,28 @@ void TstReview::batchReviewCounts_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("reviewedAfter"); // date#serial of reviewed vouchers afterwards
+    // k_gzfh,k_byjz of the posted voucher 12#5: books of older releases may mark only one.
+    QTest::addColumn<QString>("postedMarks");
     const QString noneReview = "审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n否则不能进行审核操作。\r\n\r\n"
                                "没有符合条件的凭证信息！";
     const QString noneUnreview = "取消审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n否则不能进行取消审核操作。"
                                  "\r\n\r\n没有符合条件的凭证信息！";
     // Serial 2 on the 5th and on the 10th are two vouchers and count twice.
     QTest::newRow("review the mixed list") << true << "" << false << 3 << 4 << "审核完毕，共审核3张凭证。"
-                                           << "02#1,05#2,05#3,10#2,12#5";
+                                           << "02#1,05#2,05#3,10#2,12#5" << "1,1";
     QTest::newRow("posted listed, still skipped") << true << "" << true << 3 << 4 << "审核完毕，共审核3张凭证。"
-                                                  << "02#1,05#2,05#3,10#2,12#5";
-    QTest::newRow("unreview") << false << "" << true << 1 << 1 << "取消审核完毕，共取消审核1张凭证。" << "12#5";
+                                                  << "02#1,05#2,05#3,10#2,12#5" << "1,1";
+    QTest::newRow("unreview") << false << "" << true << 1 << 1 << "取消审核完毕，共取消审核1张凭证。" << "12#5" << "1,1";
     // The text matches one line of the two-line voucher: the whole voucher is reviewed.
     QTest::newRow("whole voucher from one matching line") << true << "会费一" << false << 1 << 2
-                                                          << "审核完毕，共审核1张凭证。" << "02#1,05#2,12#5";
-    QTest::newRow("nothing to review") << true << "已审" << false << 0 << 0 << noneReview << "05#2,12#5";
-    QTest::newRow("nothing to unreview") << false << "未审" << false << 0 << 0 << noneUnreview << "05#2,12#5";
-    QTest::newRow("only posted listed") << false << "已登帐" << true << 0 << 0 << noneUnreview << "05#2,12#5";
+                                                          << "审核完毕，共审核1张凭证。" << "02#1,05#2,12#5" << "1,1";
+    QTest::newRow("nothing to review") << true << "已审" << false << 0 << 0 << noneReview << "05#2,12#5" << "1,1";
+    QTest::newRow("nothing to unreview") << false << "未审" << false << 0 << 0 << noneUnreview << "05#2,12#5" << "1,1";
+    QTest::newRow("only posted listed") << false << "已登帐" << true << 0 << 0 << noneUnreview << "05#2,12#5" << "1,1";
+    QTest::newRow("unreview, posted by k_gzfh alone") << false << "" << true << 1 << 1
+                                                    << "取消审核完毕，共取消审核1张凭证。" << "12#5" << "1,2";
+    QTest::newRow("unreview, posted by k_byjz alone") << false << "" << true << 1 << 1
+                                                    << "取消审核完毕，共取消审核1张凭证。" << "12#5" << "2,1";
 }
 
 void TstReview::batchReviewCounts()
@@ -245,9 +273,12 @@ void TstReview::batchReviewCounts()
     QFETCH(int, lines);
     QFETCH(QString, message);
     QFETCH(QString, reviewedAfter);
+    QFETCH(QString, postedMarks);
     test::TestBooks books;
     makeChart(books);
     makeMixedMonth(books.db());
+    books.db().execSql("update zw_pz set k_gzfh=?,k_byjz=? where k_rq='2014-03-12'",
+                       {postedMarks.section(',', 0, 0), postedMarks.section(',', 1, 1)});
     const VoucherQueryResult r = voucherquery::query(books.db(), march(text, posted));
     const BatchReviewResult b = voucherquery::setCheck(books.db(), "admin", r.rows, review);
     QCOMPARE(b.vouchers, vouchers);
@@ -462,11 +493,22 @@ void TstReview::renumbering()
     QCOMPARE(renumbering::renumberMonth(books.db(), "2014-03", "admin").changed, 0);
 }
 
+void TstReview::renumberingRefusesAPostedMonth_data()
+{
+    // k_gzfh,k_byjz of the posted line: books of older releases may mark only one.
+    QTest::addColumn<QString>("postedMarks");
+    QTest::newRow("both marks") << "1,1";
+    QTest::newRow("k_gzfh alone") << "1,2";
+    QTest::newRow("k_byjz alone") << "2,1";
+}
+
 void TstReview::renumberingRefusesAPostedMonth()
 {
+    QFETCH(QString, postedMarks);
     test::TestBooks books;
     makeChart(books);
     store(books.db(), {"2014-03-01", 4, 4, "1", "401", "已登帐", true, true});
+    books.db().execSql("update zw_pz set k_gzfh=?,k_byjz=?", {postedMarks.section(',', 0, 0), postedMarks.section(',', 1, 1)});
     store(books.db(), {"2014-03-02", 9, 9, "1", "401", "未登帐"});
     const RenumberResult r = renumbering::renumberMonth(books.db(), "2014-03", "admin");
     QVERIFY(!r.outcome.ok);
@@ -475,6 +517,26 @@ void TstReview::renumberingRefusesAPostedMonth()
              QStringLiteral("4,9"));
     // A posted month next door is no obstacle.
     QVERIFY(renumbering::renumberMonth(books.db(), "2014-04", "admin").outcome.ok);
+}
+
+void TstReview::operationsRefuseAnOperatorWithoutTheRight()
+{
+    // An operator of voucher entry alone: neither review nor renumbering, whatever the front end.
+    test::TestBooks books;
+    makeChart(books);
+    books.makeOperator("录入员", "", "10000000");
+    store(books.db(), {"2014-03-05", 3, 3, "1", "401", "一"});
+    const VoucherQueryResult listed = voucherquery::query(books.db(), march());
+    QCOMPARE(voucherquery::setCheck(books.db(), "录入员", listed.rows, true).message,
+             QStringLiteral("您没有权限进行凭证审核！"));
+    QCOMPARE(voucherquery::setVoucherReview(books.db(), "录入员", "2014-03-05", 3, true).message,
+             QStringLiteral("您没有权限进行凭证审核！"));
+    QCOMPARE(renumbering::renumberMonth(books.db(), "2014-03", "录入员").outcome.message,
+             QStringLiteral("您没有权限进行整理凭证编号！"));
+    QCOMPARE(books.db().lookupValue("select k_fhf||':'||k_lsh from zw_pz"), QStringLiteral("2:3"));
+    // The voucher list opens under 凭证查询 as well as 凭证审核: its reviewing follows.
+    books.db().execSql("update zw_user set u_zwcl='01000000' where u_name='录入员'");
+    QCOMPARE(voucherquery::setCheck(books.db(), "录入员", listed.rows, true).vouchers, 1);
 }
 
 void TstReview::renumberingRollsBackOnEngineError()
@@ -517,6 +579,7 @@ void TstReview::commonVoucherChecks_data()
     QTest::newRow("bank sub-account missing from the chart") << "交会费" << 1 << "10299" << "401|会费"
                                                              << "对方科目不存在，请重新输入！";
     QTest::newRow("line account unknown") << "交会费" << 1 << "102" << "401|会费;888|无" << "第2行的科目“888”不存在！";
+    QTest::newRow("same account twice") << "结转" << 3 << "401" << "50101|一;401|;50101|二" << "该科目已经存在！";
 }
 
 void TstReview::commonVoucherChecks()

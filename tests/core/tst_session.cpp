@@ -6,11 +6,14 @@
 #include "db/DataHome.h"
 #include "session/Logon.h"
 #include "session/PasswordHash.h"
+#include "session/Rights.h"
 
 #include <QTest>
 
 using namespace qv;
 using qv::test::TestBooks;
+
+Q_DECLARE_METATYPE(qv::Function)
 
 class TstSession : public QObject {
     Q_OBJECT
@@ -18,6 +21,7 @@ private Q_SLOTS:
     void workDateGivesYearAndMonth();
     void hasRight_data();
     void hasRight();
+    void rightsTableMatchesTheStoredStrings();
     void accountSetInfo();
     void login();
     void passwordsAreNeverStoredInClear();
@@ -37,33 +41,46 @@ void TstSession::workDateGivesYearAndMonth()
 
 void TstSession::hasRight_data()
 {
-    QTest::addColumn<QVariant>("rights");
-    QTest::addColumn<QString>("column");
-    QTest::addColumn<int>("position");
+    QTest::addColumn<QVariant>("rights"); // u_zwcl; u_tjbb is "0000"
+    QTest::addColumn<Function>("function");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("allowed") << QVariant("1101") << "u_zwcl" << 1 << true;
-    QTest::newRow("zero at position") << QVariant("1101") << "u_zwcl" << 3 << false;
-    QTest::newRow("too short") << QVariant("1111") << "u_zwcl" << 5 << false;
-    QTest::newRow("null") << QVariant() << "u_zwcl" << 1 << false;
-    QTest::newRow("empty") << QVariant("") << "u_zwcl" << 1 << false;
-    QTest::newRow("position zero") << QVariant("1111") << "u_zwcl" << 0 << false;
-    QTest::newRow("other column") << QVariant("1111") << "u_tjbb" << 1 << false;
-    QTest::newRow("not a rights column") << QVariant("1111") << "u_pwd" << 1 << false;
+    QTest::newRow("allowed") << QVariant("1101") << Function::VoucherEntry << true;
+    QTest::newRow("zero at position") << QVariant("1101") << Function::VoucherReview << false;
+    QTest::newRow("too short") << QVariant("1111") << Function::DailySheets << false;
+    QTest::newRow("null") << QVariant() << Function::VoucherEntry << false;
+    QTest::newRow("empty") << QVariant("") << Function::VoucherEntry << false;
+    QTest::newRow("other column") << QVariant("1111") << Function::BalanceSheet << false;
 }
 
 void TstSession::hasRight()
 {
     QFETCH(QVariant, rights);
-    QFETCH(QString, column);
-    QFETCH(int, position);
+    QFETCH(Function, function);
+    QFETCH(bool, allowed);
     TestBooks books;
     books.makeOperator("li", "pw", "x");
     books.db().execSql("update zw_user set u_zwcl=?, u_tjbb='0000' where u_name='li'",
                        {rights.isValid() ? rights : QVariant(QMetaType::fromType<QString>())});
-    books.session().operatorName = "li";
-    QTEST(logon::hasRight(books.dm(), books.session(), column, position), "allowed");
-    books.session().operatorName = "nobody";
-    QVERIFY(!logon::hasRight(books.dm(), books.session(), "u_zwcl", 1));
+    QCOMPARE(rights::has(books.db(), "li", function), allowed);
+    const Outcome required = rights::require(books.db(), "li", function);
+    QCOMPARE(required.ok, allowed);
+    if (!allowed)
+        QCOMPARE(required.message, QStringLiteral("您没有权限进行") + rights::of(function).name + QStringLiteral("！"));
+    QVERIFY(!rights::has(books.db(), "nobody", Function::VoucherEntry));
+}
+
+void TstSession::rightsTableMatchesTheStoredStrings()
+{
+    // Each column's rights take its positions 1, 2, 3, ... in enum order, and the rights
+    // tree of the operator windows is the same table.
+    QHash<QString, int> next;
+    for (int f = 0; f <= int(Function::Cleanup); ++f) {
+        const Right &r = rights::of(Function(f));
+        QCOMPARE(int(r.function), f);
+        QCOMPARE(r.position, ++next[r.column]);
+    }
+    QCOMPARE(next, (QHash<QString, int>{{"u_zwcl", 8}, {"u_tjbb", 6}, {"u_rcgl", 6}, {"u_xtsz", 9}}));
+    QCOMPARE(rights::refusal(Function::Renumbering), QStringLiteral("您没有权限进行整理凭证编号！"));
 }
 
 void TstSession::accountSetInfo()

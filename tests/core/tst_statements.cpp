@@ -112,6 +112,8 @@ private Q_SLOTS:
     void badTemplateKeepsTheOldOne();
     void storedTemplateNamingAnAccountTwiceCountsItOnce();
     void generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart();
+    void totalsBeyondTheRangeAreRefused_data();
+    void totalsBeyondTheRangeAreRefused();
     void anEngineErrorLeavesMonthAndTemplateAsTheyWere();
     void shippedStatementsBalanceOnASmallBook();
 };
@@ -355,15 +357,17 @@ void TstStatements::surplusBroughtForward()
 void TstStatements::budgetKeepsApprovedBudgetAndComputesCompletion()
 {
     Books b;
-    for (const char *c : {"401", "40301", "501"})
+    for (const char *c : {"401", "40301", "501", "50101"})
         b.account(QString::fromLatin1(c));
     b.closedMarch(QStringLiteral("401"), "10", "100");
     b.closedMarch(QStringLiteral("40301"), "2", "20");
     b.closedMarch(QStringLiteral("501"), "4", "40");
+    b.closedMarch(QStringLiteral("50101"), "1", "1");
     b.setTemplate(StatementKind::Budget,
                   {cells({"K401", "会费收入", 200.0, 0.0, 55.0, 180.0, "说明一"}),
                    cells({"K40301", "回拨", 0.0, 0.0, 12.0}), cells({"HJ01", "收入合计", 300.0}),
-                   cells({"K501", "支出", 80.0}), cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余", -1.0})});
+                   cells({"K501", "支出", 80.0}), cells({"HJ02", "支出合计"}), cells({"ZJ01", "收支结余", -1.0}),
+                   cells({"K50101", "办公费", 5.12})});
     QVERIFY(b.generate(StatementKind::Budget).ok);
     const QList<BudgetRow> r = typed<BudgetRow>(b.rows(StatementKind::Budget), toBudgetRow);
     QCOMPARE(r[0].final, money("100"));
@@ -379,6 +383,8 @@ void TstStatements::budgetKeepsApprovedBudgetAndComputesCompletion()
     QCOMPARE(r[5].code, QString());
     QCOMPARE(r[5].final, money("60"));
     QCOMPARE(r[5].completion, money("-6000"));
+    // 1 ÷ 5.12 × 100 = 19.53125: the half rounds up.
+    QCOMPARE(r[6].completion, money("19.5313"));
 }
 
 void TstStatements::receivablesComputeRowsWithAnAccountOnTheRight()
@@ -550,6 +556,50 @@ void TstStatements::generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrCha
     const Outcome noTemplate = b.generate(StatementKind::Income);
     QVERIFY(!noTemplate.ok);
     QCOMPARE(noTemplate.message, QStringLiteral("报表模板不存在，请先导入模板！"));
+}
+
+void TstStatements::totalsBeyondTheRangeAreRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QVariant>("stored"); // each account's ledger balances afterwards
+    // Each half in range, together one beyond it.
+    const QVariant half = Money::kMaxUnits / 2 + 1;
+    QTest::newRow("balance sheet total") << int(StatementKind::Balance) << "101" << "102" << half;
+    QTest::newRow("income subtotal") << int(StatementKind::Income) << "401" << "402" << half;
+    QTest::newRow("budget subtotal") << int(StatementKind::Budget) << "401" << "402" << half;
+    QTest::newRow("a stored balance that is no amount") << int(StatementKind::Balance) << "101" << "102"
+                                                        << QVariant("12元");
+}
+
+void TstStatements::totalsBeyondTheRangeAreRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QVariant, stored);
+    const auto k = StatementKind(kind);
+    Books b;
+    for (const QString &code : {first, second}) {
+        b.account(code);
+        b.closedMarch(code, "1", "1");
+    }
+    b.setTemplate(k, {cells({"K" + first, "甲"}), cells({"K" + second, "乙"}), cells({"HJ01", "合计"})});
+    QVERIFY(b.generate(k).ok);
+    auto amounts = [&] {
+        QStringList out;
+        for (const StatementRow &r : b.rows(k))
+            for (const Money &m : r.amount)
+                out << m.toPlainText();
+        return out;
+    };
+    const QStringList before = amounts();
+    b.db().execSql(QStringLiteral("update zw_zz set k_ye=?"), {stored});
+    const Outcome refused = b.generate(k);
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.message, Money::outOfRangeMessage());
+    QCOMPARE(amounts(), before); // the month keeps what it had
 }
 
 // A failure half-way (here a trigger refusing one row) undoes the whole generation or import.

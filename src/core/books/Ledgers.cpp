@@ -302,4 +302,14 @@ std::optional<VoucherRef> voucherOf(const LedgerRow &row)
     return VoucherRef{row.date, serial};
 }
 
+Outcome checkJournal(const QList<LedgerAccount> &accounts, const QString &year, const QString &account)
+{
+    if (accounts.isEmpty())
+        return Outcome::refuse(QStringLiteral("会计科目不正确，请检查科目帐户信息！"));
+    if (!account.isEmpty() &&
+        std::none_of(accounts.begin(), accounts.end(), [&](const LedgerAccount &a) { return a.code == account; }))
+        return Outcome::refuse(QStringLiteral("科目“%1”不是%2年度的现金或银行科目。").arg(account, year));
+    return Outcome::success();
+}
+
 } // namespace qv::ledgers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/Outcome.h"
 
 #include <QList>
 #include <QTypeInfo>
@@ -83,6 +84,10 @@ QList<LedgerAccount> detailLedgerAccounts(SqlConnection &db, const LedgerPeriod 
 QList<LedgerRow> journal(SqlConnection &db, const LedgerPeriod &period, const QString &account = {});
 // The cash and bank accounts of the year, in the chart's order.
 QList<LedgerAccount> journalAccounts(SqlConnection &db, const QString &year);
+// Whether the journal can be shown over the year's journalAccounts: a year without cash or
+// bank accounts is refused ("会计科目不正确，请检查科目帐户信息！"), and so is an account given
+// that is not one of them.
+Outcome checkJournal(const QList<LedgerAccount> &accounts, const QString &year, const QString &account = {});
 
 // The voucher behind a posting row: its date and the serial number after the first "-" of its
 // number text; nothing for rows without a number text.

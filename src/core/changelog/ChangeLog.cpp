@@ -127,8 +127,8 @@ QString describeVoucher(SqlConnection &db, const QString &date, int serial)
     const QString letter = kind >= 1 && kind <= 3 ? letters.at(kind) : q.value(0).toString();
     // Receipts store their lines on the credit side, payments on the debit side: the larger
     // side is the voucher's amount.
-    const Money debit = Money::fromUnits(q.value(3).toLongLong());
-    const Money credit = Money::fromUnits(q.value(4).toLongLong());
+    const Money debit = q.money(3);
+    const Money credit = q.money(4);
     return QStringLiteral("%1-%2，%3行，金额 %4，摘要：%5")
         .arg(letter, q.value(1).toString(), q.value(2).toString(),
              (debit.units() >= credit.units() ? debit : credit).toFixed2(), q.value(5).toString());

@@ -6,6 +6,7 @@
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/PasswordHash.h"
+#include "session/Rights.h"
 
 namespace qv {
 
@@ -38,16 +39,22 @@ QString departmentCode(const QString &code)
 
 const QList<RightsGroup> &Operators::rightsGroups()
 {
-    static const QList<RightsGroup> groups = {
-        {QStringLiteral("帐务处理"), QStringLiteral("u_zwcl"),
-         {"凭证录入", "凭证查询", "凭证审核", "本月结帐", "日结单管理", "查询日记帐", "查询明细帐", "查询总帐"}},
-        {QStringLiteral("统计报表"), QStringLiteral("u_tjbb"),
-         {"资产负债表", "收入支出表", "科目汇总表", "往来款项明细表", "经费收缴情况表", "经费收支预算表"}},
-        {QStringLiteral("日常管理"), QStringLiteral("u_rcgl"),
-         {"支票登记", "部门核算", "恢复登帐前状态", "整理凭证编号", "数据备份", "数据恢复"}},
-        {QStringLiteral("系统设置"), QStringLiteral("u_xtsz"),
-         {"帐套管理", "科目帐户", "用户管理", "部门管理", "结算方式", "外币汇率", "常用摘要", "常用凭证", "数据清理"}},
-    };
+    static const QList<RightsGroup> groups = [] {
+        const QList<std::pair<QString, QString>> captions{{QStringLiteral("帐务处理"), QStringLiteral("u_zwcl")},
+                                                          {QStringLiteral("统计报表"), QStringLiteral("u_tjbb")},
+                                                          {QStringLiteral("日常管理"), QStringLiteral("u_rcgl")},
+                                                          {QStringLiteral("系统设置"), QStringLiteral("u_xtsz")}};
+        QList<RightsGroup> out;
+        for (const auto &[caption, column] : captions) {
+            RightsGroup g{caption, column, {}};
+            // The table lists each column's rights in position order.
+            for (const Right &r : rights::all())
+                if (r.column == column)
+                    g.functions << r.name;
+            out << g;
+        }
+        return out;
+    }();
     return groups;
 }
 

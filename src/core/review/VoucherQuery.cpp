@@ -7,6 +7,7 @@
 #include "db/RowReader.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 
 #include <QHash>
 #include <QSet>
@@ -63,14 +64,6 @@ QString kindTextOf(const QString &code)
     if (code == QLatin1String("2")) return QStringLiteral("付款");
     if (code == QLatin1String("3")) return QStringLiteral("转帐");
     return QString();
-}
-
-Money addSaturating(Money sum, Money value)
-{
-    qint64 out = 0;
-    if (__builtin_add_overflow(sum.units(), value.units(), &out))
-        return sum;
-    return Money::fromUnits(out);
 }
 
 bool voucherExists(SqlConnection &db, const QString &date, int serial)
@@ -131,6 +124,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     VoucherQueryResult result;
     const AccountNames names = accountNames(db, filter.from, filter.to);
     QList<VoucherQueryRow> &rows = result.rows;
+    MoneySum debit, credit, foreignDebit, foreignCredit;
     RowReader q(db, sql, params);
     while (q.next()) {
         VoucherQueryRow &r = rows.emplace_back();
@@ -162,10 +156,18 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         r.departments = q.textIs(24, "1");
         r.chequeType = q.text(25);
         r.chequeNo = q.text(26);
-        result.debitTotal = addSaturating(result.debitTotal, r.debit);
-        result.creditTotal = addSaturating(result.creditTotal, r.credit);
-        result.foreignDebitTotal = addSaturating(result.foreignDebitTotal, r.foreignDebit);
-        result.foreignCreditTotal = addSaturating(result.foreignCreditTotal, r.foreignCredit);
+        debit += r.debit;
+        credit += r.credit;
+        foreignDebit += r.foreignDebit;
+        foreignCredit += r.foreignCredit;
+    }
+    if (debit.ok() && credit.ok() && foreignDebit.ok() && foreignCredit.ok()) {
+        result.debitTotal = *debit.value();
+        result.creditTotal = *credit.value();
+        result.foreignDebitTotal = *foreignDebit.value();
+        result.foreignCreditTotal = *foreignCredit.value();
+    } else {
+        result.outcome = Outcome::refuse(Money::outOfRangeMessage());
     }
     // Newest voucher first with its lines backwards, then each voucher's lines turned back.
     std::reverse(rows.begin(), rows.end());
@@ -229,6 +231,11 @@ BatchReviewResult setCheck(SqlConnection &db, const QString &operatorName, const
                            bool review)
 {
     BatchReviewResult r;
+    const Outcome allowed = rights::requireVoucherList(db, operatorName, Function::VoucherReview);
+    if (!allowed.ok) {
+        r.message = allowed.message;
+        return r;
+    }
     const QString mark = review ? QStringLiteral("2") : QStringLiteral("1");
     const QString flag = review ? QStringLiteral("1") : QStringLiteral("2");
     const QString reviewer = review ? operatorName : QString();
@@ -287,6 +294,9 @@ ReviewToggle toggleFor(const VoucherQueryRow &current)
 
 Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const QString &date, int serial, bool review)
 {
+    const Outcome allowed = rights::requireVoucherList(db, operatorName, Function::VoucherReview);
+    if (!allowed.ok)
+        return allowed;
     Transaction tx(db, Transaction::Immediate);
     if (!voucherExists(db, date, serial))
         return Outcome::refuse(msgNoVoucher(date, serial));

@@ -64,13 +64,16 @@ struct VoucherQueryRow {
     QString bookedText() const;    // 已登帐 / 未登帐
 };
 
-// The rows of a query with the grid's footer: row count and exact sums.
+// The rows of a query with the grid's footer: row count and exact sums. A sum that would
+// leave the range of amounts is never shown clamped: the outcome is refused with
+// Money::outOfRangeMessage() and the sums read 0.
 struct VoucherQueryResult {
     QList<VoucherQueryRow> rows;
     Money debitTotal;
     Money creditTotal;
     Money foreignDebitTotal;
     Money foreignCreditTotal;
+    Outcome outcome;
 };
 
 // A voucher: the lines sharing one date and serial.

@@ -8,19 +8,7 @@
 #include "session/SessionState.h"
 #include "session/Settings.h"
 
-#include <QSet>
-
 namespace qv::logon {
-
-namespace {
-
-const QSet<QString> &rightsColumns()
-{
-    static const QSet<QString> columns{"u_zwcl", "u_cnsw", "u_fzgn", "u_tjbb", "u_rcgl", "u_xtsz"};
-    return columns;
-}
-
-} // namespace
 
 void loadAccountSetInfo(DataModule &dm, SessionState &session)
 {
@@ -38,21 +26,6 @@ void loadAccountSetInfo(DataModule &dm, SessionState &session)
     session.finManager = q.value(3).toString();
     for (int i = 0; i < 6; ++i)
         session.codeLen[i] = q.value(4 + i).toString().trimmed().toInt();
-}
-
-bool hasRight(SqlConnection &account, const QString &operatorName, const QString &column, int position)
-{
-    if (!rightsColumns().contains(column) || position < 1)
-        return false;
-    const QString rights =
-        account.lookupValue(QStringLiteral("select ") + column + QStringLiteral(" from zw_user where u_name=?"),
-                            {operatorName});
-    return rights.size() >= position && rights.at(position - 1) == QLatin1Char('1');
-}
-
-bool hasRight(DataModule &dm, const SessionState &session, const QString &column, int position)
-{
-    return hasRight(dm.account(), session.operatorName, column, position);
 }
 
 QList<ComboItem> accountSets(DataModule &dm)

@@ -11,17 +11,12 @@ class DataModule;
 class SqlConnection;
 struct SessionState;
 
-// Logon services: the account-set information, the rights check, the operator login and
+// Logon services: the account-set information, the operator login and
 // the password change. The login window and the CLI both go through these.
 namespace logon {
 
 // Copies the catalog row of the open account set (session.curDbName) into the session.
 void loadAccountSetInfo(DataModule &dm, SessionState &session);
-
-// True when the operator's rights column holds "1" at the 1-based position. An unknown
-// column, a missing operator row, a NULL or too short text all give false.
-bool hasRight(SqlConnection &account, const QString &operatorName, const QString &column, int position);
-bool hasRight(DataModule &dm, const SessionState &session, const QString &column, int position);
 
 // The account sets of the catalog in number order: text zt_name, code zt_dbname.
 QList<ComboItem> accountSets(DataModule &dm);

@@ -4,14 +4,13 @@
 
 namespace qv {
 
-namespace {
-
-Money amountOf(const QVariant &v)
+Money LedgerAmounts::amountOf(const QVariant &stored)
 {
-    return Money::fromUnits(v.toLongLong());
+    const std::optional<Money> amount = Money::fromStored(stored);
+    if (!amount)
+        m_allRead = false;
+    return amount.value_or(Money());
 }
-
-} // namespace
 
 Money LedgerAmounts::opening(const QString &code)
 {

@@ -4,6 +4,7 @@
 #include "common/Money.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace qv {
 
@@ -29,7 +30,11 @@ public:
     // level-1 codes and the detail ledger otherwise.
     Money monthAmount(const QString &code);
 
+    // False once a stored amount could not be read (it was given as 0).
+    bool allRead() const { return m_allRead; }
+
 private:
+    Money amountOf(const QVariant &stored);
     bool isLevel1(const QString &code) const { return code.size() == m_levels.boundary(1); }
     Money balanceUpTo(const QString &code, bool generalLedger);
 
@@ -37,6 +42,7 @@ private:
     QString m_year;
     QString m_yearMonth;
     CodeLevels m_levels;
+    bool m_allRead = true;
 };
 
 } // namespace qv

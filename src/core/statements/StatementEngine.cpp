@@ -78,11 +78,31 @@ public:
 
     QList<StatementRow> &rows() { return m_rows; }
 
+    // The amount a sum stands for; a sum that left the range spoils the walk (and reads 0).
+    Money settle(const MoneySum &sum)
+    {
+        if (!sum.ok())
+            m_outOfRange = true;
+        return sum.value().value_or(Money());
+    }
+    bool outOfRange() const { return m_outOfRange; }
+
 private:
     const StatementDescription &m_d;
     QList<StatementRow> &m_rows;
     QList<QStringList> m_original;
+    bool m_outOfRange = false;
 };
+
+// a − b; spoilt when either is.
+MoneySum minus(MoneySum a, const MoneySum &b)
+{
+    if (b.ok())
+        a -= *b.value();
+    else
+        a += std::optional<Money>();
+    return a;
+}
 
 bool isAccountMarker(const QString &code)
 {
@@ -157,7 +177,7 @@ private:
 // account, and an account listed twice, add to the sums once.
 void walkBalance(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 {
-    Money a, b, c, d, e, f, g, t;
+    MoneySum a, b, c, d, e, f, g, t;
     CountedAccounts countedLeft(w, QStringLiteral("zc_bh01"), levels);
     CountedAccounts countedRight(w, QStringLiteral("zc_bh02"), levels);
     for (int i = 0; i < w.size(); ++i) {
@@ -196,8 +216,8 @@ void walkBalance(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
         if (left == QLatin1String("HJ01")) {
             w.updateWhere("zc_bh01", left, [&](int r) {
                 w.text(r, "zc_bh01").clear();
-                w.amount(r, "zc_ncs01") = a;
-                w.amount(r, "zc_qms01") = b;
+                w.amount(r, "zc_ncs01") = w.settle(a);
+                w.amount(r, "zc_qms01") = w.settle(b);
             });
         }
         if (right == QLatin1String("HJ02") || right == QLatin1String("HJ03")) {
@@ -207,31 +227,33 @@ void walkBalance(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
             w.updateWhere("zc_bh02", right, [&](int r) {
                 if (liabilities)
                     w.text(r, "zc_bh02").clear();
-                w.amount(r, "zc_ncs02") = c;
-                w.amount(r, "zc_qms02") = d;
+                w.amount(r, "zc_ncs02") = w.settle(c);
+                w.amount(r, "zc_qms02") = w.settle(d);
             });
-            e += c;
-            f += d;
-            c = Money();
-            d = Money();
+            e += c.value();
+            f += d.value();
+            c = MoneySum();
+            d = MoneySum();
         }
         if (left == QLatin1String("ZJ01")) {
             w.text(i, "zc_bh01").clear();
-            w.amount(i, "zc_ncs01") = a;
-            w.amount(i, "zc_qms01") = b;
-            g = b - g - t;
+            w.amount(i, "zc_ncs01") = w.settle(a);
+            w.amount(i, "zc_qms01") = w.settle(b);
+            g = minus(minus(b, g), t);
         }
         if (right == QLatin1String("ZJ02")) {
             w.updateWhere("zc_bh02", QStringLiteral("HJ03"), [&](int r) {
-                w.amount(r, "zc_qms02") += g;
+                MoneySum withBalancing(w.amount(r, "zc_qms02"));
+                withBalancing += g.value();
+                w.amount(r, "zc_qms02") = w.settle(withBalancing);
                 w.text(r, "zc_bh02").clear();
             });
-            w.updateWhere("zc_bh02", QStringLiteral("331"), [&](int r) { w.amount(r, "zc_qms02") = g; });
-            f += g;
+            w.updateWhere("zc_bh02", QStringLiteral("331"), [&](int r) { w.amount(r, "zc_qms02") = w.settle(g); });
+            f += g.value();
             w.updateWhere("zc_bh02", right, [&](int r) {
                 w.text(r, "zc_bh02").clear();
-                w.amount(r, "zc_ncs02") = e;
-                w.amount(r, "zc_qms02") = f;
+                w.amount(r, "zc_ncs02") = w.settle(e);
+                w.amount(r, "zc_qms02") = w.settle(f);
             });
         }
     }
@@ -242,7 +264,7 @@ void walkBalance(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 // (opening balance of 331); ZJ02 adds it (or the line titled 上年结余) to the year's surplus.
 void walkIncome(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 {
-    Money m, y, p1m, p1y, p2m, p2y;
+    MoneySum m, y, p1m, p1y, p2m, p2y;
     std::optional<Money> broughtForward;
     QSet<QString> counted; // an account listed twice adds once
     for (int i = 0; i < w.size(); ++i) {
@@ -264,8 +286,8 @@ void walkIncome(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
         } else if (code == QLatin1String("HJ01") || code == QLatin1String("HJ02")) {
             w.updateWhere("zc_bh", code, [&](int r) {
                 w.text(r, "zc_bh").clear();
-                w.amount(r, "zc_bys") = m;
-                w.amount(r, "zc_bnlj") = y;
+                w.amount(r, "zc_bys") = w.settle(m);
+                w.amount(r, "zc_bnlj") = w.settle(y);
             });
             if (code == QLatin1String("HJ01")) {
                 p1m = m;
@@ -274,14 +296,14 @@ void walkIncome(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
                 p2m = m;
                 p2y = y;
             }
-            m = Money();
-            y = Money();
+            m = MoneySum();
+            y = MoneySum();
         } else if (code == QLatin1String("ZJ01")) {
-            p1m -= p2m;
-            p1y -= p2y;
+            p1m = minus(p1m, p2m);
+            p1y = minus(p1y, p2y);
             w.text(i, "zc_bh").clear();
-            w.amount(i, "zc_bys") = p1m;
-            w.amount(i, "zc_bnlj") = p1y;
+            w.amount(i, "zc_bys") = w.settle(p1m);
+            w.amount(i, "zc_bnlj") = w.settle(p1y);
         } else if (code == QLatin1String("SN01")) {
             broughtForward = ledger.opening(QStringLiteral("331"));
             w.updateWhere("zc_bh", code, [&](int r) {
@@ -301,7 +323,7 @@ void walkIncome(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
             p1y += *broughtForward;
             w.updateWhere("zc_bh", code, [&](int r) {
                 w.text(r, "zc_bh").clear();
-                w.amount(r, "zc_bnlj") = p1y;
+                w.amount(r, "zc_bnlj") = w.settle(p1y);
             });
         }
     }
@@ -328,7 +350,7 @@ Money percentOf(Money part, Money whole)
 // and the completion percentage is computed wherever an approved budget is given.
 void walkBudget(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
 {
-    Money s, p1, p2;
+    MoneySum s, p1, p2;
     QSet<QString> counted; // an account listed twice adds once
     for (int i = 0; i < w.size(); ++i) {
         const QString code = w.original(i, "zc_bh");
@@ -346,14 +368,14 @@ void walkBudget(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
         } else if (code == QLatin1String("HJ01") || code == QLatin1String("HJ02")) {
             w.updateWhere("zc_bh", code, [&](int r) {
                 w.text(r, "zc_bh").clear();
-                w.amount(r, "zc_jss") = s;
+                w.amount(r, "zc_jss") = w.settle(s);
             });
             (code == QLatin1String("HJ01") ? p1 : p2) = s;
-            s = Money();
+            s = MoneySum();
         } else if (code == QLatin1String("ZJ01")) {
-            p1 -= p2;
+            p1 = minus(p1, p2);
             w.text(i, "zc_bh").clear();
-            w.amount(i, "zc_jss") = p1;
+            w.amount(i, "zc_jss") = w.settle(p1);
         }
     }
     for (int i = 0; i < w.size(); ++i) {
@@ -570,7 +592,8 @@ QList<StatementRow> StatementEngine::readRows(const StatementDescription &d, con
         for (int i = 0; i < d.columns.size(); ++i) {
             const QVariant v = q.value(i + 1);
             row.text << (d.columns.at(i).money ? QString() : v.toString());
-            row.amount << (d.columns.at(i).money ? Money::fromUnits(v.toLongLong()) : Money());
+            // A stored value that is no amount shows as an empty cell, as in the ledgers.
+            row.amount << (d.columns.at(i).money ? Money::fromStored(v).value_or(Money()) : Money());
         }
         rows << row;
     }
@@ -623,6 +646,9 @@ Outcome StatementEngine::generate(StatementKind kind, const StatementPeriod &per
         walkFunds(walk, ledger);
         break;
     }
+    // A total beyond the range, or a ledger amount that could not be read, is never stored.
+    if (walk.outOfRange() || !ledger.allRead())
+        return Outcome::refuse(Money::outOfRangeMessage());
 
     m_db.execSql(QStringLiteral("delete from ") + d.dataTable + QStringLiteral(" where zc_nianyue=?"), {yearMonth});
     insertRows(m_db, d, d.dataTable, rows, yearMonth);

@@ -40,8 +40,7 @@ QList<StatementDescription> build()
     balance.reportFile = QStringLiteral("zcfzb.fr3");
     balance.reportListFile = QStringLiteral("zcfzb2.fr3");
     balance.titleSuffix = QStringLiteral("月资产负债表");
-    balance.rightPosition = 1;
-    balance.rightFunction = QStringLiteral("资产负债表！");
+    balance.right = Function::BalanceSheet;
     all << balance;
 
     StatementDescription income;
@@ -58,8 +57,7 @@ QList<StatementDescription> build()
     income.reportFile = QStringLiteral("srzcb.fr3");
     income.reportListFile = QStringLiteral("srzcb2.fr3");
     income.titleSuffix = QStringLiteral("月收入支出表");
-    income.rightPosition = 2;
-    income.rightFunction = QStringLiteral("收入支出表！");
+    income.right = Function::IncomeStatement;
     all << income;
 
     StatementDescription budget;
@@ -78,8 +76,7 @@ QList<StatementDescription> build()
     budget.reportFile = QStringLiteral("yjsb.fr3");
     budget.reportListFile = QStringLiteral("yjsb2.fr3");
     budget.titleSuffix = QStringLiteral("月工会经费收支预算表");
-    budget.rightPosition = 6;
-    budget.rightFunction = QStringLiteral("经费收支预算表！");
+    budget.right = Function::Budget;
     all << budget;
 
     StatementDescription receivables;
@@ -97,8 +94,7 @@ QList<StatementDescription> build()
     receivables.reportFile = QStringLiteral("wlkxmxb.fr3");
     receivables.reportListFile = QStringLiteral("wlkxmxb2.fr3");
     receivables.titleSuffix = QStringLiteral("月往来款项明细表");
-    receivables.rightPosition = 4;
-    receivables.rightFunction = QStringLiteral("往来款项明细表！");
+    receivables.right = Function::Receivables;
     all << receivables;
 
     // Seven groups: five of code, ratio and amount, two of code and amount. The sheet gives only
@@ -129,8 +125,7 @@ QList<StatementDescription> build()
     funds.templateFile = QStringLiteral("经费收缴情况表.xlsx");
     funds.reportFile = QStringLiteral("jfsjqkb.fr3");
     funds.titleSuffix = QStringLiteral("月经费收缴情况表");
-    funds.rightPosition = 5;
-    funds.rightFunction = QStringLiteral("经费收缴情况表！");
+    funds.right = Function::Funds;
     all << funds;
 
     return all;

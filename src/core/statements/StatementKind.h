@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/Rights.h"
+
 #include <QList>
 #include <QString>
 
@@ -37,8 +39,7 @@ struct StatementDescription {
     QString reportFile;     // printed statement, in the report folder
     QString reportListFile; // printed template list; empty when the statement has none
     QString titleSuffix;    // printed title: unit name + year + "年" + month + this
-    int rightPosition = 0;  // position in u_tjbb
-    QString rightFunction;  // the refusal text of the main window
+    Function right = Function::BalanceSheet; // the right that opens it
 
     int columnIndex(const QString &name) const;
     bool isMoney(const QString &name) const { return columns.value(columnIndex(name)).money; }

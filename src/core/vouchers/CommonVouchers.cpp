@@ -114,6 +114,15 @@ RowTable CommonVouchers::linesTable(const QString &code, const QList<CommonVouch
 
 QString CommonVouchers::nextCode() const { return nextSerial(m_db, QStringLiteral("zw_cypz"), QStringLiteral("k_dh")); }
 
+Outcome CommonVouchers::checkLineAccount(const QList<CommonVoucherLine> &lines, int row, const QString &code)
+{
+    const QString wanted = code.trimmed();
+    for (int i = 0; i < lines.size(); ++i)
+        if (i != row && !wanted.isEmpty() && lines.at(i).accountCode.trimmed() == wanted)
+            return Outcome::refuse(QStringLiteral("该科目已经存在！"));
+    return Outcome::success();
+}
+
 Outcome CommonVouchers::check(const CommonVoucherDraft &draft) const
 {
     bool anyLine = false;
@@ -153,6 +162,9 @@ Outcome CommonVouchers::check(const CommonVoucherDraft &draft) const
                                 {code, m_workYear})
                  .isValid())
             return Outcome::refuse(QStringLiteral("第%1行的科目“%2”不存在！").arg(i + 1).arg(code));
+        const Outcome once = checkLineAccount(draft.lines.mid(0, i), i, code);
+        if (!once.ok)
+            return once;
     }
     return Outcome::success();
 }

@@ -73,6 +73,8 @@ public:
 
     // The checks of add and modify, in order; each refusal the window's message.
     Outcome check(const CommonVoucherDraft &draft) const;
+    // An account chosen for line `row`: refused ("该科目已经存在！") when another line names it.
+    static Outcome checkLineAccount(const QList<CommonVoucherLine> &lines, int row, const QString &code);
 
 private:
     void writeLines(const QString &code, const CommonVoucherDraft &draft);

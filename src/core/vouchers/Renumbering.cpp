@@ -3,6 +3,7 @@
 #include "changelog/ChangeLog.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 
 #include <QHash>
 #include <QList>
@@ -24,6 +25,9 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth, const 
     const QString first = yearMonth + QStringLiteral("-01");
     const QString last = yearMonth + QStringLiteral("-31");
 
+    r.outcome = rights::require(db, operatorName, Function::Renumbering);
+    if (!r.outcome.ok)
+        return r;
     Transaction tx(db, Transaction::Immediate);
     if (db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq>=? and k_rq<=? and "
                                         "(k_gzfh='1' or k_byjz='1') limit 1"),

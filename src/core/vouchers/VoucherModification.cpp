@@ -118,8 +118,8 @@ ModifyLoad VoucherModification::load(const QString &date, int serial)
         const QString code = lines.value(1).toString();
         if (lines.value(2).isNull())
             missing << QStringLiteral("第%1行“%2”").arg(out.lines).arg(code);
-        const qint64 debit = lines.value(4).toLongLong();
-        const qint64 credit = lines.value(5).toLongLong();
+        const qint64 debit = Money::fromStored(lines.value(4)).value_or(Money()).units();
+        const qint64 credit = Money::fromStored(lines.value(5)).value_or(Money()).units();
         qint64 amount = debit, amount2 = 0;
         if (h.kind == VoucherKind::Receipt)
             amount = credit;

@@ -70,8 +70,9 @@ RowTable printLines(SqlConnection &db, const QString &date, int serial)
         row.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i) {
             const QVariant v = q.value(i);
+            // A stored value that is no amount shows as an empty cell, as in the ledgers.
             row << (columns.at(i).kind == ColumnKind::Money && !v.isNull()
-                        ? moneyValue(Money::fromUnits(v.toLongLong()))
+                        ? moneyValue(Money::fromStored(v).value_or(Money()))
                         : v);
         }
         table.addRow(std::move(row));

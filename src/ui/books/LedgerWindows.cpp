@@ -239,7 +239,7 @@ RowTable LedgerWindow::query(const QueryCriteria &c)
     if (accounts.isEmpty()) {
         // The journal's list is the year's cash and bank accounts: say so once per year.
         if (m_book == Book::Journal && m_refusedYear != m_period.year)
-            messages::info(this, QStringLiteral("会计科目不正确，请检查科目帐户信息！"));
+            messages::info(this, ledgers::checkJournal(accounts, m_period.year).message);
         m_refusedYear = m_period.year;
     } else {
         m_refusedYear.clear();

@@ -278,6 +278,8 @@ RowTable TF_Pzcx::query(const QueryCriteria &criteria)
 {
     m_lastCriteria = criteria;
     m_result = voucherquery::query(context().db(), filter(criteria));
+    if (!m_result.outcome.ok)
+        messages::info(this, m_result.outcome.message);
     return linesTable(m_result.rows);
 }
 

@@ -37,9 +37,6 @@ namespace qv::ui {
 
 namespace {
 
-const QString kRefused = QStringLiteral("您没有权限进行");
-// A function of the built-in administrator alone, whatever rights others hold.
-const QString kAdminOnly = QStringLiteral("u_mr");
 const QString kPzcx = QStringLiteral("TF_Pzcx");
 const QString kSkinId = QStringLiteral("TF_Skin");
 
@@ -140,38 +137,39 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
 
 const QList<MainFunction> &mainFunctions()
 {
+    using A = MainFunction::Access;
     static const QList<MainFunction> list{
-        {"btn_Menu1_Btn1", 1, "凭证录入", "TF_Pzlr", "u_zwcl", 1, "凭证录入！"},
-        {"btn_Menu1_Btn2", 1, "凭证查询", "TF_Pzcx", "u_zwcl", 2, "凭证查询！"},
-        {"btn_Menu1_Btn3", 1, "凭证审核", "TF_Pzcx", "u_zwcl", 3, "凭证审核！"},
-        {"btn_Menu1_Btn4", 1, "本月结帐", "TF_Byjz", "u_zwcl", 4, "本月结帐！"},
-        {"btn_Menu1_Btn5", 1, "日结单管理", "TF_Rjdgl", "u_zwcl", 5, "日结单管理！"},
-        {"btn_Menu1_Btn6", 1, "日记帐查询", "TF_Rjzcx", "u_zwcl", 6, "查询日记帐！"},
-        {"btn_Menu1_Btn7", 1, "明细帐查询", "TF_Mxzcx", "u_zwcl", 7, "查询明细帐！"},
-        {"btn_Menu1_Btn8", 1, "总帐查询", "TF_Zzcx", "u_zwcl", 8, "查询总帐！"},
-        {"btn_Menu4_Btn1", 4, "资产负债表", "TF_Zcfzb", "u_tjbb", 1, "资产负债表！"},
-        {"btn_Menu4_Btn2", 4, "收入支出表", "TF_Srzcb", "u_tjbb", 2, "收入支出表！"},
-        {"btn_Menu4_Btn3", 4, "科目汇总表", "TF_Kmhzb", "u_tjbb", 3, "科目汇总表！"},
-        {"btn_Menu4_Btn4", 4, "往来款项明细表", "TF_Wlkxmxb", "u_tjbb", 4, "往来款项明细表！"},
-        {"btn_Menu4_Btn5", 4, "经费收缴情况表", "TF_Jfsjqkb", "u_tjbb", 5, "经费收缴情况表！"},
-        {"btn_Menu4_Btn6", 4, "预决算表", "TF_Yjsb", "u_tjbb", 6, "经费收支预算表！"},
-        {"btn_Menu5_Btn1", 5, "支票登记", "TF_Zpdj", "u_rcgl", 1, "支票登记！"},
-        {"btn_Menu5_Btn2", 5, "部门核算", "TF_Bmhs", "u_rcgl", 2, "部门核算！"},
-        {"btn_Menu5_Btn3", 5, "恢复登帐前状态", "TF_Hfdzqzt", "u_rcgl", 3, "恢复登帐前状态！"},
-        {"btn_Menu5_Btn4", 5, "整理凭证号", "TF_Zlpzh", "u_rcgl", 4, "整理凭证编号！"},
-        {"btn_Menu5_Btn6", 5, "数据备份", "TF_Backup", "u_rcgl", 5, "数据备份！"},
-        {"btn_Menu5_Btn7", 5, "数据恢复", "TF_Restore", "u_rcgl", 6, "数据恢复！"},
-        {"btn_Menu5_Btn5", 5, "更换皮肤", "TF_Skin", "", 0, ""},
-        {"btn_Menu6_Btn1", 6, "帐套管理", "TF_Ztgl", "u_xtsz", 1, "帐套管理！"},
-        {"btn_Menu6_Btn2", 6, "设置科目帐户", "TF_Kmzh", "u_xtsz", 2, "科目帐户！"},
-        {"btn_Menu6_Btn3", 6, "人员管理", "TF_User", "u_xtsz", 3, "用户管理！"},
-        {"btn_Menu6_Btn4", 6, "部门管理", "TF_Dept", "u_xtsz", 4, "部门管理！"},
-        {"btn_Menu6_Btn5", 6, "设置结算方式", "TF_Jsfs", "u_xtsz", 5, "结算方式！"},
-        {"btn_Menu6_Btn6", 6, "设置外币汇率", "TF_Wbhl", "u_xtsz", 6, "外币汇率！"},
-        {"btn_Menu6_Btn7", 6, "设置常用摘要", "TF_Cyzy", "u_xtsz", 7, "常用摘要！"},
-        {"btn_Menu6_Btn8", 6, "设置常用凭证", "TF_Cypz", "u_xtsz", 8, "常用凭证！"},
-        {"btn_Menu6_Btn9", 6, "数据清理", "TF_Sjql", "u_xtsz", 9, "数据清理！"},
-        {"btn_Menu6_Btn10", 6, "操作日志", "TF_Czrz", kAdminOnly, 0, ""},
+        {"btn_Menu1_Btn1", 1, "凭证录入", "TF_Pzlr", A::Right, Function::VoucherEntry},
+        {"btn_Menu1_Btn2", 1, "凭证查询", "TF_Pzcx", A::Right, Function::VoucherQuery},
+        {"btn_Menu1_Btn3", 1, "凭证审核", "TF_Pzcx", A::Right, Function::VoucherReview},
+        {"btn_Menu1_Btn4", 1, "本月结帐", "TF_Byjz", A::Right, Function::MonthClosing},
+        {"btn_Menu1_Btn5", 1, "日结单管理", "TF_Rjdgl", A::Right, Function::DailySheets},
+        {"btn_Menu1_Btn6", 1, "日记帐查询", "TF_Rjzcx", A::Right, Function::Journal},
+        {"btn_Menu1_Btn7", 1, "明细帐查询", "TF_Mxzcx", A::Right, Function::DetailLedger},
+        {"btn_Menu1_Btn8", 1, "总帐查询", "TF_Zzcx", A::Right, Function::GeneralLedger},
+        {"btn_Menu4_Btn1", 4, "资产负债表", "TF_Zcfzb", A::Right, Function::BalanceSheet},
+        {"btn_Menu4_Btn2", 4, "收入支出表", "TF_Srzcb", A::Right, Function::IncomeStatement},
+        {"btn_Menu4_Btn3", 4, "科目汇总表", "TF_Kmhzb", A::Right, Function::AccountSummary},
+        {"btn_Menu4_Btn4", 4, "往来款项明细表", "TF_Wlkxmxb", A::Right, Function::Receivables},
+        {"btn_Menu4_Btn5", 4, "经费收缴情况表", "TF_Jfsjqkb", A::Right, Function::Funds},
+        {"btn_Menu4_Btn6", 4, "预决算表", "TF_Yjsb", A::Right, Function::Budget},
+        {"btn_Menu5_Btn1", 5, "支票登记", "TF_Zpdj", A::Right, Function::Cheques},
+        {"btn_Menu5_Btn2", 5, "部门核算", "TF_Bmhs", A::Right, Function::DepartmentLedger},
+        {"btn_Menu5_Btn3", 5, "恢复登帐前状态", "TF_Hfdzqzt", A::Right, Function::UndoPosting},
+        {"btn_Menu5_Btn4", 5, "整理凭证号", "TF_Zlpzh", A::Right, Function::Renumbering},
+        {"btn_Menu5_Btn6", 5, "数据备份", "TF_Backup", A::Right, Function::Backup},
+        {"btn_Menu5_Btn7", 5, "数据恢复", "TF_Restore", A::Right, Function::Restore},
+        {"btn_Menu5_Btn5", 5, "更换皮肤", "TF_Skin", A::Anyone, Function::VoucherEntry},
+        {"btn_Menu6_Btn1", 6, "帐套管理", "TF_Ztgl", A::Right, Function::AccountSets},
+        {"btn_Menu6_Btn2", 6, "设置科目帐户", "TF_Kmzh", A::Right, Function::Accounts},
+        {"btn_Menu6_Btn3", 6, "人员管理", "TF_User", A::Right, Function::Users},
+        {"btn_Menu6_Btn4", 6, "部门管理", "TF_Dept", A::Right, Function::Departments},
+        {"btn_Menu6_Btn5", 6, "设置结算方式", "TF_Jsfs", A::Right, Function::SettlementMethods},
+        {"btn_Menu6_Btn6", 6, "设置外币汇率", "TF_Wbhl", A::Right, Function::Currencies},
+        {"btn_Menu6_Btn7", 6, "设置常用摘要", "TF_Cyzy", A::Right, Function::CommonSummaries},
+        {"btn_Menu6_Btn8", 6, "设置常用凭证", "TF_Cypz", A::Right, Function::CommonVouchers},
+        {"btn_Menu6_Btn9", 6, "数据清理", "TF_Sjql", A::Right, Function::Cleanup},
+        {"btn_Menu6_Btn10", 6, "操作日志", "TF_Czrz", A::AdministratorOnly, Function::VoucherEntry},
     };
     return list;
 }
@@ -466,14 +464,17 @@ void TF_MainForm::runFunction(const MainFunction &fn)
             open = functions::opener(fn.id);
         if (!open)
             return;
-        if (fn.column == kAdminOnly) {
+        if (fn.access == MainFunction::Access::AdministratorOnly) {
             if (!changelog::mayRead(m_dm.account(), s.operatorName)) {
                 messages::info(this, changelog::msgAdministratorOnly());
                 return;
             }
-        } else if (!fn.column.isEmpty() && !logon::hasRight(m_dm, s, fn.column, fn.position)) {
-            messages::info(this, kRefused + fn.refusedText);
-            return;
+        } else if (fn.access == MainFunction::Access::Right) {
+            const Outcome allowed = rights::require(m_dm.account(), s.operatorName, fn.right);
+            if (!allowed.ok) {
+                messages::info(this, allowed.message);
+                return;
+            }
         }
         const functions::FunctionResult answer = open(m_ctx, this);
         // The voucher query (not its review) may ask for the single voucher page next.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/AppContext.h"
+#include "session/Rights.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -25,9 +26,10 @@ struct MainFunction {
     int panel;           // 1, 4, 5 or 6
     QString caption;     // shown under the picture
     QString id;          // registry id (window class); "TF_Skin" is the built-in skin chooser
-    QString column;      // rights column, empty for none
-    int position;        // 1-based position in the rights column
-    QString refusedText; // follows "您没有权限进行"
+    // Who may open it: an operator holding `right`, anyone, or the built-in administrator alone.
+    enum class Access { Right, Anyone, AdministratorOnly };
+    Access access;
+    Function right; // read when access is Right
 };
 const QList<MainFunction> &mainFunctions();
 

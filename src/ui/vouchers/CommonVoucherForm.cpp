@@ -206,8 +206,9 @@ void CommonVoucherForm::pickAccount(int row)
 
 void CommonVoucherForm::setLineAccount(int row, const QString &code)
 {
-    if (m_lines->item(row, CodeColumn)->text() == code) {
-        messages::info(this, QStringLiteral("该科目已经存在！"));
+    const Outcome once = CommonVouchers::checkLineAccount(draft().lines, row, code);
+    if (!once.ok) {
+        messages::info(this, once.message);
         return;
     }
     m_lines->item(row, CodeColumn)->setText(code); // the name follows (cellChanged)

@@ -31,7 +31,7 @@ public:
     bool runModify(const QString &code);
 
     QTableWidget *lineGrid() const { return m_lines; }
-    // The account of a line, as chosen in the picker ("该科目已经存在！" when it is the line's own).
+    // The account of a line, as chosen in the picker ("该科目已经存在！" when another line has it).
     void setLineAccount(int row, const QString &code);
     // 确定(F5): true when saved (the window then closes).
     bool btnOkClick();

@@ -33,7 +33,7 @@ MoneyEdit *amountBox(QWidget *parent)
 {
     auto *edit = new MoneyEdit(parent);
     edit->setObjectName(QStringLiteral("tje"));
-    edit->setMaxLength(12);
+    edit->setMaxLength(MoneyEdit::kVoucherAmountWidth);
     edit->setDecimals(2); // a voucher is kept in yuan and fen
     edit->setAllowNegative(true);
     return edit;

@@ -30,7 +30,7 @@ TF_Pzlr_Je::TF_Pzlr_Je(const AppContext &ctx, QWidget *parent)
     m_totalBox->setFocusPolicy(Qt::NoFocus);
     m_totalBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_amount->setObjectName(QStringLiteral("tje"));
-    m_amount->setMaxLength(12);
+    m_amount->setMaxLength(MoneyEdit::kVoucherAmountWidth);
     m_amount->setDecimals(2); // a voucher is kept in yuan and fen
     m_amount->setAllowNegative(true);
 

@@ -24,7 +24,6 @@ namespace qv::ui {
 namespace {
 
 constexpr int kCodeLength = 16;
-constexpr int kAmountLength = 13;
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -305,7 +304,7 @@ QWidget *VoucherLineDelegate::createEditor(QWidget *parent, const QStyleOptionVi
                                                                                  : QStringLiteral("edtJe2"));
         edit->setDecimals(2); // a voucher is kept in yuan and fen
         edit->setAllowNegative(true);
-        edit->setMaxLength(kAmountLength);
+        edit->setMaxLength(MoneyEdit::kVoucherAmountWidth);
         editor = edit;
         break;
     }

@@ -14,6 +14,10 @@ class MoneyEdit : public QLineEdit {
 public:
     explicit MoneyEdit(QWidget *parent = nullptr);
 
+    // The characters a voucher amount may take as keyed, alike in the voucher grid, the amount
+    // window and the department window, so that an amount keyed in one is never cut in another.
+    static constexpr int kVoucherAmountWidth = 13;
+
     Money value() const;
     // Shows the amount with `decimals` decimals ("0.00" for zero), rounded half away from zero.
     // A negative amount is shown even when negatives cannot be typed.

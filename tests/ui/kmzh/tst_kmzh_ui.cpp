@@ -506,10 +506,10 @@ private Q_SLOTS:
             QCOMPARE(child<QLabel>(wizard, "lMsg")->text(), QStringLiteral("导入年度：2014"));
             QTest::mouseClick(child<QPushButton>(wizard, "btnImport"), Qt::LeftButton);
             summary = child<QLabel>(wizard, "lNum")->text();
-            auto *log = child<QTableWidget>(wizard, "cxGridLog");
+            const QAbstractItemModel *log = child<QTableView>(wizard, "cxGridLog")->model();
             logRows = log->rowCount();
             for (int r = 0; r < logRows; ++r)
-                ticks += log->item(r, 0)->data(Qt::UserRole).toInt() == 2 ? 1 : 0;
+                ticks += log->index(r, 0).data(Qt::UserRole).toInt() == 2 ? 1 : 0;
             QVERIFY(!child<QPushButton>(wizard, "btnImport")->isEnabled());
             QTest::mouseClick(child<QPushButton>(wizard, "btnExit4"), Qt::LeftButton);
         });

@@ -97,6 +97,13 @@ private Q_SLOTS:
             setCell(lines, 0, 2, "慰问品");
             setCell(lines, 1, 0, "504");
             QCOMPARE(lines->rowCount(), 3);
+            // The picker refuses an account another line holds; a line may take its own again.
+            auto *form_ = static_cast<CommonVoucherForm *>(form);
+            form_->setLineAccount(2, "501");
+            QCOMPARE(m_shown.takeLast(), QString("该科目已经存在！"));
+            QCOMPARE(lines->item(2, 0)->text(), QString());
+            form_->setLineAccount(1, "504");
+            QVERIFY(m_shown.isEmpty());
             child<QComboBox>(form, "comPzzl")->setCurrentIndex(2);
             child<QLineEdit>(form, "tdfkm")->setText("501");
             QVERIFY(!static_cast<CommonVoucherForm *>(form)->btnOkClick());

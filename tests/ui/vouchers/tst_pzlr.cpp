@@ -361,6 +361,7 @@ private Q_SLOTS:
         whenModal("TF_Pzlr_Je", [](QWidget *je) {
             QCOMPARE(child<QLabel>(je, "tkmdh")->text(), QString("102"));
             QCOMPARE(child<QLineEdit>(je, "thjje")->text(), QString("￥90.00"));
+            QCOMPARE(child<QLineEdit>(je, "tje")->maxLength(), 13); // as wide as the grid's amount
             keys("10");
             key(Qt::Key_Return);
             QCOMPARE(child<QLineEdit>(je, "thjje")->text(), QString("￥100.00"));
@@ -528,6 +529,7 @@ private Q_SLOTS:
             QVERIFY(!side->isEnabled());
             QCOMPARE(child<QLineEdit>(dept, "thjje")->text(), QString("￥0.00")); // no split yet
             QCOMPARE(focusedName(), QString("tje"));
+            QCOMPARE(child<QLineEdit>(dept, "tje")->maxLength(), 13); // as wide as the grid's amount
             key(Qt::Key_A, Qt::ControlModifier);
             keys("60");
             key(Qt::Key_Return);
