@@ -1,6 +1,7 @@
 #include "masterdata/KmzhImport.h"
 
 #include "SheetImport.h"
+#include "common/ProgramFiles.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "masterdata/ChartImport.h"
@@ -222,7 +223,7 @@ TF_Kmzh_Import::TF_Kmzh_Import(const AppContext &ctx, QWidget *parent)
 
 QString TF_Kmzh_Import::templatePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/template/科目帐户导入模板.xlsx");
+    return programfiles::path(QStringLiteral("template/科目帐户导入模板.xlsx"));
 }
 
 void TF_Kmzh_Import::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }

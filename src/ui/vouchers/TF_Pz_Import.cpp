@@ -1,6 +1,7 @@
 #include "vouchers/TF_Pz_Import.h"
 
 #include "SheetImport.h"
+#include "common/ProgramFiles.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "shell/LinkedWindows.h"
@@ -260,7 +261,7 @@ TF_Pz_Import::~TF_Pz_Import() = default;
 
 QString TF_Pz_Import::templatePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/template/凭证信息导入模板.xlsx");
+    return programfiles::path(QStringLiteral("template/凭证信息导入模板.xlsx"));
 }
 
 void TF_Pz_Import::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
