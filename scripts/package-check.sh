@@ -7,6 +7,8 @@
 #
 #   scripts/package-check.sh [PACKAGE.deb]      default: the newest build/quorvane_*_amd64.deb
 #   DEBIAN_MIRROR=http://...  another mirror of Debian's archive
+#   BASE_TARBALL=FILE         keep the downloaded base system in FILE (made when missing) and
+#                             unpack it from there next time
 #   KEEP_ROOT=1               leave the root in place afterwards (its path is printed)
 set -eu
 
@@ -16,7 +18,7 @@ if [ -z "$deb" ] || [ ! -f "$deb" ]; then
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo DEBIAN_MIRROR="${DEBIAN_MIRROR:-}" KEEP_ROOT="${KEEP_ROOT:-}" "$0" "$deb"
+    exec sudo DEBIAN_MIRROR="${DEBIAN_MIRROR:-}" BASE_TARBALL="${BASE_TARBALL:-}" KEEP_ROOT="${KEEP_ROOT:-}" "$0" "$deb"
 fi
 mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 "$(dirname "$0")/package-deps.sh" check
@@ -40,9 +42,20 @@ as_user() {
 }
 
 step "A fresh Debian 12 root from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" > "$root.debootstrap.log" 2>&1 ||
-    { tail -n 20 "$root.debootstrap.log"; exit 1; }
-rm -f "$root.debootstrap.log"
+log="$root.debootstrap.log"
+if [ -n "${BASE_TARBALL:-}" ]; then
+    tarball=$(realpath "$BASE_TARBALL")
+    if [ ! -f "$tarball" ]; then
+        debootstrap --variant=minbase --make-tarball="$tarball" bookworm "$root.base" "$mirror" > "$log" 2>&1 ||
+            { tail -n 20 "$log"; rm -rf "$root.base"; exit 1; }
+        rm -rf "$root.base"
+    fi
+    set -- --unpack-tarball="$tarball"
+else
+    set --
+fi
+debootstrap --variant=minbase "$@" bookworm "$root" "$mirror" > "$log" 2>&1 || { tail -n 20 "$log"; exit 1; }
+rm -f "$log"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
