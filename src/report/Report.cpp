@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "common/Money.h"
+#include "common/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -373,7 +374,7 @@ Report::~Report() = default;
 
 QString Report::templatePath(const QString &fileName)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report/") + fileName);
+    return programfiles::path(QStringLiteral("report/") + fileName);
 }
 
 Outcome Report::loadTemplate(const QString &fileName, const QString &fallbackXml)

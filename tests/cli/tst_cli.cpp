@@ -83,6 +83,14 @@ void TstCli::pureCommands()
     QCOMPARE(cli({"capitals"}, dir.path()).code, 2);
     QCOMPARE(cli({"--date", "2014-13-01", "sets"}, dir.path()).code, 2);
     QCOMPARE(cli({"--help"}, dir.path()).code, 0);
+
+    // The release set in the top CMakeLists.txt; no data home is made for it.
+    const QString release = qEnvironmentVariable("QV_EXPECTED_VERSION");
+    QVERIFY(!release.isEmpty());
+    const Run version = cli({"--version"}, dir.path() + "/none");
+    QCOMPARE(version.code, 0);
+    QCOMPARE(version.out, "quorvane-cli " + release + "\n");
+    QVERIFY(!QFile::exists(dir.path() + "/none"));
 }
 
 void TstCli::loginAndExitCodes()

@@ -1,5 +1,6 @@
 #include "masterdata/KmzhImport.h"
 
+#include "common/ProgramFiles.h"
 #include "db/DataModule.h"
 #include "masterdata/ChartImport.h"
 #include "session/SessionState.h"
@@ -97,7 +98,7 @@ TF_Kmzh_Import::TF_Kmzh_Import(const AppContext &ctx, QWidget *parent)
 
 QString TF_Kmzh_Import::templatePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/template/") + kTemplateFile;
+    return programfiles::path(QStringLiteral("template/") + kTemplateFile);
 }
 
 void TF_Kmzh_Import::reset()

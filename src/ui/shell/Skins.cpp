@@ -1,5 +1,7 @@
 #include "shell/Skins.h"
 
+#include "common/ProgramFiles.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -69,7 +71,7 @@ QString skinDir()
     const QString fromEnv = qEnvironmentVariable("QUORVANE_SKIN_DIR");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skinfiles");
+    return programfiles::path(QStringLiteral("skinfiles"));
 }
 
 bool load(const QString &name, Skin &out)

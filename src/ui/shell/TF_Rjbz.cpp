@@ -1,5 +1,6 @@
 #include "shell/TF_Rjbz.h"
 
+#include "common/ProgramFiles.h"
 #include "session/SessionState.h"
 #include "session/Settings.h"
 #include "shell/ShellArt.h"
@@ -29,7 +30,7 @@ QString currentHelpUrl(const SessionState &session)
 
 } // namespace
 
-QString readmePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/readme.htm"); }
+QString readmePath() { return programfiles::path(QStringLiteral("readme.htm")); }
 
 namespace {
 
@@ -67,6 +68,9 @@ TF_About::TF_About(const AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(picture);
     layout->addWidget(new QLabel(QStringLiteral("Quorvane财务管理系统 2014V1　·　工会及非营利组织帐务处理"), this));
+    auto *version = new QLabel(QStringLiteral("版本 %1").arg(programfiles::version()), this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    layout->addWidget(version);
     layout->addWidget(m_link);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

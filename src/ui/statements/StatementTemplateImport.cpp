@@ -1,5 +1,6 @@
 #include "statements/StatementTemplateImport.h"
 
+#include "common/ProgramFiles.h"
 #include "db/DbError.h"
 #include "statements/StatementEngine.h"
 #include "statements/StatementWindow.h"
@@ -115,7 +116,7 @@ StatementTemplateImport::StatementTemplateImport(const AppContext &ctx, Statemen
 
 QString StatementTemplateImport::templatePath() const
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/template/") + m_d.templateFile;
+    return programfiles::path(QStringLiteral("template/") + m_d.templateFile);
 }
 
 void StatementTemplateImport::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }

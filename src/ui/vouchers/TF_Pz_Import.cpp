@@ -1,5 +1,6 @@
 #include "vouchers/TF_Pz_Import.h"
 
+#include "common/ProgramFiles.h"
 #include "db/DataModule.h"
 #include "session/SessionState.h"
 #include "shell/LinkedWindows.h"
@@ -57,7 +58,7 @@ TF_Pz_Import::TF_Pz_Import(const AppContext &ctx, QWidget *parent)
 
 QString TF_Pz_Import::templatePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/template/") + kTemplateFile;
+    return programfiles::path(QStringLiteral("template/") + kTemplateFile);
 }
 
 ImportWizard::Run TF_Pz_Import::run(const ImportTable &table, const Progress &progress)

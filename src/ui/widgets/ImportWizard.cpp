@@ -1,6 +1,7 @@
 #include "widgets/ImportWizard.h"
 
 #include "SheetImport.h"
+#include "common/ProgramFiles.h"
 #include "db/DbError.h"
 #include "widgets/Messages.h"
 
@@ -260,10 +261,13 @@ void ImportWizard::setHeading(const QString &text)
 
 QString ImportWizard::templatePath() const
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/template/") + m_texts.templateFile;
+    return programfiles::path(QStringLiteral("template/") + m_texts.templateFile);
 }
 
-void ImportWizard::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
+void ImportWizard::setFileChooser(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
 
 void ImportWizard::showEvent(QShowEvent *event)
 {
@@ -279,18 +283,26 @@ void ImportWizard::showEvent(QShowEvent *event)
     showPage(1);
 }
 
-void ImportWizard::showPage(int page) { m_pages->setCurrentIndex(qBound(1, page, pageCount()) - 1); }
+void ImportWizard::showPage(int page)
+{
+    m_pages->setCurrentIndex(qBound(1, page, pageCount()) - 1);
+}
 
-int ImportWizard::page() const { return m_pages->currentIndex() + 1; }
+int ImportWizard::page() const
+{
+    return m_pages->currentIndex() + 1;
+}
 
-int ImportWizard::pageCount() const { return m_pages->count(); }
+int ImportWizard::pageCount() const
+{
+    return m_pages->count();
+}
 
 void ImportWizard::btnImportClick()
 {
-    const QString path = fileChooser()
-        ? fileChooser()(this)
-        : QFileDialog::getOpenFileName(this, QStringLiteral("导入文件"), QString(),
-                                       QStringLiteral("Excel 文件 (*.xlsx *.xls)"));
+    const QString path = fileChooser() ? fileChooser()(this)
+                                       : QFileDialog::getOpenFileName(this, QStringLiteral("导入文件"), QString(),
+                                                                      QStringLiteral("Excel 文件 (*.xlsx *.xls)"));
     if (!path.isEmpty())
         importFile(path);
 }

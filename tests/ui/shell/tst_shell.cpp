@@ -517,6 +517,17 @@ private Q_SLOTS:
         QVERIFY2(shownGuide.contains(QStringLiteral("使用说明")), qPrintable(shownGuide.left(200)));
     }
 
+    void aboutShowsTheRelease()
+    {
+        TestBooks books;
+        TF_About about(books.ctx());
+        about.show();
+        const QString release = qEnvironmentVariable("QV_EXPECTED_VERSION");
+        QVERIFY(!release.isEmpty());
+        QCOMPARE(child<QLabel>(&about, "lblVersion")->text(), QStringLiteral("版本 ") + release);
+        QVERIFY(child<QLabel>(&about, "lblUrl")->text().contains(QStringLiteral("https://quorvane.example.org/help")));
+    }
+
     void lockNeedsThePassword()
     {
         TestBooks books;
