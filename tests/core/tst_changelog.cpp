@@ -153,15 +153,19 @@ const QList<Case> &cases()
          "select count(*) from zw_kmzh"},
         {"chart imported", Kind::ChartImported, {},
          [](TestBooks &b) {
+             // The new chart keeps the accounts the vouchers use.
              ImportTable t;
              t.header = chartimport::columns();
-             QVariantList row(t.header.size());
-             row[t.column("k_kmdh")] = QStringLiteral("101");
-             row[t.column("k_km")] = QStringLiteral("库存现金");
-             row[t.column("k_kmlx")] = 1.0;
-             row[t.column("k_jdfx")] = 1.0;
-             row[t.column("k_zhzl")] = 1.0;
-             t.rows << row;
+             for (const auto &[code, name] : {std::pair{"101", "库存现金"}, {"401", "会费"}, {"501", "支出"},
+                                              {"50101", "办公"}}) {
+                 QVariantList row(t.header.size());
+                 row[t.column("k_kmdh")] = QString::fromUtf8(code);
+                 row[t.column("k_km")] = QString::fromUtf8(name);
+                 row[t.column("k_kmlx")] = 1.0;
+                 row[t.column("k_jdfx")] = 1.0;
+                 row[t.column("k_zhzl")] = 1.0;
+                 t.rows << row;
+             }
              return chartimport::importChart(b.db(), b.session().codeLevels(), "2014", t, "admin").outcome.ok;
          },
          "select group_concat(k_km) from zw_kmzh"},
