@@ -10,6 +10,8 @@
 #include "shell/TF_MainForm.h"
 #include "widgets/Messages.h"
 
+#include "widgets/Translations.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
@@ -32,6 +34,7 @@ int envInt(const char *name, int fallback)
 
 int main(int argc, char *argv[])
 {
+    qv::ui::preferChineseSystemLocale();
     QApplication app(argc, argv);
     qv::ui::prepareApplication(app);
 

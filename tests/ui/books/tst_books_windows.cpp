@@ -242,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(w.findChild<QComboBox *>("comYue")->currentText(), QString()); // whole year
         QCOMPARE(w.accountBox()->currentText(), QString("101-现金"));
         QCOMPARE(column(w.grid(), "k_zy"), (QStringList{"上年结转", "本月合计", "本年累计"}));
-        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1000.00", "70.00", "1070.00"}));
+        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1,000.00", "70.00", "1,070.00"}));
 
         QStringList titles;
         setReportHook([&](report::Report &r, bool) { titles << r.title(); });
@@ -276,7 +276,7 @@ private Q_SLOTS:
         const DataGrid *g = w.grid();
         QCOMPARE(column(g, "k_zy"), (QStringList{"上年结转", "摘要", "摘要", "本日合计", "本月合计", "本年累计"}));
         // 本日合计 carries the running balance, 本月合计 the month's movement.
-        QCOMPARE(column(g, "k_ye"), (QStringList{"1000.00", "0.00", "0.00", "1070.00", "70.00", "1070.00"}));
+        QCOMPARE(column(g, "k_ye"), (QStringList{"1,000.00", "0.00", "0.00", "1,070.00", "70.00", "1,070.00"}));
 
         // 连续打印 asks, then prints each account's journal straight to the printer.
         QList<bool> printed;
@@ -307,10 +307,10 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.grid()->rowCount(), 2);
         QCOMPARE(w.grid()->displayText(0, "k_hjkm"), QString("101-现金"));
-        QCOMPARE(w.grid()->displayText(0, "k_zrjc"), QString("1000.00"));
+        QCOMPARE(w.grid()->displayText(0, "k_zrjc"), QString("1,000.00"));
         QCOMPARE(w.grid()->displayText(0, "k_brgs"), QString("100.00"));
         QCOMPARE(w.grid()->displayText(0, "k_brgf"), QString("30.00"));
-        QCOMPARE(w.grid()->displayText(0, "k_brjc"), QString("1070.00"));
+        QCOMPARE(w.grid()->displayText(0, "k_brjc"), QString("1,070.00"));
         QCOMPARE(w.grid()->displayText(0, "k_note"), QString("现金收付款凭证共2张"));
         int previews = 0;
         setReportHook([&](report::Report &, bool) { ++previews; });
