@@ -11,6 +11,8 @@
 #include "shell/TF_MainForm.h"
 #include "widgets/Messages.h"
 
+#include "widgets/Translations.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
@@ -33,6 +35,7 @@ int envInt(const char *name, int fallback)
 
 int main(int argc, char *argv[])
 {
+    qv::ui::preferChineseSystemLocale();
     QApplication app(argc, argv);
     qv::ui::prepareApplication(app);
 

@@ -152,6 +152,7 @@ int departmentLedger(CliContext &ctx, QStringList args, bool print)
     const QString pdf = print ? takeOption(args, QStringLiteral("--pdf")) : QString();
     const QString xlsx = print ? QString() : takeOption(args, QStringLiteral("--xlsx"));
     const QString dept = takeOption(args, QStringLiteral("--dept")).trimmed();
+    const bool subtotalsOnly = !print && takeFlag(args, QStringLiteral("--subtotals"));
     // The working year is known once the books are open.
     SqlConnection &db = books(ctx, kDeptRight);
     const Period p = takePeriod(ctx, args, false);
@@ -189,7 +190,14 @@ int departmentLedger(CliContext &ctx, QStringList args, bool print)
     }
     if (!debit.ok() || !credit.ok())
         throw Refusal(Money::outOfRangeMessage());
-    ctx.rows(departmentledger::table(rows), {"k_mc", "k_kmdh", "k_km", "k_rq", "k_zy", "pzzh", "jfje", "dfje"});
+    if (subtotalsOnly) {
+        const std::optional<QList<DepartmentSubtotal>> sums = departmentledger::subtotals(rows);
+        if (!sums)
+            throw Refusal(Money::outOfRangeMessage());
+        ctx.rows(departmentledger::subtotalTable(*sums));
+    } else {
+        ctx.rows(departmentledger::table(rows), {"k_mc", "k_kmdh", "k_km", "k_rq", "k_zy", "pzzh", "jfje", "dfje"});
+    }
     ctx.message(QStringLiteral("记录数：%1，借方金额：%2，贷方金额：%3")
                     .arg(rows.size())
                     .arg(debit.value()->toFixed2(), credit.value()->toFixed2()));
@@ -225,10 +233,11 @@ int cheques(CliContext &ctx, QStringList args, bool print)
                     QStringLiteral("--from"));
     const QString to = checkedDate(takeOption(args, QStringLiteral("--to"), dates::toText(today)), QStringLiteral("--to"));
     const QString text = takeOption(args, QStringLiteral("--text")).trimmed();
+    const bool outstanding = takeFlag(args, QStringLiteral("--outstanding"));
     requireNoMoreArguments(args);
     if (print && pdf.isEmpty())
         throw UsageError(QStringLiteral("缺少 --pdf 输出文件。"));
-    const QList<Cheque> list = chequeRegister(ctx).list(from, to, text);
+    const QList<Cheque> list = chequeRegister(ctx).list(from, to, text, outstanding);
     if (print) {
 #ifdef HAVE_QV_REPORT
         if (list.isEmpty())
@@ -246,14 +255,12 @@ int cheques(CliContext &ctx, QStringList args, bool print)
         exportRows(ctx, xlsx, QStringLiteral("支票登记"), ChequeRegister::table(list));
         return 0;
     }
-    MoneySum total;
-    for (const Cheque &c : list)
-        total += c.amount;
-    if (!total.ok())
+    const std::optional<Money> total = ChequeRegister::total(list);
+    if (!total)
         throw Refusal(Money::outOfRangeMessage());
     ctx.rows(ChequeRegister::table(list),
              {"id", "k_kmdh", "k_km", "k_lyrq", "k_lydwhr", "k_zph", "k_yj", "k_yt", "k_bxrq", "k_bz"});
-    ctx.message(QStringLiteral("记录数：%1，预计金额：%2").arg(list.size()).arg(total.value()->toFixed2()));
+    ctx.message(QStringLiteral("记录数：%1，预计金额：%2").arg(list.size()).arg(total->toFixed2()));
     return 0;
 }
 
@@ -268,8 +275,11 @@ ChequeInput takeCheque(QStringList &args, ChequeInput base)
     base.purpose = takeOption(args, QStringLiteral("--purpose"), base.purpose);
     base.note = takeOption(args, QStringLiteral("--note"), base.note);
     base.takenDate = checkedDate(takeOption(args, QStringLiteral("--taken"), base.takenDate), QStringLiteral("--taken"));
-    base.settledDate =
-        checkedDate(takeOption(args, QStringLiteral("--settled"), base.settledDate), QStringLiteral("--settled"));
+    // No settlement date (not given on add, --unsettled on modify): not yet settled.
+    if (takeFlag(args, QStringLiteral("--unsettled")))
+        base.settledDate.clear();
+    const QString settled = takeOption(args, QStringLiteral("--settled"), base.settledDate);
+    base.settledDate = settled.isEmpty() ? QString() : checkedDate(settled, QStringLiteral("--settled"));
     const QString amount = takeOption(args, QStringLiteral("--amount"));
     if (!amount.isEmpty()) {
         // The amount box takes at most 12 characters and two decimals.
@@ -302,9 +312,9 @@ qint64 takeId(QStringList &args, const char *usage)
 
 int runChequeAdd(CliContext &ctx, QStringList args)
 {
-    // Both dates default to today, as in the add window.
+    // Taken today unless said otherwise; settled only when --settled gives the date.
     ChequeInput base;
-    base.takenDate = base.settledDate = dates::today();
+    base.takenDate = dates::today();
     const ChequeInput in = takeCheque(args, base);
     requireNoMoreArguments(args);
     ChequeRegister reg = chequeRegister(ctx);
@@ -319,7 +329,7 @@ int runChequeAdd(CliContext &ctx, QStringList args)
 int runChequeModify(CliContext &ctx, QStringList args)
 {
     const qint64 id = takeId(args, "cheque modify ID [--taker T] [--number N] [--amount A] [--taken D] "
-                                   "[--settled D] [--purpose P] [--note N]");
+                                   "[--settled D | --unsettled] [--purpose P] [--note N]");
     ChequeRegister reg = chequeRegister(ctx);
     const std::optional<Cheque> stored = reg.find(id);
     if (!stored)
@@ -354,16 +364,18 @@ const CliRegistration kSummary({QStringLiteral("summary"),
                                 QStringLiteral("科目汇总表：一级科目的期初余额、本期和本年累计发生额（--all 含余额为零的科目）"),
                                 runSummary});
 const CliRegistration kDeptLedger({QStringLiteral("departments ledger"),
-                                   QStringLiteral("[--year yyyy] [--month MM] [--dept 部门代号] [--xlsx 输出文件]"),
-                                   QStringLiteral("部门核算：凭证的部门发生额（上级部门含其下级部门）"), runDeptLedger});
+                                   QStringLiteral("[--year yyyy] [--month MM] [--dept 部门代号] [--subtotals] [--xlsx 输出文件]"),
+                                   QStringLiteral("部门核算：凭证的部门发生额（上级部门含其下级部门；--subtotals 每个部门一行小计）"),
+                                   runDeptLedger});
 const CliRegistration kChequesList({QStringLiteral("cheques list"),
-                                    QStringLiteral("[--from yyyy-MM-dd] [--to yyyy-MM-dd] [--text 文字] [--xlsx 输出文件]"),
-                                    QStringLiteral("支票登记：领用日期在范围内的支票（默认本月）"), runChequesList});
+                                    QStringLiteral("[--from yyyy-MM-dd] [--to yyyy-MM-dd] [--text 文字] [--outstanding] [--xlsx 输出文件]"),
+                                    QStringLiteral("支票登记：领用日期在范围内的支票（默认本月；--outstanding 只列未报销的）"),
+                                    runChequesList});
 const CliRegistration kChequeAdd({QStringLiteral("cheque add"), kChequeFields, QStringLiteral("增加支票"),
                                   runChequeAdd});
 const CliRegistration kChequeModify({QStringLiteral("cheque modify"),
                                      QStringLiteral("ID [--taker T] [--number N] [--amount A] [--taken D] "
-                                                    "[--settled D] [--purpose P] [--note N]"),
+                                                    "[--settled D | --unsettled] [--purpose P] [--note N]"),
                                      QStringLiteral("修改支票（未给出的内容不变）"), runChequeModify});
 const CliRegistration kChequeDelete({QStringLiteral("cheque delete"), QStringLiteral("ID"), QStringLiteral("删除支票"),
                                      runChequeDelete});

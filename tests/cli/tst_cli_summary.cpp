@@ -145,6 +145,24 @@ void TstCliSummary::cheques()
                      m_dir.filePath("cheques.xlsx")});
     QCOMPARE(r.code, 0);
     QVERIFY(QFileInfo(m_dir.filePath("cheques.xlsx")).size() > 0);
+
+    // Without --settled a cheque is not yet settled; --outstanding lists those and their total.
+    r = cli(m_home, {"cheque", "add", "--taker", "李四", "--number", "8002", "--amount", "300", "--taken",
+                     kYear + "-03-05", "--settled", kYear + "-03-09"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString settledId = lines(r.out).first().section('\t', 0, 0);
+    r = cli(m_home, {"cheques", "list", "--from", from, "--to", to});
+    QVERIFY(r.out.contains("预计金额：320.00"));
+    r = cli(m_home, {"cheques", "list", "--from", from, "--to", to, "--outstanding"});
+    QCOMPARE(lines(r.out).size(), 2);
+    QVERIFY(r.out.contains("\t8001\t"));
+    QVERIFY(r.out.contains("记录数：1，预计金额：20.00"));
+    r = cli(m_home, {"cheque", "modify", settledId, "--unsettled"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = cli(m_home, {"cheques", "list", "--from", from, "--to", to, "--outstanding"});
+    QVERIFY(r.out.contains("记录数：2，预计金额：320.00"));
+    QCOMPARE(cli(m_home, {"cheque", "delete", settledId}).code, 0);
+
     r = cli(m_home, {"cheque", "delete", id});
     QCOMPARE(r.code, 0);
     r = cli(m_home, {"cheque", "delete", id});

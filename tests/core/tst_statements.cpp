@@ -3,6 +3,7 @@
 
 #include "TestBooks.h"
 #include "db/DbError.h"
+#include "statements/Budgets.h"
 #include "statements/StandardTemplates.h"
 #include "statements/StatementEngine.h"
 
@@ -105,6 +106,10 @@ private Q_SLOTS:
     void surplusBroughtForward_data();
     void surplusBroughtForward();
     void budgetKeepsApprovedBudgetAndComputesCompletion();
+    void budgetsEnteredForTheYearFillTheStatement();
+    void budgetRefusals_data();
+    void budgetRefusals();
+    void budgetSheetImport();
     void receivablesComputeRowsWithAnAccountOnTheRight();
     void fundsCollectionTakesUnitAndCodeAmounts();
     void importReadsCellsAsTheTemplateNeeds();
@@ -385,6 +390,115 @@ void TstStatements::budgetKeepsApprovedBudgetAndComputesCompletion()
     QCOMPARE(r[5].completion, money("-6000"));
     // 1 ÷ 5.12 × 100 = 19.53125: the half rounds up.
     QCOMPARE(r[6].completion, money("19.5313"));
+}
+
+// Budgets entered for the year stand beside the final amounts; the subtotals add the level-1
+// accounts' budgets; the completion is final ÷ approved × 100.
+void TstStatements::budgetsEnteredForTheYearFillTheStatement()
+{
+    Books b;
+    for (const char *c : {"401", "40301", "501", "502"})
+        b.account(QString::fromLatin1(c));
+    b.closedMarch(QStringLiteral("401"), "10", "150");
+    b.closedMarch(QStringLiteral("40301"), "2", "20");
+    b.closedMarch(QStringLiteral("501"), "4", "45");
+    b.closedMarch(QStringLiteral("502"), "1", "5");
+    b.setTemplate(StatementKind::Budget,
+                  {cells({"K401", "会费收入", 999.0}), cells({"K40301", "回拨"}), cells({"HJ01", "收入合计"}),
+                   cells({"K501", "支出"}), cells({"K502", "其他支出"}), cells({"HJ02", "支出合计"}),
+                   cells({"ZJ01", "收支结余"})});
+    SqlConnection &db = b.db();
+    QVERIFY(budgets::set(db, "admin", kYear, "401", money("200"), money("180")).ok);
+    QVERIFY(budgets::set(db, "admin", kYear, "40301", money("30"), money("30")).ok);
+    QVERIFY(budgets::set(db, "admin", kYear, "501", money("90"), money("100")).ok);
+    QVERIFY(budgets::set(db, "admin", "2013", "501", money("1"), money("1")).ok == false); // no 2013 chart
+    QVERIFY(b.generate(StatementKind::Budget).ok);
+    const QList<BudgetRow> r = typed<BudgetRow>(b.rows(StatementKind::Budget), toBudgetRow);
+    QCOMPARE(r[0].approved, money("200")); // the entered budget, not the template's 999
+    QCOMPARE(r[0].budget, money("180"));
+    QCOMPARE(r[0].completion, money("75"));   // 150 / 200
+    QCOMPARE(r[1].completion, money("66.6667")); // 20 / 30
+    QCOMPARE(r[2].approved, money("200"));    // level 1 only
+    QCOMPARE(r[2].final, money("150"));
+    QCOMPARE(r[3].completion, money("50"));   // 45 / 90
+    QCOMPARE(r[4].approved, Money());         // 502 has no budget
+    QCOMPARE(r[5].approved, money("90"));
+    QCOMPARE(r[5].budget, money("100"));
+    QCOMPARE(r[5].final, money("50"));
+    QCOMPARE(r[6].approved, money("110"));    // 200 − 90
+    QCOMPARE(r[6].final, money("100"));
+    QCOMPARE(r[6].completion, money("90.9091"));
+
+    // Zero for both figures removes a budget; the window lists the template's accounts first.
+    QVERIFY(budgets::set(db, "admin", kYear, "40301", Money(), Money()).ok);
+    const QList<Budget> shown = budgets::forStatement(db, kYear);
+    QStringList accounts;
+    for (const Budget &x : shown)
+        accounts << x.account + QLatin1Char(':') + x.approved.toFixed2();
+    QCOMPARE(accounts, (QStringList{"401:200.00", "40301:0.00", "501:90.00", "502:0.00"}));
+    QCOMPARE(budgets::list(db, kYear).size(), 2);
+    QCOMPARE(db.lookupValue("select count(*) from zw_czrz where rz_lx='budget.set'"), QString("4"));
+}
+
+void TstStatements::budgetRefusals_data()
+{
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("year") << "14" << "401" << "年度不正确！";
+    QTest::newRow("unknown account") << "2014" << "999" << "科目代号“999”在2014年度不存在！";
+    QTest::newRow("no chart that year") << "2015" << "401" << "科目代号“401”在2015年度不存在！";
+}
+
+void TstStatements::budgetRefusals()
+{
+    QFETCH(QString, year);
+    QFETCH(QString, account);
+    QFETCH(QString, message);
+    Books b;
+    b.account(QStringLiteral("401"));
+    const Outcome o = budgets::set(b.db(), "admin", year, account, money("5"), money("5"));
+    QCOMPARE(o.message, message);
+    QVERIFY(!o.ok);
+    QVERIFY(budgets::list(b.db()).isEmpty());
+}
+
+// A sheet of budgets goes in whole or not at all; the export's layout reads back.
+void TstStatements::budgetSheetImport()
+{
+    Books b;
+    for (const char *c : {"401", "501"})
+        b.account(QString::fromLatin1(c));
+    ImportTable sheet;
+    sheet.header = {"年度", "科目代号", "科目名称", "核定预算数", "预算数"};
+    sheet.rows = {cells({"2014", 401.0, "会费收入", 1200.5, QVariant()}), cells({"2014", "501", "", "80", "75.25"})};
+    Outcome o = budgets::importTable(b.db(), "admin", sheet);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QCOMPARE(o.message, QStringLiteral("预算导入成功，共2条！"));
+    const QList<Budget> all = budgets::list(b.db(), kYear);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].account, QStringLiteral("401"));
+    QCOMPARE(all[0].approved, money("1200.5"));
+    QCOMPARE(all[0].planned, Money()); // an empty 预算数 cell is zero
+    QCOMPARE(all[1].planned, money("75.25"));
+
+    sheet.rows << cells({"2014", "999", "", "1", "1"});
+    sheet.rows[0][3] = 5.0;
+    o = budgets::importTable(b.db(), "admin", sheet);
+    QCOMPARE(o.message, QStringLiteral("第4行：科目代号“999”在2014年度不存在！"));
+    QCOMPARE(budgets::list(b.db(), kYear)[0].approved, money("1200.5")); // nothing stored
+    sheet.rows.removeLast();
+    sheet.rows << cells({"2014", "501", "", "1", "1"});
+    QCOMPARE(budgets::importTable(b.db(), "admin", sheet).message, QStringLiteral("第4行：2014年度的科目“501”重复！"));
+    sheet.header = {"科目代号", "金额"};
+    QVERIFY(!budgets::importTable(b.db(), "admin", sheet).ok);
+
+    // The rows every view shows carry the headers the import reads.
+    const RowTable t = budgets::table(all);
+    QStringList captions;
+    for (const RowColumn &c : t.columns())
+        captions << c.caption;
+    QCOMPARE(captions, (QStringList{"年度", "科目代号", "科目名称", "核定预算数", "预算数"}));
 }
 
 void TstStatements::receivablesComputeRowsWithAnAccountOnTheRight()

@@ -210,6 +210,15 @@ void TstSummary::departmentLedger()
     QVERIFY(names.contains(QStringLiteral("03（已删除）")));
     const RowTable table = departmentledger::table(all);
     QCOMPARE(table.value(0, "k_lsh").toLongLong(), 2); // the voucher behind the row
+
+    // One subtotal per department, in code order; sub-departments stand on their own.
+    const std::optional<QList<DepartmentSubtotal>> sums = departmentledger::subtotals(all);
+    QVERIFY(sums);
+    QStringList got;
+    for (const DepartmentSubtotal &s : *sums)
+        got << QStringLiteral("%1 %2 %3/%4").arg(s.department).arg(s.rows).arg(s.debit.toFixed2(), s.credit.toFixed2());
+    QCOMPARE(got, (QStringList{"01 1 0.00/30.00", "0101 1 60.00/0.00", "0102 1 0.00/25.00", "02 2 40.00/0.00",
+                               "03 1 0.00/20.00"}));
 }
 
 void TstSummary::chequeRefusals_data()
@@ -233,6 +242,12 @@ void TstSummary::chequeRefusals_data()
     QTest::newRow("32 characters") << cheque(QString(32, QLatin1Char('x')), "A1", "10") << true << "";
     QTest::newRow("negative amount") << cheque("张三", "A1", "-10.5") << true << "";
     QTest::newRow("settled before taken") << settledEarly << true << "报销日期早于领用日期，请核对。";
+    ChequeInput unsettled = cheque("张三", "A1", "10");
+    unsettled.settledDate.clear();
+    QTest::newRow("not yet settled") << unsettled << true << "";
+    ChequeInput badSettled = cheque("张三", "A1", "10");
+    badSettled.settledDate = QStringLiteral("2014-13-01");
+    QTest::newRow("bad settled date") << badSettled << false << "报销日期不正确！";
 }
 
 // Adding and modifying refuse alike, and a refusal writes nothing.

@@ -1013,7 +1013,7 @@ void TstVouchers::listingAndPrintReading()
     books.storeVoucherLine("2014-02-05", 1, 1, voucherKindCode(VoucherKind::Receipt), "401", Money(), money("77"));
     QCOMPARE(voucherstore::printTotal(books.db(), "2014-03-05", 1, VoucherKind::Receipt), money("1200"));
     QCOMPARE(voucherstore::printTotal(books.db(), "2014-02-05", 1, VoucherKind::Receipt), money("77"));
-    QCOMPARE(voucherstore::counterAccountName(books.db(), "2014-03-05", 1), QStringLiteral("工行"));
+    QCOMPARE(voucherstore::counterAccountName(books.db(), "2014-03-05", 1), QStringLiteral("10201--工行"));
     const RowTable lines = voucherstore::printLines(books.db(), "2014-03-05", 1);
     QStringList names;
     for (int r = 0; r < lines.rowCount(); ++r)

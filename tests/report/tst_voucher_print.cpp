@@ -85,8 +85,8 @@ void TstVoucherPrint::printedFormHoldsCapitalsAndCounterAccount_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("capitals");
     QTest::addColumn<QString>("counter");
-    QTest::newRow("receipt") << 1 << "壹仟贰佰元伍角" << "工行";
-    QTest::newRow("payment") << 2 << "壹仟贰佰元伍角" << "工行";
+    QTest::newRow("receipt") << 1 << "壹仟贰佰元伍角" << "10201--工行";
+    QTest::newRow("payment") << 2 << "壹仟贰佰元伍角" << "10201--工行";
     QTest::newRow("transfer: debit total, no counter account") << 3 << "壹仟贰佰元伍角" << "";
 }
 

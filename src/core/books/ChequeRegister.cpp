@@ -39,19 +39,28 @@ QString stored(const QString &text) { return sanitizeText(text.trimmed()); }
 
 } // namespace
 
-QList<Cheque> ChequeRegister::list(const QString &from, const QString &to, const QString &search) const
+QList<Cheque> ChequeRegister::list(const QString &from, const QString &to, const QString &search,
+                                   bool outstandingOnly) const
 {
     // The search text is sanitised the way the stored texts were, so "'" finds "‘".
     const QString pattern = likeContains(stored(search));
     QSqlQuery q = m_db.openSelect(
         kColumns + QStringLiteral("where a.k_lyrq>=? and a.k_lyrq<=? and (a.k_zph like ? escape '\\' or "
                                   "a.k_lydwhr like ? escape '\\' or a.k_yt like ? escape '\\' or "
-                                  "a.k_bz like ? escape '\\') order by a.id desc"),
-        {m_year, from, to, pattern, pattern, pattern, pattern});
+                                  "a.k_bz like ? escape '\\') and (?=0 or coalesce(a.k_bxrq,'')='') order by a.id desc"),
+        {m_year, from, to, pattern, pattern, pattern, pattern, outstandingOnly ? 1 : 0});
     QList<Cheque> out;
     while (q.next())
         out << readCheque(q);
     return out;
+}
+
+std::optional<Money> ChequeRegister::total(const QList<Cheque> &cheques)
+{
+    MoneySum sum;
+    for (const Cheque &c : cheques)
+        sum += c.amount;
+    return sum.value();
 }
 
 std::optional<Cheque> ChequeRegister::find(qint64 id) const
@@ -80,12 +89,13 @@ Outcome ChequeRegister::check(const ChequeInput &input)
             return Outcome::refuse(QStringLiteral("%1不能超过%2个字符！").arg(QString::fromUtf8(t.label)).arg(kMaxText));
     if (!dates::isValidText(input.takenDate))
         return Outcome::refuse(QStringLiteral("领用日期不正确！"));
-    if (!dates::isValidText(input.settledDate))
+    // No settlement date: the cheque is not yet settled (outstanding).
+    if (!input.settledDate.isEmpty() && !dates::isValidText(input.settledDate))
         return Outcome::refuse(QStringLiteral("报销日期不正确！"));
     // Amounts beyond what the books hold are refused the same way as everywhere else.
     if (!Money::inRange(input.amount.units()))
         return Outcome::refuse(Money::outOfRangeMessage());
-    if (input.settledDate < input.takenDate)
+    if (!input.settledDate.isEmpty() && input.settledDate < input.takenDate)
         return Outcome::success(QStringLiteral("报销日期早于领用日期，请核对。"));
     return Outcome::success();
 }

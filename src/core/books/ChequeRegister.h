@@ -23,8 +23,9 @@ struct Cheque {
     QString number;      // k_zph
     Money amount;        // k_yj: expected amount, never 0 (negative amounts are allowed)
     QString purpose;     // k_yt
-    QString settledDate; // k_bxrq "yyyy-MM-dd"
+    QString settledDate; // k_bxrq "yyyy-MM-dd"; empty while the cheque is not yet settled
     QString note;        // k_bz
+    bool outstanding() const { return settledDate.isEmpty(); }
 };
 
 // What the add and modify windows hand over; texts as typed.
@@ -53,8 +54,12 @@ public:
 
     // Every cheque taken in the range (dates "yyyy-MM-dd", both included), newest first, whose
     // number, taker, purpose or note contains the search text; cheques without a bank account
-    // in the working year's chart are listed with an empty account name.
-    QList<Cheque> list(const QString &from, const QString &to, const QString &search = QString()) const;
+    // in the working year's chart are listed with an empty account name. outstandingOnly keeps
+    // the cheques not yet settled (no 报销日期).
+    QList<Cheque> list(const QString &from, const QString &to, const QString &search = QString(),
+                       bool outstandingOnly = false) const;
+    // The sum of the expected amounts; nothing when it leaves the range of amounts.
+    static std::optional<Money> total(const QList<Cheque> &cheques);
     std::optional<Cheque> find(qint64 id) const;
 
     // The checks of saving, in the windows' order; a success may carry a gentle warning.

@@ -4,6 +4,7 @@
 #include "db/SqlConnection.h"
 
 #include <QSqlQuery>
+#include <map>
 
 namespace qv::departmentledger {
 
@@ -74,6 +75,43 @@ RowTable table(const QList<DepartmentLedgerRow> &rows)
         {{"k_lsh", QString(), ColumnKind::Integer}, [](const R &r) { return QVariant(qint64(r.serial)); }},
     };
     return makeRowTable(layout, rows);
+}
+
+std::optional<QList<DepartmentSubtotal>> subtotals(const QList<DepartmentLedgerRow> &rows)
+{
+    struct Sums {
+        QString name;
+        int rows = 0;
+        MoneySum debit, credit;
+    };
+    std::map<QString, Sums> byDepartment; // ordered by code
+    for (const DepartmentLedgerRow &r : rows) {
+        Sums &s = byDepartment[r.department];
+        s.name = r.departmentName;
+        ++s.rows;
+        s.debit += r.debit;
+        s.credit += r.credit;
+    }
+    QList<DepartmentSubtotal> out;
+    for (const auto &[code, s] : byDepartment) {
+        if (!s.debit.ok() || !s.credit.ok())
+            return std::nullopt;
+        out << DepartmentSubtotal{code, s.name, s.rows, *s.debit.value(), *s.credit.value()};
+    }
+    return out;
+}
+
+RowTable subtotalTable(const QList<DepartmentSubtotal> &subtotals)
+{
+    using R = DepartmentSubtotal;
+    static const RowLayout<R> layout = {
+        {{"k_bm", "部门代号"}, [](const R &r) { return QVariant(r.department); }},
+        {{"k_mc", "部门名称"}, [](const R &r) { return QVariant(r.departmentName); }},
+        {{"rows", "记录数", ColumnKind::Integer}, [](const R &r) { return QVariant(qint64(r.rows)); }},
+        {{"jfje", "借方小计", ColumnKind::Money}, [](const R &r) { return moneyValue(r.debit); }},
+        {{"dfje", "贷方小计", ColumnKind::Money}, [](const R &r) { return moneyValue(r.credit); }},
+    };
+    return makeRowTable(layout, subtotals);
 }
 
 } // namespace qv::departmentledger

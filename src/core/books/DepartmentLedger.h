@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace qv {
 
@@ -25,6 +26,15 @@ struct DepartmentLedgerRow {
     Money credit;           // dfje: the split amount on the credit side, else 0
 };
 
+// The subtotal of one department over the rows listed.
+struct DepartmentSubtotal {
+    QString department;     // k_bm
+    QString departmentName; // k_mc
+    int rows = 0;
+    Money debit;            // jfje
+    Money credit;           // dfje
+};
+
 namespace departmentledger {
 
 // The department split rows of the year "yyyy", or of its month "MM", newest voucher line first.
@@ -37,6 +47,12 @@ QList<DepartmentLedgerRow> query(SqlConnection &db, const QString &year, const Q
 // The rows for every view: k_mc, k_kmdh, k_km, k_rq, k_zy, pzzh, jfje, dfje; k_bm and k_lsh
 // without captions.
 RowTable table(const QList<DepartmentLedgerRow> &rows);
+
+// One subtotal per department of the rows, in department code order; nothing when a sum
+// leaves the range of amounts.
+std::optional<QList<DepartmentSubtotal>> subtotals(const QList<DepartmentLedgerRow> &rows);
+// k_bm, k_mc, 记录数 (rows), jfje, dfje.
+RowTable subtotalTable(const QList<DepartmentSubtotal> &subtotals);
 
 } // namespace departmentledger
 } // namespace qv

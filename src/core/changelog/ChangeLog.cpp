@@ -40,6 +40,8 @@ const KindInfo kKinds[] = {
     {Kind::PasswordChanged, "operator.password", "修改密码"},
     {Kind::BooksRestored, "books.restore", "恢复数据"},
     {Kind::DataCleaned, "books.cleanup", "删除所有数据"},
+    {Kind::BudgetChanged, "budget.set", "修改预算"},
+    {Kind::BudgetsImported, "budget.import", "导入预算"},
 };
 
 const KindInfo &infoOf(Kind kind)

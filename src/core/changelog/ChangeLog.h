@@ -47,6 +47,8 @@ enum class Kind {
     PasswordChanged,
     BooksRestored,
     DataCleaned,
+    BudgetChanged,
+    BudgetsImported,
 };
 
 QString kindCode(Kind kind); // stored, e.g. "voucher.delete"

@@ -68,6 +68,8 @@ const TableSpec kSpecs[] = {
     {"zw_yjsbmodel", "id:I zc_bh:V32 zc_xm:V64 zc_hdys:M zc_jss:M zc_wcys:M zc_yss:M zc_sm:V64"},
     {"zw_yjsbdata", "id:I zc_bh:V32 zc_xm:V64 zc_hdys:M zc_jss:M zc_wcys:M zc_yss:M zc_sm:V64 "
                     "zc_nianyue:V8"},
+    // Budgets of a year per account: 核定预算数 and 预算数, read by the budget statement.
+    {"zw_ysb", "id:I k_nian:V4 k_kmdh:V32 k_hdys:M k_yss:M"},
     {"zw_wlkxmxbmodel", "id:I zc_bh01:V32 zc_xm01:V64 zc_zy01:V64 zc_je01:M zc_bh02:V32 "
                         "zc_xm02:V64 zc_zy02:V64 zc_je02:M"},
     {"zw_wlkxmxbdata", "id:I zc_bh01:V32 zc_xm01:V64 zc_zy01:V64 zc_je01:M zc_bh02:V32 "
@@ -101,6 +103,7 @@ const IndexSpec kIndexes[] = {
     {"zw_pz", "ix_pz_unposted_date", "k_rq", "k_gzfh='2'"},
     {"zw_pz", "ix_pz_posted_date", "k_rq", "k_gzfh='1'"},
     {"zw_kmzh", "ix_kmzh_year_code", "k_nian,k_kmdh"},
+    {"zw_ysb", "ix_ysb_year_code", "k_nian,k_kmdh"},
     {"zw_kmzh", "ix_kmzh_code", "k_kmdh"},
     // Every detail-ledger row closing writes updates each of these: no more of them than the
     // ledgers and closing read by. Opening rows are few and looked up by account.
@@ -305,7 +308,7 @@ QStringList fullCreationOrder()
         "zw_xtcs", "zw_mxz", "zw_zz", "zw_rjd", "zw_zpdj", "zw_zcfzbmodel", "zw_zcfzbdata",
         "zw_srzcbmodel", "zw_srzcbdata", "zw_yjsbmodel", "zw_yjsbdata", "zw_wlkxmxbmodel",
         "zw_wlkxmxbdata", "zw_jfsjqkbmodel", "zw_jfsjqkbdata", "zw_pzdept", "zw_pzdepttmp",
-        "zw_update", "zw_pztmpcx", "zw_pzdepttmpcx"};
+        "zw_update", "zw_pztmpcx", "zw_pzdepttmpcx", "zw_ysb"};
 }
 
 QStringList businessCreationOrder()
@@ -315,7 +318,7 @@ QStringList businessCreationOrder()
         "zw_pztmp", "zw_xjllb", "zw_importdata", "zw_mxz", "zw_zz", "zw_rjd", "zw_zpdj",
         "zw_zcfzbmodel", "zw_zcfzbdata", "zw_srzcbmodel", "zw_srzcbdata", "zw_yjsbmodel",
         "zw_yjsbdata", "zw_wlkxmxbmodel", "zw_wlkxmxbdata", "zw_jfsjqkbmodel", "zw_jfsjqkbdata",
-        "zw_pzdept", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx"};
+        "zw_pzdept", "zw_pzdepttmp", "zw_pztmpcx", "zw_pzdepttmpcx", "zw_ysb"};
 }
 
 void createAllTables(SqlConnection &db, const QString &today)

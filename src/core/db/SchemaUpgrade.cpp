@@ -103,6 +103,12 @@ Step updateCwgl(SqlConnection &db, const CodeLevels &levels)
         changelog::ensureTable(db);
         tx.commit();
     }
+    // So is the budget table, which books of earlier releases lack.
+    if (!db.tableExists(QStringLiteral("zw_ysb"))) {
+        Transaction tx(db, Transaction::Immediate);
+        schema::createTable(db, QStringLiteral("zw_ysb"));
+        tx.commit();
+    }
     if (!db.tableExists(QStringLiteral("zw_update"))) {
         fixOldDatabase(db, levels);
         return Step::OldDatabaseFixed;

@@ -181,6 +181,19 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     return result;
 }
 
+QString emptyListNote(SqlConnection &db, const VoucherFilter &filter)
+{
+    if (filter.posted)
+        return {};
+    VoucherFilter withPosted = filter;
+    withPosted.posted = true;
+    if (query(db, withPosted).rows.isEmpty())
+        return {};
+    const bool oneMonth = filter.from.left(7) == filter.to.left(7);
+    return (oneMonth ? QStringLiteral("本月凭证已登帐") : QStringLiteral("所选日期内的凭证已登帐")) +
+           QStringLiteral("，勾选“查看已登帐凭证”可查看");
+}
+
 QList<VoucherKey> listedVouchers(const QList<VoucherQueryRow> &rows)
 {
     QList<VoucherKey> out;

@@ -110,6 +110,11 @@ namespace voucherquery {
 // of a voucher in entry order. A line whose account has since left the chart is still listed.
 VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter);
 
+// Why a query that hides posted lines lists nothing although the range holds posted vouchers
+// matching the rest of the filter (after closing, the month's vouchers are all posted):
+// "本月凭证已登帐，勾选“查看已登帐凭证”可查看" (for a range of one month). Empty otherwise.
+QString emptyListNote(SqlConnection &db, const VoucherFilter &filter);
+
 // The vouchers of the listed lines, each once, in list order (凭证连打 prints them so).
 QList<VoucherKey> listedVouchers(const QList<VoucherQueryRow> &rows);
 

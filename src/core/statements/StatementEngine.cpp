@@ -3,6 +3,7 @@
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "statements/LedgerAmounts.h"
+#include "statements/Budgets.h"
 #include "statements/StandardTemplates.h"
 
 #include <QHash>
@@ -329,59 +330,67 @@ void walkIncome(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
     }
 }
 
-// final ÷ approved × 100, to the stored four decimals, rounded half away from zero.
-Money percentOf(Money part, Money whole)
-{
-    const __int128 num = static_cast<__int128>(part.units()) * 100 * Money::kScale;
-    const __int128 den = whole.units();
-    __int128 q = num / den;
-    const __int128 rem = num % den;
-    const __int128 absRem2 = (rem < 0 ? -rem : rem) * 2;
-    const __int128 absDen = den < 0 ? -den : den;
-    if (absRem2 >= absDen)
-        q += ((num < 0) != (den < 0)) ? -1 : 1;
-    // A tiny approved budget could give a percentage beyond any amount: keep it in range.
-    const __int128 limit = Money::kMaxUnits;
-    return Money::fromUnits(static_cast<qint64>(q > limit ? limit : (q < -limit ? -limit : q)));
-}
-
 // Budget and final accounts: final amounts as year amounts, subtotals of level-1 accounts,
-// ZJ01 = HJ01 − HJ02. The approved budget and the budget amount stay as the template holds them
-// and the completion percentage is computed wherever an approved budget is given.
-void walkBudget(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels)
+// ZJ01 = HJ01 − HJ02. An account budgeted for the year (budgets::set) shows its approved budget
+// and budget amount; once the year has budgets, the subtotal rows add those of the level-1
+// accounts as they add the final amounts. Without budgets the template's figures stay. The
+// completion percentage is computed wherever an approved budget is given.
+void walkBudget(Walk &w, LedgerAmounts &ledger, const CodeLevels &levels, const QList<Budget> &budgetsOfYear)
 {
-    MoneySum s, p1, p2;
+    QHash<QString, Budget> budgetOf;
+    for (const Budget &b : budgetsOfYear)
+        budgetOf.insert(b.account, b);
+    const bool budgeted = !budgetOf.isEmpty();
+    struct Sums {
+        MoneySum final, approved, planned;
+    } s, p1, p2;
     QSet<QString> counted; // an account listed twice adds once
     for (int i = 0; i < w.size(); ++i) {
         const QString code = w.original(i, "zc_bh");
         if (isAccountMarker(code)) {
             const QString account = code.mid(1);
             const Money v = ledger.yearAmount(account);
-            if (account.size() == levels.boundary(1) && !counted.contains(account)) {
-                counted.insert(account);
-                s += v;
-            }
+            const auto b = budgetOf.constFind(account);
+            const bool level1 = account.size() == levels.boundary(1) && !counted.contains(account);
             w.updateWhere("zc_bh", code, [&](int r) {
                 w.text(r, "zc_bh") = account;
                 w.amount(r, "zc_jss") = v;
+                if (b != budgetOf.constEnd()) {
+                    w.amount(r, "zc_hdys") = b->approved;
+                    w.amount(r, "zc_yss") = b->planned;
+                }
             });
+            if (level1) {
+                counted.insert(account);
+                s.final += v;
+                s.approved += w.amount(i, "zc_hdys");
+                s.planned += w.amount(i, "zc_yss");
+            }
         } else if (code == QLatin1String("HJ01") || code == QLatin1String("HJ02")) {
             w.updateWhere("zc_bh", code, [&](int r) {
                 w.text(r, "zc_bh").clear();
-                w.amount(r, "zc_jss") = w.settle(s);
+                w.amount(r, "zc_jss") = w.settle(s.final);
+                if (budgeted) {
+                    w.amount(r, "zc_hdys") = w.settle(s.approved);
+                    w.amount(r, "zc_yss") = w.settle(s.planned);
+                }
             });
             (code == QLatin1String("HJ01") ? p1 : p2) = s;
-            s = MoneySum();
+            s = Sums();
         } else if (code == QLatin1String("ZJ01")) {
-            p1 = minus(p1, p2);
+            p1.final = minus(p1.final, p2.final);
+            p1.approved = minus(p1.approved, p2.approved);
+            p1.planned = minus(p1.planned, p2.planned);
             w.text(i, "zc_bh").clear();
-            w.amount(i, "zc_jss") = w.settle(p1);
+            w.amount(i, "zc_jss") = w.settle(p1.final);
+            if (budgeted) {
+                w.amount(i, "zc_hdys") = w.settle(p1.approved);
+                w.amount(i, "zc_yss") = w.settle(p1.planned);
+            }
         }
     }
-    for (int i = 0; i < w.size(); ++i) {
-        const Money approved = w.amount(i, "zc_hdys");
-        w.amount(i, "zc_wcys") = approved.isZero() ? Money() : percentOf(w.amount(i, "zc_jss"), approved);
-    }
+    for (int i = 0; i < w.size(); ++i)
+        w.amount(i, "zc_wcys") = budgets::completion(w.amount(i, "zc_jss"), w.amount(i, "zc_hdys")).value_or(Money());
 }
 
 // Receivables and payables: only rows whose right code is an account marker are computed.
@@ -637,7 +646,7 @@ Outcome StatementEngine::generate(StatementKind kind, const StatementPeriod &per
         walkIncome(walk, ledger, period.levels);
         break;
     case StatementKind::Budget:
-        walkBudget(walk, ledger, period.levels);
+        walkBudget(walk, ledger, period.levels, budgets::list(m_db, period.year));
         break;
     case StatementKind::Receivables:
         walkReceivables(walk, ledger);

@@ -107,6 +107,15 @@ QString VoucherEntry::msgOutsideMonth()
     return QStringLiteral("只能录入与工作日期同月的凭证，不能录入其他月份的凭证！");
 }
 QString VoucherEntry::msgUnbalanced() { return QStringLiteral("借贷不平，请重新输入！"); }
+QString VoucherEntry::msgUnbalanced(Money debit, Money credit)
+{
+    return msgUnbalanced() + QStringLiteral("（") + differenceText(debit, credit) + QStringLiteral("）");
+}
+QString VoucherEntry::differenceText(Money debit, Money credit)
+{
+    const std::optional<Money> d = debit.checkedSub(credit);
+    return QStringLiteral("借贷差额：") + (d ? d->toGrouped2() : Money::outOfRangeMessage());
+}
 QString VoucherEntry::msgZeroDepartmentAmount() { return QStringLiteral("发生额不能为0！"); }
 QString VoucherEntry::msgNoDepartments() { return QStringLiteral("尚未设置部门，请先在部门设置中增加部门！"); }
 QString VoucherEntry::msgSplitLineAmount()
@@ -199,6 +208,22 @@ QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
     while (q.next())
         out << lineFrom(q);
     return out;
+}
+
+bool VoucherEntry::hasTypedLines() const
+{
+    for (VoucherKind kind : {VoucherKind::Receipt, VoucherKind::Payment, VoucherKind::Transfer})
+        if (hasTypedLines(kind))
+            return true;
+    return false;
+}
+
+bool VoucherEntry::hasTypedLines(VoucherKind kind) const
+{
+    for (const WorkLine &l : lines(kind))
+        if (!l.code.isEmpty() || !l.summary.isEmpty() || !l.amount.isZero() || !l.amount2.isZero())
+            return true;
+    return false;
 }
 
 std::optional<WorkLine> VoucherEntry::line(qint64 id) const
@@ -658,7 +683,7 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     const Money debitTotal = *debitSum.value(), creditTotal = *creditSum.value();
     if (kind == VoucherKind::Transfer && debitTotal != creditTotal) {
         tx.commit();
-        return refuse(msgUnbalanced());
+        return refuse(msgUnbalanced(debitTotal, creditTotal));
     }
 
     QString debitAccount, creditAccount;

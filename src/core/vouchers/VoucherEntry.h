@@ -157,6 +157,10 @@ public:
     // The operator's lines of a tab, in entry order.
     QList<WorkLine> lines(VoucherKind kind) const;
     std::optional<WorkLine> line(qint64 id) const;
+    // True when a line of the tab (or of any tab) holds something typed: an account, a
+    // summary or an amount. Leaving the window then asks whether to save.
+    bool hasTypedLines(VoucherKind kind) const;
+    bool hasTypedLines() const;
     // Appends a blank line to the tab (amounts 0, no department split) and gives its id.
     qint64 addRow(VoucherKind kind);
     // Deletes one of the operator's lines, without a question; false when it is not theirs.
@@ -250,6 +254,12 @@ public:
     static QString msgPaymentHeader();      // 应贷科目不正确，请重新输入！
     static QString msgOutsideMonth();       // 只能录入与工作日期同月的凭证，不能录入其他月份的凭证！
     static QString msgUnbalanced();         // 借贷不平，请重新输入！
+    // The same, followed by the difference: 借贷不平，请重新输入！（借贷差额：10.00）
+    static QString msgUnbalanced(Money debit, Money credit);
+    // "借贷差额：12.50" (debit less credit), as the transfer tab's footer shows it while keying.
+    static QString differenceText(Money debit, Money credit);
+    // The question when a window with typed lines is left.
+    static QString msgUnsavedVoucher() { return QStringLiteral("当前凭证还未保存，是否保存？"); }
     static QString msgZeroDepartmentAmount(); // 发生额不能为0！
     static QString msgNoDepartments();
     static QString msgSplitLineAmount();      // an amount change on a line split over departments

@@ -1,6 +1,7 @@
 #include "vouchers/VoucherStore.h"
 
 #include "common/Dates.h"
+#include "db/RowReader.h"
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
 
@@ -91,9 +92,11 @@ Money printTotal(SqlConnection &db, const QString &date, int serial, VoucherKind
 
 QString counterAccountName(SqlConnection &db, const QString &date, int serial)
 {
-    return db.lookupValue(QStringLiteral("select b.k_km from zw_pz a,zw_kmzh b where a.k_dfkm=b.k_kmdh and "
-                                         "a.k_lsh=? and a.k_rq=? and b.k_nian=? order by a.k_id limit 1"),
-                          {serial, date, dates::year(date)});
+    RowReader q(db,
+                QStringLiteral("select a.k_dfkm,b.k_km from zw_pz a,zw_kmzh b where a.k_dfkm=b.k_kmdh and "
+                               "a.k_lsh=? and a.k_rq=? and b.k_nian=? order by a.k_id limit 1"),
+                {serial, date, dates::year(date)});
+    return q.next() ? q.text(0) + QStringLiteral("--") + q.text(1) : QString();
 }
 
 } // namespace qv::voucherstore

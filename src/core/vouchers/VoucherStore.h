@@ -47,8 +47,9 @@ RowTable printLines(SqlConnection &db, const QString &date, int serial);
 // the debit total of payment and transfer vouchers; zero for no rows.
 Money printTotal(SqlConnection &db, const QString &date, int serial, VoucherKind kind);
 
-// The name (k_km) of the counter account of a receipt or payment voucher's first line, in
-// the chart of the voucher's year; empty when there is none.
+// The counter account of a receipt or payment voucher's first line as the printed form
+// names it, code and name (k_km, in the chart of the voucher's year): "102--银行存款"; empty
+// when there is none.
 QString counterAccountName(SqlConnection &db, const QString &date, int serial);
 
 } // namespace voucherstore

@@ -130,7 +130,10 @@ QueryWindow::QueryWindow(const AppContext &ctx, const QString &objectName, const
         m_search->setPlaceholderText(QStringLiteral("回车键开始查询"));
         m_search->setMaxLength(64);
         connect(m_search, &QLineEdit::returnPressed, this, &QueryWindow::runQuery);
-        strip->addWidget(new QLabel(QStringLiteral("查询内容："), this));
+        m_searchLabel = new QLabel(QStringLiteral("查询内容："), this);
+        m_searchLabel->setObjectName(QStringLiteral("lblKey"));
+        m_searchLabel->setBuddy(m_search);
+        strip->addWidget(m_searchLabel);
         strip->addWidget(m_search, 1);
     }
     auto *search = new QPushButton(QStringLiteral("查询(F2)"), this);
@@ -151,6 +154,12 @@ QueryWindow::QueryWindow(const AppContext &ctx, const QString &objectName, const
     if (buttons & ViewVoucher)
         connect(m_grid, &DataGrid::rowActivated, this, &QueryWindow::btnViewVoucherClick);
     KeyFilter::install(this, {{Qt::Key_F2, search->objectName()}, {Qt::Key_Escape, exit->objectName()}});
+}
+
+void QueryWindow::setSearchCaption(const QString &caption)
+{
+    if (m_searchLabel)
+        m_searchLabel->setText(caption);
 }
 
 QueryCriteria QueryWindow::criteria() const

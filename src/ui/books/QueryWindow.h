@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -81,6 +82,8 @@ protected:
                 QWidget *parent);
 
     void showEvent(QShowEvent *event) override;
+    // The label before the search box (lblKey); "查询内容：" unless the window names what it searches.
+    void setSearchCaption(const QString &caption);
 
     // The core query for the criteria.
     virtual RowTable query(const QueryCriteria &criteria) = 0;
@@ -110,6 +113,7 @@ private:
     QSpinBox *m_year = nullptr;
     QComboBox *m_month = nullptr;
     QLineEdit *m_search = nullptr;
+    QLabel *m_searchLabel = nullptr;
     DataGrid *m_grid;
     RowTable m_rows;
     bool m_shownOnce = false;

@@ -5,10 +5,12 @@
 #include "common/Dates.h"
 #include "masterdata/Departments.h"
 #include "shell/FunctionRegistry.h"
+#include "widgets/DataGrid.h"
 #include "widgets/KeptWindow.h"
 
 #include "Report.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -34,6 +36,18 @@ TF_Bmhs::TF_Bmhs(const AppContext &ctx, QWidget *parent)
     addCriteria(this, {new QLabel(QStringLiteral("查询时间："), this), m_year, new QLabel(QStringLiteral("年"), this),
                        m_month, new QLabel(QStringLiteral("月"), this), new QLabel(QStringLiteral("部门："), this),
                        m_dept, hint});
+
+    // Under the rows, one subtotal per department.
+    m_subtotals = new DataGrid(this);
+    m_subtotals->setObjectName(QStringLiteral("gridSubtotals"));
+    m_subtotals->setColumns({GridColumn(QStringLiteral("k_mc"), QStringLiteral("部门小计"), GridFormat::Text, FooterKind::Count),
+                             GridColumn(QStringLiteral("rows"), QStringLiteral("记录数"), GridFormat::Integer),
+                             GridColumn(QStringLiteral("jfje"), QStringLiteral("借方小计"), GridFormat::Money),
+                             GridColumn(QStringLiteral("dfje"), QStringLiteral("贷方小计"), GridFormat::Money)});
+    m_subtotals->setFooterVisible(false);
+    m_subtotals->setMaximumHeight(160);
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->addWidget(m_subtotals);
 }
 
 void TF_Bmhs::showEvent(QShowEvent *event)
@@ -56,8 +70,11 @@ void TF_Bmhs::showEvent(QShowEvent *event)
 
 RowTable TF_Bmhs::query(const QueryCriteria &)
 {
-    return departmentledger::table(departmentledger::query(context().db(), QString::number(m_year->value()),
-                                                           m_month->currentText(), m_dept->currentData().toString()));
+    const QList<DepartmentLedgerRow> rows = departmentledger::query(
+        context().db(), QString::number(m_year->value()), m_month->currentText(), m_dept->currentData().toString());
+    const std::optional<QList<DepartmentSubtotal>> sums = departmentledger::subtotals(rows);
+    m_subtotals->setRows(departmentledger::subtotalTable(sums.value_or(QList<DepartmentSubtotal>())));
+    return departmentledger::table(rows);
 }
 
 QString TF_Bmhs::period() const

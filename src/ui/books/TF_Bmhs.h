@@ -8,7 +8,8 @@ class QSpinBox;
 namespace qv::ui {
 
 // 部门核算: the department split rows of the stored vouchers of a year or a month, for one
-// department (with its sub-departments) or all, with the debit and credit sums.
+// department (with its sub-departments) or all, with the debit and credit sums; under them
+// one subtotal per department (gridSubtotals).
 class TF_Bmhs : public QueryWindow {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ private:
     QSpinBox *m_year;
     QComboBox *m_month;
     QComboBox *m_dept;
+    DataGrid *m_subtotals;
     bool m_started = false;
 };
 

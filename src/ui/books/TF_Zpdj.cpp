@@ -13,6 +13,7 @@
 
 #include "Report.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace qv::ui {
@@ -38,6 +39,11 @@ TF_Zpdj::TF_Zpdj(const AppContext &ctx, QWidget *parent)
         buttons << b;
     }
     addToolButtons(this, buttons);
+    m_outstanding = new QCheckBox(QStringLiteral("只看未报销"), this);
+    m_outstanding->setObjectName(QStringLiteral("chkWbx"));
+    m_outstanding->setToolTip(QStringLiteral("只列出还没有报销日期的支票，合计在表格下方"));
+    connect(m_outstanding, &QCheckBox::toggled, this, &QueryWindow::runQuery);
+    addCriteria(this, {m_outstanding});
     connect(grid(), &DataGrid::rowActivated, this, &TF_Zpdj::btnModiClick);
     KeyFilter::install(this, {{Qt::Key_F3, QStringLiteral("btn_Add")},
                               {Qt::Key_F4, QStringLiteral("btn_Modi")},
@@ -60,7 +66,8 @@ RowTable TF_Zpdj::query(const QueryCriteria &c)
 {
     const SessionState &s = context().session();
     return ChequeRegister::table(ChequeRegister(context().db(), s.workYear, s.codeLevels())
-                                     .list(dates::toText(c.from), dates::toText(c.to), c.search));
+                                     .list(dates::toText(c.from), dates::toText(c.to), c.search,
+                                           m_outstanding->isChecked()));
 }
 
 void TF_Zpdj::prepareReport(report::Report &report)

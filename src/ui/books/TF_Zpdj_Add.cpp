@@ -7,7 +7,9 @@
 #include "widgets/Messages.h"
 #include "widgets/MoneyEdit.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +19,8 @@ namespace qv::ui {
 TF_Zpdj_Add::TF_Zpdj_Add(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_taken(new QDateEdit(this)), m_settled(new QDateEdit(this)),
       m_taker(new QLineEdit(this)), m_number(new QLineEdit(this)), m_purpose(new QLineEdit(this)),
-      m_note(new QLineEdit(this)), m_amount(new MoneyEdit(this))
+      m_note(new QLineEdit(this)), m_amount(new MoneyEdit(this)),
+      m_unsettled(new QCheckBox(QStringLiteral("尚未报销"), this))
 {
     setObjectName(QStringLiteral("TF_Zpdj_Add"));
     setWindowTitle(QStringLiteral("增加支票"));
@@ -43,7 +46,12 @@ TF_Zpdj_Add::TF_Zpdj_Add(const AppContext &ctx, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("领用日期："), m_taken);
-    form->addRow(QStringLiteral("报销日期："), m_settled);
+    m_unsettled->setObjectName(QStringLiteral("chkWbx"));
+    connect(m_unsettled, &QCheckBox::toggled, m_settled, &QWidget::setDisabled);
+    auto *settledRow = new QHBoxLayout;
+    settledRow->addWidget(m_settled, 1);
+    settledRow->addWidget(m_unsettled);
+    form->addRow(QStringLiteral("报销日期："), settledRow);
     form->addRow(QStringLiteral("领用单位及领用人："), m_taker);
     form->addRow(QStringLiteral("支票号："), m_number);
     form->addRow(QStringLiteral("预计金额："), m_amount);
@@ -54,6 +62,10 @@ TF_Zpdj_Add::TF_Zpdj_Add(const AppContext &ctx, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &TF_Zpdj_Add::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layoutFormDialog(this, form, {ok, cancel});
+    // Tab follows the fields as they read from top to bottom.
+    const QList<QWidget *> order = {m_taken, m_settled, m_unsettled, m_taker, m_number, m_amount, m_purpose, m_note};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     KeyFilter::install(this, {{Qt::Key_F5, ok->objectName()}, {Qt::Key_Escape, cancel->objectName()}});
 }
 
@@ -63,6 +75,7 @@ void TF_Zpdj_Add::startNew()
     const QDate today = QDate::currentDate();
     m_taken->setDate(today);
     m_settled->setDate(today);
+    m_unsettled->setChecked(true); // a cheque just taken is not yet settled
     for (QLineEdit *e : {m_taker, m_number, m_purpose, m_note})
         e->clear();
     m_amount->setValue(Money());
@@ -73,7 +86,8 @@ void TF_Zpdj_Add::startModify(const Cheque &cheque)
 {
     m_id = cheque.id;
     m_taken->setDate(dates::fromText(cheque.takenDate));
-    m_settled->setDate(dates::fromText(cheque.settledDate));
+    m_unsettled->setChecked(cheque.outstanding());
+    m_settled->setDate(cheque.outstanding() ? QDate::currentDate() : dates::fromText(cheque.settledDate));
     m_taker->setText(cheque.taker);
     m_number->setText(cheque.number);
     m_purpose->setText(cheque.purpose);
@@ -90,7 +104,8 @@ void TF_Zpdj_Add::setModifyTitle()
 
 ChequeInput TF_Zpdj_Add::input() const
 {
-    return ChequeInput{dates::toText(m_taken->date()), dates::toText(m_settled->date()), m_taker->text(),
+    return ChequeInput{dates::toText(m_taken->date()), m_unsettled->isChecked() ? QString() : dates::toText(m_settled->date()),
+                       m_taker->text(),
                        m_number->text(), m_amount->value(), m_purpose->text(), m_note->text()};
 }
 

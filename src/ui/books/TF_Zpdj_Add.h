@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <optional>
 
+class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 
@@ -14,14 +15,15 @@ namespace qv::ui {
 class MoneyEdit;
 
 // 增加支票 (and, with a stored cheque, 修改支票): the cheque's form. "确定(F5)" saves through
-// the register, which checks and refuses; the window stays open on a refusal.
+// the register, which checks and refuses; the window stays open on a refusal. 尚未报销 (chkWbx,
+// ticked for a new cheque) saves it without a 报销日期. Tab follows the fields top to bottom.
 class TF_Zpdj_Add : public QDialog {
     Q_OBJECT
 public:
     TF_Zpdj_Add(const AppContext &ctx, QWidget *parent = nullptr);
 
     const AppContext &context() const { return m_ctx; }
-    // Empties the form for a new cheque (both dates today, amount 0).
+    // Empties the form for a new cheque (taken today, not yet settled, amount 0).
     void startNew();
     // Fills the form with a stored cheque to modify.
     void startModify(const Cheque &cheque);
@@ -44,6 +46,7 @@ private:
     QLineEdit *m_purpose;
     QLineEdit *m_note;
     MoneyEdit *m_amount;
+    QCheckBox *m_unsettled; // chkWbx: no 报销日期 yet
 };
 
 } // namespace qv::ui

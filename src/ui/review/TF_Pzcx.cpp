@@ -143,9 +143,7 @@ TF_Pzcx::TF_Pzcx(const AppContext &ctx, QWidget *parent)
     resize(1100, 620);
 
     // Criteria: the search box's label and its refused characters, the kind and the posted box.
-    for (QLabel *label : findChildren<QLabel *>())
-        if (label->text() == QLatin1String("查询内容："))
-            label->setText(QStringLiteral("输入凭证摘要或会计科目："));
+    setSearchCaption(QStringLiteral("输入凭证摘要或会计科目："));
     if (auto *key = findChild<QLineEdit *>(QStringLiteral("tKey"))) {
         refuseSymbolCharacters(key);
         key->setToolTip(QStringLiteral("回车键开始查询"));
@@ -280,6 +278,7 @@ RowTable TF_Pzcx::query(const QueryCriteria &criteria)
     m_result = voucherquery::query(context().db(), filter(criteria));
     if (!m_result.outcome.ok)
         messages::info(this, m_result.outcome.message);
+    grid()->setEmptyText(m_result.rows.isEmpty() ? voucherquery::emptyListNote(context().db(), filter(criteria)) : QString());
     return linesTable(m_result.rows);
 }
 

@@ -25,7 +25,7 @@ namespace qv::ui::functions {
 //   btn_Menu1_Btn2  TF_Pzcx       凭证查询          also btn_Djcx; afterwards, when
 //                                                  it answers openVoucherPage (the
 //                   TF_Pzcx_One   single voucher page   old returnFlag "one"), is opened
-//   btn_Menu1_Btn3  TF_Pzcx       凭证审核          its answer is not looked at
+//   btn_Menu1_Btn3  TF_Pzcx       凭证审核          the same: 单页查看 opens the page
 //   btn_Menu1_Btn4  TF_Byjz       本月结帐
 //   btn_Menu1_Btn5  TF_Rjdgl      日结单管理
 //   btn_Menu1_Btn6  TF_Rjzcx      日记帐查询

@@ -477,8 +477,8 @@ void TF_MainForm::runFunction(const MainFunction &fn)
             }
         }
         const functions::FunctionResult answer = open(m_ctx, this);
-        // The voucher query (not its review) may ask for the single voucher page next.
-        if (fn.button == QLatin1String("btn_Menu1_Btn2") && answer.openVoucherPage)
+        // The voucher query and its review may ask for the single voucher page next.
+        if (answer.openVoucherPage)
             if (const functions::Opener page = functions::opener(QStringLiteral("TF_Pzcx_One")))
                 page(m_ctx, this);
     });

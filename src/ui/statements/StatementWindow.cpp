@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "shell/FunctionRegistry.h"
 #include "statements/StatementTemplateWindow.h"
+#include "statements/TF_Yjsb_Ys.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeptWindow.h"
 #include "widgets/Messages.h"
@@ -152,6 +153,15 @@ StatementWindow::StatementWindow(const AppContext &ctx, StatementKind kind, QWid
     tools->insertWidget(tools->indexOf(print), exportButton);
     connect(gen, &QPushButton::clicked, this, &StatementWindow::btnGenClick);
     connect(model, &QPushButton::clicked, this, &StatementWindow::btnModelClick);
+    if (m_d.kind == StatementKind::Budget) {
+        // The budget statement's approved budgets and budget amounts are keyed here.
+        auto *budget = toolButton(this, "btn_Ys", QStringLiteral("预算录入"));
+        tools->insertWidget(2, budget);
+        connect(budget, &QPushButton::clicked, this, [this] {
+            TF_Yjsb_Ys entry(context(), this);
+            entry.exec();
+        });
+    }
     // The statement prints on its own form, with the unit, the month and the signatures.
     disconnect(print, &QPushButton::clicked, this, nullptr);
     connect(print, &QPushButton::clicked, this, &StatementWindow::btnPrintClick);

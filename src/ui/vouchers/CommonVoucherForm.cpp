@@ -258,9 +258,13 @@ bool CommonVoucherForm::btnOkClick()
 void CommonVoucherForm::reject()
 {
     if (!m_saved && hasLines() && isVisible()) {
-        // Yes saves (the window closes even when a check refused the save); No discards.
-        if (messages::ask(this, QStringLiteral("当前数据还未保存，是否保存？")) && btnOkClick())
-            return;
+        // 是 saves and leaves once saved (a refused save stays, with the lines as typed);
+        // 否 discards; 取消 goes back to the lines.
+        switch (messages::askOrCancel(this, QStringLiteral("当前数据还未保存，是否保存？"))) {
+        case messages::Answer::Yes: btnOkClick(); return;
+        case messages::Answer::Cancel: return;
+        case messages::Answer::No: break;
+        }
     }
     QDialog::reject();
 }

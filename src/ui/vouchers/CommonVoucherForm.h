@@ -16,7 +16,7 @@ namespace qv::ui {
 // 对方科目 tdfkm (digits), and the lines (科目代号, 科目名称, 摘要) in the grid cxGrid1View,
 // which always ends with one line without an account. A double click on a 科目代号
 // cell opens the account picker; codes can also be typed. 确定(F5) saves through the core's
-// checks; 退出(Esc) with unsaved lines asks "当前数据还未保存，是否保存？".
+// checks; 退出(Esc) with unsaved lines asks "当前数据还未保存，是否保存？" (是/否/取消).
 //
 // The lines are kept in the window, not in a shared working table.
 class CommonVoucherForm : public QDialog {

@@ -32,6 +32,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The stored voucher stays as it was when the window is left; nothing to ask.
+    bool hasUnsavedWork() override { return false; }
 
 private:
     VoucherModification modification() const;

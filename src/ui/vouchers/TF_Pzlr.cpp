@@ -53,6 +53,14 @@ QLineEdit *readOnlyBox(QWidget *parent, const QString &name, int width)
     return box;
 }
 
+// A header label whose Alt+letter puts the focus in its field.
+QLabel *buddyLabel(QWidget *parent, const QString &caption, QWidget *field)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setBuddy(field);
+    return label;
+}
+
 QPushButton *toolButton(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
@@ -69,7 +77,7 @@ QPushButton *toolButton(QWidget *parent, const QString &name, const QString &cap
 TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_dm(ctx.dm()), m_tabs(new QTabWidget(this)),
       m_picker(new AccountPickerPanel(ctx, this)),
-      m_autoPrint(new QCheckBox(QStringLiteral("凭证保存后自动打印"), this))
+      m_autoPrint(new QCheckBox(QStringLiteral("凭证保存后自动打印"), this)), m_keys(new QLabel(this))
 {
     setObjectName(QStringLiteral("TF_Pzlr"));
     setWindowTitle(QStringLiteral("凭证录入"));
@@ -110,10 +118,13 @@ TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
     buttons->addStretch();
     for (QPushButton *b : {m_cypz, add, dele, save, exit})
         buttons->addWidget(b);
+    m_keys->setObjectName(QStringLiteral("lblKeys"));
+    m_keys->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(8, 8, 8, 0);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
+    layout->addWidget(m_keys);
     resize(980, 640);
 
     connect(m_cypz, &QPushButton::clicked, this, &TF_Pzlr::btnCypzClick);
@@ -131,6 +142,12 @@ TF_Pzlr::TF_Pzlr(const AppContext &ctx, QWidget *parent)
             if (m_tabs->isEnabled() && m_tabs->isTabEnabled(next))
                 m_tabs->setCurrentIndex(next);
         });
+    }
+    // Ctrl+Tab (and Ctrl+Shift+Tab) leaves the grid for the header and comes back.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Backtab)}) {
+        auto *toggle = new QShortcut(keys, this);
+        connect(toggle, &QShortcut::activated, this, &TF_Pzlr::toggleHeaderAndGrid);
     }
     KeyFilter::install(this, {{Qt::Key_F2, QStringLiteral("btnCypz")},
                               {Qt::Key_F3, QStringLiteral("btnAdd")},
@@ -169,8 +186,9 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     head->setHorizontalSpacing(6);
     int col = 0;
     if (!transfer) {
-        head->addWidget(new QLabel(t.kind == VoucherKind::Receipt ? QStringLiteral("应借科目：") : QStringLiteral("应贷科目："), page), 0, col++);
         t.header = new QLineEdit(page);
+        head->addWidget(buddyLabel(page, t.kind == VoucherKind::Receipt ? QStringLiteral("应借科目(&K)：") : QStringLiteral("应贷科目(&K)："), t.header),
+                        0, col++);
         t.header->setObjectName(QStringLiteral("tdfkm") + (sfx == QLatin1String("fk") ? sfx : QString()));
         t.header->setMaxLength(16);
         t.header->setFixedWidth(110);
@@ -187,8 +205,8 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     ++col;
     const QString dateName = t.kind == VoucherKind::Receipt ? QStringLiteral("tdatesk") : QStringLiteral("tdate") + sfx;
     const QString nameSfx = sfx == QLatin1String("zz") ? QStringLiteral("zz") : sfx;
-    head->addWidget(new QLabel(QStringLiteral("日期："), page), 0, col++);
     t.date = new QDateEdit(page);
+    head->addWidget(buddyLabel(page, QStringLiteral("日期(&D)："), t.date), 0, col++);
     t.date->setObjectName(dateName);
     t.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     t.date->setCalendarPopup(true);
@@ -203,14 +221,14 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
 
     auto *second = new QHBoxLayout;
     if (!transfer) {
-        second->addWidget(new QLabel(QStringLiteral("支票类型："), page));
         t.settlement = new QComboBox(page);
+        second->addWidget(buddyLabel(page, QStringLiteral("支票类型(&L)："), t.settlement));
         t.settlement->setObjectName(QStringLiteral("comZplx") + sfx);
         t.settlement->setMinimumWidth(130);
         second->addWidget(t.settlement);
         second->addSpacing(12);
-        second->addWidget(new QLabel(QStringLiteral("支票号码："), page));
         t.cheque = new QLineEdit(page);
+        second->addWidget(buddyLabel(page, QStringLiteral("支票号码(&H)："), t.cheque));
         t.cheque->setObjectName(QStringLiteral("tzph") + sfx);
         t.cheque->setMaxLength(8);
         t.cheque->setFixedWidth(110);
@@ -225,7 +243,7 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     t.attachments->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), t.attachments));
     auto *sheets = new QHBoxLayout;
     sheets->setSpacing(4);
-    sheets->addWidget(new QLabel(QStringLiteral("附件："), page));
+    sheets->addWidget(buddyLabel(page, QStringLiteral("附件(&F)："), t.attachments));
     sheets->addWidget(t.attachments);
     sheets->addWidget(new QLabel(QStringLiteral("张"), page));
     if (transfer) {
@@ -241,6 +259,16 @@ QWidget *TF_Pzlr::buildTab(Tab &t)
     t.view->setObjectName(QStringLiteral("cxGrid%1View").arg(i + 1));
     t.view->setPicker(m_picker);
     t.footer = new LineFooter(t.view, page);
+    // Tab walks the header in the order it reads, then into the grid.
+    QWidget *previous = nullptr;
+    for (QWidget *w : {static_cast<QWidget *>(t.header), static_cast<QWidget *>(t.date), static_cast<QWidget *>(t.settlement),
+                       static_cast<QWidget *>(t.cheque), static_cast<QWidget *>(t.attachments), static_cast<QWidget *>(t.view)}) {
+        if (!w)
+            continue;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
 
     auto *people = new QHBoxLayout;
     people->addWidget(new QLabel(QStringLiteral("财务负责人："), page));
@@ -350,6 +378,7 @@ void TF_Pzlr::showEvent(QShowEvent *event)
     }
     m_tabs->setCurrentIndex(0);
     m_kind = VoucherKind::Receipt;
+    showKeys();
     m_lastLsh.clear();
     m_picker->hide();
     guarded([this] {
@@ -494,8 +523,42 @@ bool TF_Pzlr::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TF_Pzlr::toggleHeaderAndGrid()
+{
+    Tab &t = current();
+    if (!t.page->isEnabled())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    const bool inGrid = focus && (focus == t.view || t.view->isAncestorOf(focus));
+    if (!inGrid) {
+        focusGrid(t);
+        return;
+    }
+    m_picker->hide();
+    t.view->commitOpenEditor();
+    QWidget *first = t.header ? static_cast<QWidget *>(t.header) : static_cast<QWidget *>(t.date);
+    first->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TF_Pzlr::showKeys()
+{
+    const bool transfer = m_kind == VoucherKind::Transfer;
+    QString text;
+    if (!transfer)
+        text += (m_kind == VoucherKind::Receipt ? QStringLiteral("Alt+K 应借科目　") : QStringLiteral("Alt+K 应贷科目　"));
+    text += QStringLiteral("Alt+D 日期　");
+    if (!transfer)
+        text += QStringLiteral("Alt+L 支票类型　Alt+H 支票号码　");
+    text += QStringLiteral("Alt+F 附件　Ctrl+Tab 表头与分录间切换　Ctrl+PgDn/PgUp 换凭证种类　Enter 下一项");
+    m_keys->setText(text);
+}
+
 void TF_Pzlr::tabChanged(int index)
 {
+    if (index >= 0 && !m_activating) {
+        m_kind = VoucherKind(index + 1);
+        showKeys();
+    }
     if (m_activating || index < 0)
         return;
     m_picker->hide();
@@ -626,6 +689,43 @@ void TF_Pzlr::btnExitClick()
         return;
     }
     reject();
+}
+
+bool TF_Pzlr::hasUnsavedWork()
+{
+    for (Tab &t : m_tab)
+        t.view->commitOpenEditor();
+    bool typed = false;
+    guarded([&] { typed = entry().hasTypedLines(); });
+    return typed;
+}
+
+void TF_Pzlr::reject()
+{
+    // Leaving with typed lines asks first: 是 saves (and leaves only when the save went
+    // through), 否 discards them, 取消 stays.
+    if (isVisible() && hasUnsavedWork()) {
+        const messages::Answer answer = messages::askOrCancel(this, VoucherEntry::msgUnsavedVoucher());
+        if (answer == messages::Answer::Cancel)
+            return;
+        if (answer == messages::Answer::Yes) {
+            bool currentTyped = false;
+            guarded([&] { currentTyped = entry().hasTypedLines(m_kind); });
+            if (!currentTyped)
+                for (const Tab &t : m_tab) {
+                    bool typed = false;
+                    guarded([&] { typed = entry().hasTypedLines(t.kind); });
+                    if (typed) {
+                        setCurrentKind(t.kind);
+                        break;
+                    }
+                }
+            btnSaveClick();
+            if (m_lastLsh.isEmpty())
+                return;
+        }
+    }
+    QDialog::reject();
 }
 
 void TF_Pzlr::done(int result)

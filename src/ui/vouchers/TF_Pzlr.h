@@ -29,7 +29,9 @@ class AccountPickerPanel;
 // its footer (行数 and the sums) and the note on blank lines. Below the tabs: 常用凭证(F2),
 // 增行(F3), 删行(F4), 保存(F5), 取消(Esc) and the box 凭证保存后自动打印.
 //
-// Keys: F2 common vouchers, F3 adds a line, F4 deletes the current line, F5 takes the account
+// Keys: Alt+K (header account), Alt+D (date), Alt+L (支票类型), Alt+H (支票号码) and Alt+F (附件)
+// reach the header fields, as the status line lblKeys shows; Tab walks the header in its visual
+// order and then into the grid; Ctrl+Tab goes from the grid to the header and back. F2 common vouchers, F3 adds a line, F4 deletes the current line, F5 takes the account
 // focused in the picker when it is open and saves otherwise, Esc closes the picker when it is
 // open and the window otherwise; Ctrl+PgDn and Ctrl+PgUp turn the tabs. In the grid Enter walks
 // 摘要 → 科目代号 → amounts → 部门, and Enter on 部门 adds a line; Ctrl+Enter on 摘要 opens the
@@ -72,7 +74,13 @@ public:
     // 常用凭证(F2): a common voucher chosen in the list replaces the working lines.
     void btnCypzClick();
 
+public Q_SLOTS:
+    // Esc or closing: with typed lines asks "当前凭证还未保存，是否保存？" (是/否/取消).
+    void reject() override;
+
 protected:
+    // True when leaving would lose something typed (the modification window asks nothing).
+    virtual bool hasUnsavedWork();
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
@@ -106,6 +114,10 @@ protected:
     Tab &current() { return tab(m_kind); }
     bool checkHeader(Tab &tab);
     void tabChanged(int index);
+    // Ctrl+Tab: from the grid to the first header field, from the header into the grid.
+    void toggleHeaderAndGrid();
+    // The keys of the current tab's header in the status line.
+    void showKeys();
     void focusGrid(Tab &tab);
     void openAmountWindow(VoucherKind kind, int row, LineField field);
     void openDepartmentWindow(VoucherKind kind, int row);
@@ -130,6 +142,7 @@ protected:
     AccountPickerPanel *m_picker;
     QCheckBox *m_autoPrint;
     QPushButton *m_cypz;
+    QLabel *m_keys;
     VoucherKind m_kind = VoucherKind::Receipt;
     QString m_lastLsh;
     bool m_activating = false;

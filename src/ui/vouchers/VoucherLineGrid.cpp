@@ -708,8 +708,26 @@ QString LineFooter::textUnder(LineField field) const
         if (const std::optional<Money> total = model->sum(field))
             return total->toCurrencyText();
         return Money::outOfRangeMessage();
+    case LineField::Name:
+        // A transfer shows how far it is from balancing while the lines are keyed.
+        if (model->kind() == VoucherKind::Transfer) {
+            const std::optional<Money> debit = model->sum(LineField::Amount), credit = model->sum(LineField::Amount2);
+            if (!debit || !credit)
+                return Money::outOfRangeMessage();
+            return VoucherEntry::differenceText(*debit, *credit);
+        }
+        return {};
     default: return {};
     }
+}
+
+bool LineFooter::unbalanced() const
+{
+    VoucherLineModel *model = m_view->lineModel();
+    if (model->kind() != VoucherKind::Transfer)
+        return false;
+    const std::optional<Money> debit = model->sum(LineField::Amount), credit = model->sum(LineField::Amount2);
+    return !debit || !credit || *debit != *credit;
 }
 
 void LineFooter::paintEvent(QPaintEvent *)
@@ -727,6 +745,8 @@ void LineFooter::paintEvent(QPaintEvent *)
         if (text.isEmpty())
             continue;
         const QRect cell(offset + header->sectionViewportPosition(c) + 4, 0, header->sectionSize(c) - 8, height());
+        const bool difference = f == LineField::Name;
+        p.setPen(difference && unbalanced() ? readableOn(QColor(0xd0, 0x00, 0x00), {palette().color(QPalette::AlternateBase)}) : m_color);
         p.drawText(cell, (f == LineField::Summary ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
     }
 }

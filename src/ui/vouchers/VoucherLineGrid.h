@@ -156,7 +156,10 @@ class LineFooter : public QWidget {
 public:
     explicit LineFooter(VoucherLineView *view, QWidget *parent = nullptr);
     void refresh();
+    // "行数：3" under 摘要, the sums under the amounts, and on a transfer the difference
+    // "借贷差额：12.50" under 科目名称 (drawn red while it is not zero).
     QString textUnder(LineField field) const;
+    bool unbalanced() const;
     void setColor(const QColor &color);
 
 protected:

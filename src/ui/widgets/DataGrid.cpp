@@ -9,9 +9,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 namespace qv::ui {
@@ -35,7 +39,7 @@ QString formatValue(const QVariant &v, GridFormat format)
     const bool money = v.metaType() == QMetaType::fromType<Money>();
     switch (format) {
     case GridFormat::Money:
-        return money ? v.value<Money>().toFixed2() : v.toString();
+        return money ? v.value<Money>().toGrouped2() : v.toString();
     case GridFormat::MoneyCurrency:
         return money ? v.value<Money>().toCurrencyText() : v.toString();
     case GridFormat::Money4:
@@ -263,8 +267,19 @@ class GridView : public QTableView {
 public:
     using QTableView::QTableView;
     std::function<void(int)> onActivate;
+    QString emptyText;
 
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTableView::paintEvent(event);
+        if (emptyText.isEmpty() || !model() || model()->rowCount() > 0)
+            return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText);
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -322,6 +337,18 @@ public:
         update();
     }
     QString text(int column) const { return column >= 0 && column < m_texts.size() ? m_texts.at(column) : QString(); }
+    // The room a column gives its footer text.
+    QRect cellRect(int column) const
+    {
+        QHeaderView *h = m_view->horizontalHeader();
+        const int offset = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+        return QRect(offset + h->sectionViewportPosition(column) + 3, 1, h->sectionSize(column) - 6, height() - 2);
+    }
+    bool elided(int column) const
+    {
+        const QString t = text(column);
+        return !t.isEmpty() && fontMetrics().horizontalAdvance(t) > cellRect(column).width();
+    }
     void setTextColor(const QColor &color)
     {
         m_color = color;
@@ -336,16 +363,37 @@ protected:
         p.drawLine(0, 0, width(), 0);
         p.setPen(m_color.isValid() ? m_color : palette().color(QPalette::ButtonText));
         QHeaderView *h = m_view->horizontalHeader();
-        const int offset = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
         for (int c = 0; c < m_texts.size(); ++c) {
             if (m_texts.at(c).isEmpty() || h->isSectionHidden(c))
                 continue;
-            const QRect r(offset + h->sectionViewportPosition(c) + 3, 1, h->sectionSize(c) - 6, height() - 2);
+            const QRect r = cellRect(c);
             const GridColumn &col = m_model->columns.at(c);
             const Qt::Alignment a = col.footer == FooterKind::Sum ? defaultAlignment(col)
                                                                   : ((defaultAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-            p.drawText(r, int(a), m_texts.at(c));
+            // A text wider than its column is shortened with "…" where it starts (sums) or ends
+            // (labels), never cut off without a sign; the tooltip shows it whole.
+            QString t = m_texts.at(c);
+            if (elided(c))
+                t = fontMetrics().elidedText(t, (a & Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight, r.width());
+            p.drawText(r, int(a), t);
         }
+    }
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(e);
+            for (int c = 0; c < m_texts.size(); ++c) {
+                if (!m_view->horizontalHeader()->isSectionHidden(c) && cellRect(c).contains(help->pos()) && elided(c)) {
+                    QToolTip::showText(help->globalPos(), m_texts.at(c), this);
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        return QWidget::event(e);
     }
 
 private:
@@ -423,17 +471,108 @@ int DataGrid::columnIndex(const QString &field) const
 
 void DataGrid::applyColumnsToView()
 {
+    for (int c = 0; c < m_model->columns.size(); ++c)
+        m_view->setColumnHidden(c, m_model->columns.at(c).hidden);
+    fitColumns();
+}
+
+void DataGrid::fitColumns()
+{
     QHeaderView *h = m_view->horizontalHeader();
-    const QFontMetrics fm = h->fontMetrics();
-    for (int c = 0; c < m_model->columns.size(); ++c) {
+    const QFontMetrics headFm = h->fontMetrics();
+    const QFontMetrics cellFm = m_view->fontMetrics();
+    const QFontMetrics footFm = m_footer->fontMetrics();
+    const int cellMargin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 8;
+    const int columns = int(m_model->columns.size());
+    const int n = rowCount();
+    m_natural = QList<int>(columns, 0);
+    m_stretchColumn = -1;
+    int widestText = -1, widestTextWidth = 0;
+    for (int c = 0; c < columns; ++c) {
         const GridColumn &col = m_model->columns.at(c);
-        m_view->setColumnHidden(c, col.hidden);
         if (col.hidden)
             continue;
         const QString caption = col.caption.isEmpty() ? col.field : col.caption;
-        const int fit = qMax(80, fm.horizontalAdvance(caption) + 24);
-        h->resizeSection(c, col.width > 0 ? col.width : fit);
+        int width = qMax(60, headFm.horizontalAdvance(caption) + 24);
+        width = qMax(width, footFm.horizontalAdvance(m_footer->text(c)) + 12);
+        int content = 0;
+        const int f = m_model->colField[c];
+        if (f >= 0 && n > 0) {
+            if (col.isMoney()) {
+                // The widest amounts are the largest either way: look at every row (no text
+                // made per row), then measure those two.
+                qint64 high = 0, low = 0;
+                for (int r : m_model->shown) {
+                    const QVariant v = m_model->table.value(r, f);
+                    if (v.metaType() != QMetaType::fromType<Money>())
+                        continue;
+                    const qint64 u = v.value<Money>().units();
+                    high = qMax(high, u);
+                    low = qMin(low, u);
+                }
+                for (qint64 u : {high, low})
+                    content = qMax(content, cellFm.horizontalAdvance(formatValue(QVariant::fromValue(Money::fromUnits(u)), col.format)));
+            } else {
+                const int step = qMax(1, n / 400);
+                for (int r = 0; r < n; r += step)
+                    content = qMax(content, cellFm.horizontalAdvance(formatValue(m_model->raw(r, f), col.format)));
+                content = qMax(content, cellFm.horizontalAdvance(formatValue(m_model->raw(n - 1, f), col.format)));
+            }
+            content += cellMargin;
+        }
+        width = qMax(qMax(width, content), col.width);
+        if (col.format == GridFormat::Text) {
+            if (col.stretch && m_stretchColumn < 0)
+                m_stretchColumn = c;
+            else if (content > widestTextWidth) {
+                widestText = c;
+                widestTextWidth = content;
+            }
+        }
+        m_natural[c] = width;
     }
+    if (m_stretchColumn < 0)
+        m_stretchColumn = widestText;
+    for (int c = 0; c < columns; ++c) {
+        const GridColumn &col = m_model->columns.at(c);
+        if (col.hidden)
+            continue;
+        // Other long texts (a second name column) keep a readable width without pushing the
+        // amounts out of sight; their cells end in "…" and show whole as a tooltip.
+        if (c != m_stretchColumn && col.format == GridFormat::Text)
+            m_natural[c] = qMin(m_natural[c], qMax(col.width, 300));
+        if (c != m_stretchColumn)
+            h->resizeSection(c, m_natural[c]);
+    }
+    if (m_stretchColumn >= 0) {
+        const GridColumn &col = m_model->columns.at(m_stretchColumn);
+        const QString caption = col.caption.isEmpty() ? col.field : col.caption;
+        m_stretchLeast = std::max({headFm.horizontalAdvance(caption) + 24, footFm.horizontalAdvance(m_footer->text(m_stretchColumn)) + 12,
+                                   col.width, qMin(m_natural[m_stretchColumn], 160)});
+        placeStretchColumn();
+    }
+    m_footer->update();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeStretchColumn();
+}
+
+void DataGrid::placeStretchColumn()
+{
+    if (m_stretchColumn < 0 || m_stretchColumn >= m_model->columns.size())
+        return;
+    QHeaderView *h = m_view->horizontalHeader();
+    int others = 0;
+    for (int c = 0; c < m_model->columns.size(); ++c)
+        if (c != m_stretchColumn && !m_model->columns.at(c).hidden)
+            others += h->sectionSize(c);
+    int room = m_view->width() - 2 * m_view->frameWidth();
+    if (rowCount() * m_view->verticalHeader()->defaultSectionSize() > m_view->height() - h->height() - 2 * m_view->frameWidth())
+        room -= m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    h->resizeSection(m_stretchColumn, qMax(m_stretchLeast, room - others));
 }
 
 void DataGrid::setKeyField(const QString &field) { m_keyField = field; }
@@ -512,6 +651,7 @@ void DataGrid::afterRowsChanged(const QVariant &keyBefore, int rowBefore)
             target = rowBefore < 0 ? 0 : qMin(rowBefore, n - 1);
     }
     m_footer->refresh();
+    fitColumns();
     setCurrentRow(target);
     if (target < 0 && m_lastReportedRow != -1) {
         m_lastReportedRow = -1;
@@ -631,6 +771,14 @@ void DataGrid::clearFilter()
 bool DataGrid::isFiltered() const { return m_model->filterKind != GridModel::FilterKind::None; }
 
 QString DataGrid::footerText(const QString &field) const { return m_footer->text(columnIndex(field)); }
+void DataGrid::setEmptyText(const QString &text)
+{
+    m_view->emptyText = text;
+    m_view->viewport()->update();
+}
+QString DataGrid::emptyText() const { return m_view->emptyText; }
+
+bool DataGrid::footerElided(const QString &field) const { return m_footer->elided(columnIndex(field)); }
 
 void DataGrid::setFooterVisible(bool visible) { m_footer->setVisible(visible); }
 void DataGrid::setFooterColor(const QColor &color) { m_footer->setTextColor(color); }

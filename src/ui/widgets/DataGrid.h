@@ -26,7 +26,7 @@ class GridView;
 // How a column shows its values.
 enum class GridFormat {
     Text,          // as stored
-    Money,         // "1234.50" (two decimals)
+    Money,         // "1,234.50" (two decimals, grouped as the printed reports show them)
     MoneyCurrency, // "￥1,234.50" / "-￥1,234.50" (the voucher grids)
     Money4,        // "1.2345" (four decimals: rates)
     Integer,       // whole number, right-aligned
@@ -63,7 +63,10 @@ struct GridColumn {
     QString caption;         // header text; empty shows the field name
     GridFormat format = GridFormat::Text;
     bool hidden = false;     // bound (filterable, readable with value()) but not shown or exported
-    int width = 0;           // pixels; 0 fits the caption
+    int width = 0;           // pixels: the least width; the column still widens to its content
+    // Takes the width the other columns leave (and gives it back first when the window is
+    // narrow). Without such a column the text column with the longest content takes it.
+    bool stretch = false;
     Qt::Alignment alignment = {}; // empty: right for amounts and integers, left otherwise
     FooterKind footer = FooterKind::None;
     QString footerText;      // label for Count and Label
@@ -130,9 +133,14 @@ public:
     void clearFilter();
     bool isFiltered() const;
 
-    // Footer text under a column as shown ("记录数：12", "1234.50"); empty for none.
+    // Footer text under a column ("记录数：12", "1,234.50"); empty for none. A text wider than
+    // its column is drawn shortened with "…" (never cut silently) and shown whole as a tooltip.
     QString footerText(const QString &field) const;
+    bool footerElided(const QString &field) const;
     void setFooterVisible(bool visible);
+    // A line shown in the empty grid saying why nothing is listed; empty for none.
+    void setEmptyText(const QString &text);
+    QString emptyText() const;
     // Colour of the footer texts (the voucher lists show their sums in red).
     void setFooterColor(const QColor &color);
 
@@ -151,8 +159,15 @@ Q_SIGNALS:
     // Rows were loaded or the filter changed; footers are up to date.
     void rowsChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void applyColumnsToView();
+    // Amount, number, date and code columns as wide as their widest value, caption and footer;
+    // the stretching text column takes the rest of the view's width.
+    void fitColumns();
+    void placeStretchColumn();
     void load(const RowTable &table);
     void afterRowsChanged(const QVariant &keyBefore, int rowBefore);
     QVariant keyOfRow(int row) const;
@@ -162,6 +177,9 @@ private:
     GridFooter *m_footer = nullptr;
     QString m_keyField;
     int m_lastReportedRow = -2;
+    int m_stretchColumn = -1;
+    QList<int> m_natural; // width each column's content asks for
+    int m_stretchLeast = 0;
 };
 
 // Asks for a file name with the save dialog (filter "Excel 工作簿 (*.xlsx)") and writes the

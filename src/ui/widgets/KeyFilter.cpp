@@ -1,6 +1,7 @@
 #include "widgets/KeyFilter.h"
 
 #include "common/TextRules.h"
+#include "common/TextSanitizer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,30 +21,36 @@ bool sameKey(int bound, int pressed)
     return isEnter(bound) && isEnter(pressed);
 }
 
-// Drops the refused characters from whatever is typed or pasted.
+// Drops a refused character as it is typed. Pasted text (more than one character at once)
+// goes through the sanitiser first, as a stored name does, so "O'Neil" becomes "O‘Neil"
+// rather than losing its apostrophe; what the sanitiser keeps and the box refuses ("#") goes.
+// The box hands over its new text only, so the text last seen tells a paste from a keystroke.
 class SymbolStripper : public QValidator {
 public:
     using QValidator::QValidator;
 
     State validate(QString &input, int &pos) const override
     {
-        QString kept;
-        kept.reserve(input.size());
-        int newPos = pos;
-        for (int i = 0; i < input.size(); ++i) {
-            if (isRefusedSymbol(input.at(i))) {
-                if (i < pos)
-                    --newPos;
-                continue;
-            }
-            kept += input.at(i);
+        const bool pasted = input.size() - m_last.size() > 1;
+        auto clean = [pasted](const QString &part) {
+            QString kept;
+            for (QChar c : pasted ? sanitizeText(part) : part)
+                if (!isRefusedSymbol(c))
+                    kept += c;
+            return kept;
+        };
+        const QString before = clean(input.left(pos));
+        const QString after = clean(input.mid(pos));
+        if (before + after != input) {
+            input = before + after;
+            pos = int(before.size());
         }
-        if (kept.size() != input.size()) {
-            input = kept;
-            pos = qMax(0, newPos);
-        }
+        m_last = input;
         return Acceptable;
     }
+
+private:
+    mutable QString m_last;
 };
 
 // One application-wide watcher hands key presses to the filters, newest first, so that the

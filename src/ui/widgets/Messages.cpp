@@ -16,10 +16,21 @@ Answerer &answerer()
 const QString kInfoTitle = QStringLiteral("系统提示");
 const QString kQuestionTitle = QStringLiteral("信息提醒");
 
+ChoiceAnswerer &choiceAnswerer()
+{
+    static ChoiceAnswerer instance;
+    return instance;
+}
+
 } // namespace
 
 void setAnswerer(Answerer a) { answerer() = std::move(a); }
-void clearAnswerer() { answerer() = nullptr; }
+void setChoiceAnswerer(ChoiceAnswerer a) { choiceAnswerer() = std::move(a); }
+void clearAnswerer()
+{
+    answerer() = nullptr;
+    choiceAnswerer() = nullptr;
+}
 
 void info(QWidget *parent, const QString &text)
 {
@@ -49,6 +60,25 @@ bool ask(QWidget *parent, const QString &text)
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+Answer askOrCancel(QWidget *parent, const QString &text)
+{
+    const Shown shown{Kind::QuestionWithCancel, kQuestionTitle, text};
+    if (choiceAnswerer())
+        return choiceAnswerer()(shown);
+    if (answerer())
+        return answerer()(shown) ? Answer::Yes : Answer::No;
+    QMessageBox box(QMessageBox::Question, kQuestionTitle, text, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    return box.clickedButton() == no ? Answer::No : Answer::Cancel;
 }
 
 } // namespace qv::ui::messages

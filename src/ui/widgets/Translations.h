@@ -12,6 +12,14 @@ namespace qv::ui {
 // The toolkit's catalogue is looked for in translations/ beside the program, then where
 // the toolkit keeps its translations. False when neither has it: the toolkit's texts then
 // stay in English and the program runs on.
+// A few texts the toolkit's catalogue lacks (the file dialog's "Folder") are supplied here.
 bool installToolkitTranslations(QCoreApplication &app);
+
+// Run before the application is made: the toolkit reads the system's locale once, at its
+// start, and its file dialog writes modification dates and file sizes in it ("13 Dec 2026",
+// "1 bytes" on a system set up in English or not at all). Unless the system already speaks
+// Chinese, the program's locale becomes zh_CN. Amounts and dates the program writes itself
+// do not depend on it.
+void preferChineseSystemLocale();
 
 } // namespace qv::ui

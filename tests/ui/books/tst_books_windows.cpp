@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(w.findChild<QComboBox *>("comYue")->currentText(), QString()); // whole year
         QCOMPARE(w.accountBox()->currentText(), QString("101-现金"));
         QCOMPARE(column(w.grid(), "k_zy"), (QStringList{"上年结转", "本月合计", "本年累计"}));
-        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1000.00", "1070.00", "1070.00"}));
+        QCOMPARE(column(w.grid(), "k_ye"), (QStringList{"1,000.00", "1,070.00", "1,070.00"}));
         QCOMPARE(column(w.grid(), "k_jdfx"), (QStringList{"借", "借", "借"}));
 
         QStringList titles;
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QCOMPARE(column(g, "k_zy"), (QStringList{"上年结转", "摘要", "摘要", "本日合计", "本月合计", "本年累计"}));
         // Every row shows the balance after it: the receipt raises cash, the payment lowers it,
         // and the totals show the balance of their day and month.
-        QCOMPARE(column(g, "k_ye"), (QStringList{"1000.00", "1100.00", "1070.00", "1070.00", "1070.00", "1070.00"}));
+        QCOMPARE(column(g, "k_ye"), (QStringList{"1,000.00", "1,100.00", "1,070.00", "1,070.00", "1,070.00", "1,070.00"}));
         QCOMPARE(column(g, "k_jdfx"), (QStringList{"借", "借", "借", "借", "借", "借"}));
         if (const QString shots = qEnvironmentVariable("QV_SHOT_DIR"); !shots.isEmpty())
             w.grab().save(shots + "/rjzcx.png");
@@ -359,10 +359,10 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.grid()->rowCount(), 2);
         QCOMPARE(w.grid()->displayText(0, "k_hjkm"), QString("101-现金"));
-        QCOMPARE(w.grid()->displayText(0, "k_zrjc"), QString("1000.00"));
+        QCOMPARE(w.grid()->displayText(0, "k_zrjc"), QString("1,000.00"));
         QCOMPARE(w.grid()->displayText(0, "k_brgs"), QString("100.00"));
         QCOMPARE(w.grid()->displayText(0, "k_brgf"), QString("30.00"));
-        QCOMPARE(w.grid()->displayText(0, "k_brjc"), QString("1070.00"));
+        QCOMPARE(w.grid()->displayText(0, "k_brjc"), QString("1,070.00"));
         QCOMPARE(w.grid()->displayText(0, "k_note"), QString("现金收付款凭证共2张"));
         int previews = 0;
         setReportHook([&](report::Report &, bool) { ++previews; });

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(w.grid()->rowCount(), 3);
         QCOMPARE(w.rows().rowCount(), 3);
         // Amounts summed exactly; the count under the first column.
-        QCOMPARE(w.grid()->footerText("jf"), QString("12345678901.53"));
+        QCOMPARE(w.grid()->footerText("jf"), QString("12,345,678,901.53"));
         QCOMPARE(w.grid()->footerText("k_rq"), QString("记录数：3"));
 
         // The search text reaches the query on Enter and on F2.

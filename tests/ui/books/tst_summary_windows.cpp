@@ -7,6 +7,7 @@
 #include "books/TF_Kmhzb.h"
 #include "books/TF_Zpdj.h"
 #include "books/TF_Zpdj_Add.h"
+#include "common/Dates.h"
 #include "db/SqlConnection.h"
 #include "shell/FunctionRegistry.h"
 #include "widgets/DataGrid.h"
@@ -66,7 +67,7 @@ private Q_SLOTS:
         auto *all = w.findChild<QCheckBox *>("chkAll");
         QVERIFY(all->isChecked());
         QCOMPARE(w.grid()->rowCount(), 2);
-        QCOMPARE(w.grid()->footerText("qcye"), QString("1000.00"));
+        QCOMPARE(w.grid()->footerText("qcye"), QString("1,000.00"));
         QCOMPARE(w.grid()->footerText("ljye"), QString()); // balances are not summed
         all->setChecked(false);                              // re-runs the query
         QCOMPARE(w.grid()->rowCount(), 1);
@@ -94,6 +95,14 @@ private Q_SLOTS:
         w.runQuery();
         QCOMPARE(w.grid()->rowCount(), 1);
         QCOMPARE(w.grid()->footerText("jfje"), QString("80.00"));
+        // Under the rows, a subtotal per department.
+        auto *subtotals = w.findChild<DataGrid *>("gridSubtotals");
+        QVERIFY(subtotals);
+        QCOMPARE(subtotals->rowCount(), 1);
+        QCOMPARE(subtotals->displayText(0, "k_mc"), QString("文书"));
+        QCOMPARE(subtotals->displayText(0, "jfje"), QString("80.00"));
+        if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
+            QVERIFY(w.grab().save(dir + "/bmhs.png"));
         dept->setCurrentIndex(1);
         w.runQuery();
         QCOMPARE(w.grid()->rowCount(), 0);
@@ -136,6 +145,58 @@ private Q_SLOTS:
         m_answer = true;
         w.btnDelClick();
         QCOMPARE(w.grid()->rowCount(), 0);
+    }
+
+    // A new cheque is not yet settled; 只看未报销 lists those and the footer totals them. Tab
+    // walks the form as it reads.
+    void outstandingCheques()
+    {
+        TestBooks books("2014-03-15");
+        const QDate today = QDate::currentDate();
+        TF_Zpdj_Add form(books.ctx());
+        form.show();
+        const struct {
+            const char *number;
+            const char *amount;
+            bool settled;
+        } cheques[] = {{"A-1", "100", false}, {"A-2", "50.5", true}, {"A-3", "1200", false}};
+        for (const auto &c : cheques) {
+            form.startNew();
+            QVERIFY(form.findChild<QCheckBox *>("chkWbx")->isChecked());
+            form.findChild<QLineEdit *>("tlydwhr")->setText("办公室");
+            form.findChild<QLineEdit *>("tzph")->setText(c.number);
+            form.findChild<QLineEdit *>("tyj")->setText(c.amount);
+            if (c.settled)
+                form.findChild<QCheckBox *>("chkWbx")->setChecked(false);
+            form.btnOKClick();
+            QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('\n')));
+        }
+        QCOMPARE(books.db().lookupValue("select count(*) from zw_zpdj where coalesce(k_bxrq,'')=''"), QString("2"));
+        QCOMPARE(books.db().lookupValue("select k_bxrq from zw_zpdj where k_zph='A-2'"), dates::toText(today));
+
+        form.startNew();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.findChild<QLineEdit *>("tzph")->setFocus();
+        for (const char *next : {"tyj", "tyt", "tbz"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));
+        }
+        form.hide();
+
+        TF_Zpdj w(books.ctx());
+        w.show();
+        QCOMPARE(w.grid()->rowCount(), 3);
+        QCOMPARE(w.grid()->footerText("k_yj"), QString("1,350.50"));
+        w.findChild<QCheckBox *>("chkWbx")->setChecked(true);
+        QCOMPARE(w.grid()->rowCount(), 2);
+        QCOMPARE(w.grid()->footerText("k_yj"), QString("1,300.00"));
+        if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty()) {
+            QVERIFY(w.grab().save(dir + "/zpdj.png"));
+            form.startNew();
+            QVERIFY(form.grab().save(dir + "/zpdj_add.png"));
+        }
     }
 };
 

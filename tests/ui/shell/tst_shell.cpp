@@ -417,8 +417,8 @@ private Q_SLOTS:
         child<QToolButton>(&form, "btn_Menu1_Btn2")->click();
         QCOMPARE(m_opened, (QStringList{"TF_Pzcx", "TF_Pzcx_One"}));
         m_opened.clear();
-        child<QToolButton>(&form, "btn_Menu1_Btn3")->click(); // review does not look at the flag
-        QCOMPARE(m_opened, QStringList{QStringLiteral("TF_Pzcx")});
+        child<QToolButton>(&form, "btn_Menu1_Btn3")->click(); // 单页查看 from the review opens the page too
+        QCOMPARE(m_opened, (QStringList{"TF_Pzcx", "TF_Pzcx_One"}));
     }
 
     void activationAfterWorkWindowReloadsAccountSet()

@@ -3,18 +3,23 @@
 // prepares its application; and window titles are the windows' own, with nothing appended.
 
 #include "shell/AppStart.h"
+#include "widgets/Translations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -78,6 +83,36 @@ private Q_SLOTS:
         QVERIFY2(texts.contains(QStringLiteral("取消")), qPrintable(texts.join(',')));
     }
 
+    // The file list of the dialog: the kind of a folder, sizes and dates in Chinese, whatever
+    // the system's language.
+    void fileDialogList()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        QFile file(dir.filePath("a.xlsx"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        QFileDialog dialog(nullptr, QStringLiteral("导出"), dir.path(), QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(list);
+        QAbstractItemModel *model = list->model();
+        QTRY_COMPARE(model->rowCount(list->rootIndex()), 2);
+        QStringList cells;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < model->columnCount(list->rootIndex()); ++c)
+                cells << model->index(r, c, list->rootIndex()).data().toString();
+        const QString shown = cells.join(QLatin1Char('|'));
+        QVERIFY2(shown.contains(QStringLiteral("文件夹")) && shown.contains(QStringLiteral("字节")), qPrintable(shown));
+        static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
+        for (const QString &cell : cells)
+            if (!cell.endsWith(QStringLiteral(".xlsx")) && cell != QStringLiteral("sub"))
+                QVERIFY2(!latinWord.match(cell).hasMatch(), qPrintable(cell));
+    }
+
     void textBoxMenuAndCalendar()
     {
         QLineEdit box;
@@ -107,6 +142,7 @@ int main(int argc, char *argv[])
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
     qputenv("LANGUAGE", "");
+    qv::ui::preferChineseSystemLocale();
     QApplication app(argc, argv);
     qv::ui::prepareApplication(app);
     TstToolkitTexts test;

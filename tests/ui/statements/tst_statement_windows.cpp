@@ -8,7 +8,9 @@
 #include "statements/StatementEngine.h"
 #include "statements/StatementTemplateImport.h"
 #include "statements/StatementTemplateWindow.h"
+#include "statements/Budgets.h"
 #include "statements/StatementWindow.h"
+#include "statements/TF_Yjsb_Ys.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 #include "widgets/ReportPreview.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -132,6 +135,65 @@ private Q_SLOTS:
         QCOMPARE(w.grid()->rowCount(), templateRows);
         if (k == StatementKind::Funds) // the unit on every row, counted in the footer
             QCOMPARE(w.grid()->footerText("zc_dw"), QStringLiteral("记录数：%1").arg(templateRows));
+    }
+
+    // 预算录入 from the budget statement: amounts keyed in the grid, saved, exported and read
+    // back; the statement then shows them beside the final amounts with the completion.
+    void budgetsKeyedExportedAndShown()
+    {
+        Books books;
+        books.account("401", "0");
+        books.closedMarch("401", "150");
+        StatementWindow statement(books.ctx(), StatementKind::Budget);
+        statement.show();
+        QTemporaryDir dir;
+        const QString sheet = dir.filePath("预算.xlsx");
+        TF_Yjsb_Ys::setFileChooser([&](QWidget *, bool) { return sheet; });
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<TF_Yjsb_Ys *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            QTableWidget *grid = w->grid();
+            int row401 = -1;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 0)->text() == "401")
+                    row401 = r;
+            QVERIFY2(row401 >= 0, "401 is an account of the budget template");
+            grid->item(row401, 2)->setText("200");
+            grid->item(row401, 3)->setText("1,80x");
+            QVERIFY(!w->btnSaveClick());
+            QCOMPARE(m_shown.takeLast(), QStringLiteral("科目401的预算数“1,80x”不正确！"));
+            grid->item(row401, 3)->setText("1,800.5");
+            QVERIFY(w->btnSaveClick());
+            QCOMPARE(m_shown.takeLast(), QStringLiteral("预算已保存！"));
+            click(w, "btnExport");
+            QVERIFY(QFile::exists(sheet));
+            QVERIFY(budgets::set(books.db(), "admin", "2014", "401", Money(), Money()).ok);
+            click(w, "btnImport");
+            QCOMPARE(m_shown.takeLast(), QStringLiteral("预算导入成功，共1条！"));
+            QCOMPARE(grid->item(row401, 3)->text(), QStringLiteral("1,800.50"));
+            const QString picture = qEnvironmentVariable("QV_SHOT_DIR");
+            if (!picture.isEmpty())
+                QVERIFY(w->grab().save(picture + "/yjsb_ys.png"));
+            checked = true;
+            w->reject();
+        });
+        click(&statement, "btn_Ys");
+        QVERIFY(checked);
+        m_answer = true;
+        click(&statement, "btn_Gen");
+        const int row = [&] {
+            for (int r = 0; r < statement.grid()->rowCount(); ++r)
+                if (statement.grid()->value(r, "zc_bh").toString() == "401")
+                    return r;
+            return -1;
+        }();
+        QVERIFY(row >= 0);
+        QCOMPARE(statement.grid()->displayText(row, "zc_hdys"), QStringLiteral("200.00"));
+        QCOMPARE(statement.grid()->displayText(row, "zc_jss"), QStringLiteral("150.00"));
+        QCOMPARE(statement.grid()->displayText(row, "zc_wcys"), QStringLiteral("75.00"));
+        QCOMPARE(statement.grid()->displayText(row, "zc_yss"), QStringLiteral("1,800.50"));
+        TF_Yjsb_Ys::setFileChooser(nullptr);
     }
 
     void balanceSheetGeneratedShownAndPrinted()

@@ -153,6 +153,36 @@ private Q_SLOTS:
         QCOMPARE(w.list()->rowCount(), 0);
         QCOMPARE(w.lines()->rowCount(), 0);
     }
+
+    // Leaving a common voucher with typed lines: 取消 goes back to the lines, 是 whose save is
+    // refused stays with them too, 否 leaves without saving.
+    void leavingWithTypedLinesAsksWithCancel()
+    {
+        TestBooks books(workDate(), true);
+        CommonVoucherForm form(books.ctx());
+        QList<messages::Answer> answers = {messages::Answer::Cancel, messages::Answer::Yes, messages::Answer::No};
+        messages::setChoiceAnswerer([&](const messages::Shown &s) {
+            m_shown << s.text;
+            return answers.takeFirst();
+        });
+        whenModal("TF_Cypz_Add", [&](QWidget *w) {
+            auto *lines = child<QTableWidget>(w, "cxGrid1View");
+            setCell(lines, 0, 0, "501");
+            setCell(lines, 0, 2, "慰问品");
+            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(w->isVisible());
+            QCOMPARE(m_shown, QStringList{"当前数据还未保存，是否保存？"});
+            QTest::keyClick(w, Qt::Key_Escape); // 是, but the name is missing
+            QVERIFY(w->isVisible());
+            QCOMPARE(m_shown.last(), QString("常用凭证名称必须填写！"));
+            QCOMPARE(lines->item(0, 0)->text(), QString("501"));
+            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(form.runAdd(), QString());
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(books.db().lookupValue("select count(*) from zw_cypz"), QString("0"));
+    }
 };
 
 QTEST_MAIN(TstCypz)

@@ -241,6 +241,113 @@ private Q_SLOTS:
         QCOMPARE(books.db().lookupValue("select count(*) from work.zw_pztmp"), QString("0"));
     }
 
+    // The whole voucher from the keyboard: Alt+K and Alt+D reach the header, Tab walks it in
+    // the order it reads, Ctrl+Tab goes into the grid and back, F5 saves and the next voucher
+    // starts on the same date.
+    void headerAndLinesWithKeysOnly()
+    {
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.ctx());
+        open(w);
+        const QString keysShown = child<QLabel>(&w, "lblKeys")->text();
+        QVERIFY2(keysShown.contains("Alt+D 日期") && keysShown.contains("Alt+K 应借科目") && keysShown.contains("Ctrl+Tab"),
+                 qPrintable(keysShown));
+
+        keyLine("收取会费", "401", {"300"});
+        key(Qt::Key_Tab, Qt::ControlModifier); // from the grid to the header account
+        QCOMPARE(focusedName(), QString("tdfkm"));
+        const QStringList walk = {"tdatesk", "comZplx", "tzph", "tfj", "cxGrid1View"};
+        for (const QString &next : walk) {
+            key(Qt::Key_Tab);
+            // In the date Tab first walks its year, month and day.
+            for (int section = 0; section < 2 && focusedName() == "tdatesk" && next != "tdatesk"; ++section)
+                key(Qt::Key_Tab);
+            QCOMPARE(focusedName(), next);
+        }
+        key(Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(focusedName(), QString("tdfkm"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        keys("101");
+        key(Qt::Key_Return); // checked; on to the date
+        QCOMPARE(focusedName(), QString("tdatesk"));
+        key(Qt::Key_H, Qt::AltModifier);
+        QCOMPARE(focusedName(), QString("tzph"));
+        keys("A1234");
+        key(Qt::Key_F, Qt::AltModifier);
+        keys("2");
+
+        // The date: Alt+D selects the year; Tab walks to the day, typed over.
+        key(Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(focusedName(), QString("tdatesk"));
+        const QDate work = QDate::fromString(workDate(), "yyyy-MM-dd");
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        keys("03");
+        QCOMPARE(child<QDateEdit>(&w, "tdatesk")->date(), QDate(work.year(), work.month(), 3));
+        key(Qt::Key_Tab, Qt::ControlModifier); // back into the grid
+        QVERIFY(w.view(VoucherKind::Receipt)->isAncestorOf(focused()));
+        key(Qt::Key_F5);
+        QCOMPARE(m_shown, QStringList());
+        const QList<StoredLine> rows = stored(books);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].counter, QString("101"));
+        QCOMPARE(rows[0].credit, units("300"));
+        QCOMPARE(books.db().lookupValue("select k_rq from zw_pz"), QDate(work.year(), work.month(), 3).toString("yyyy-MM-dd"));
+        QCOMPARE(books.db().lookupValue("select k_zph from zw_pz"), QString("A1234"));
+        QCOMPARE(books.db().lookupValue("select k_fj from zw_pz"), QString("2"));
+        // The next voucher: same date, next serial, the cursor on its first line.
+        QCOMPARE(child<QLineEdit>(&w, "tlsh")->text(), QString("2"));
+        QCOMPARE(child<QDateEdit>(&w, "tdatesk")->date(), QDate(work.year(), work.month(), 3));
+        QCOMPARE(focusedName(), QString("edtZy"));
+    }
+
+    // Leaving with something typed asks first; a blank voucher leaves without a question.
+    void leavingWithTypedLinesAsks_data()
+    {
+        QTest::addColumn<int>("answer"); // messages::Answer
+        QTest::addColumn<bool>("balanced");
+        QTest::addColumn<bool>("stillOpen");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("是 saves and leaves") << int(messages::Answer::Yes) << true << false << 2;
+        QTest::newRow("是 refused stays") << int(messages::Answer::Yes) << false << true << 0;
+        QTest::newRow("否 discards") << int(messages::Answer::No) << true << false << 0;
+        QTest::newRow("取消 stays") << int(messages::Answer::Cancel) << true << true << 0;
+    }
+    void leavingWithTypedLinesAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, balanced);
+        QFETCH(bool, stillOpen);
+        QFETCH(int, saved);
+        TestBooks books(workDate(), true);
+        TF_Pzlr w(books.ctx());
+        QStringList asked;
+        messages::setChoiceAnswerer([&](const messages::Shown &s) {
+            asked << s.text;
+            return messages::Answer(answer);
+        });
+        open(w);
+        key(Qt::Key_Escape); // nothing typed yet
+        QVERIFY(!w.isVisible());
+        QVERIFY(asked.isEmpty());
+
+        open(w);
+        w.setCurrentKind(VoucherKind::Transfer);
+        QTRY_COMPARE(focusedName(), QString("edtZy"));
+        keyLine("购买慰问品", "501", {"100", ""});
+        keyLine("购买慰问品", "102", {"", balanced ? "100" : "90"});
+        key(Qt::Key_Escape);
+        QCOMPARE(asked, QStringList{"当前凭证还未保存，是否保存？"});
+        QCOMPARE(w.isVisible(), stillOpen);
+        QCOMPARE(stored(books).size(), saved);
+        if (stillOpen)
+            QCOMPARE(w.lineModel(VoucherKind::Transfer)->lineAt(0).summary, QString("购买慰问品"));
+        else
+            QCOMPARE(books.db().lookupValue("select count(*) from work.zw_pztmp"), QString("0"));
+        if (!balanced)
+            QCOMPARE(m_shown, QStringList{"借贷不平，请重新输入！（借贷差额：10.00）"});
+    }
+
     void amountCellTakesOnlyValidAmounts_data()
     {
         QTest::addColumn<QString>("typed");
@@ -348,8 +455,11 @@ private Q_SLOTS:
         QTRY_COMPARE(focusedName(), QString("edtZy"));
         keyLine("购买慰问品", "501", {"100", ""});
         keyLine("购买慰问品", "102", {"", "90"});
+        // The footer shows the difference while keying, and the refusal says it again.
+        QCOMPARE(w.footer(VoucherKind::Transfer)->textUnder(LineField::Name), QString("借贷差额：10.00"));
+        QVERIFY(w.footer(VoucherKind::Transfer)->unbalanced());
         key(Qt::Key_F5);
-        QCOMPARE(m_shown, QStringList{"借贷不平，请重新输入！"});
+        QCOMPARE(m_shown, QStringList{"借贷不平，请重新输入！（借贷差额：10.00）"});
         QVERIFY(stored(books).isEmpty());
         auto *model = w.lineModel(VoucherKind::Transfer);
         QCOMPARE(model->rowCount(), 2); // the blank line went, the two lines stay
@@ -371,6 +481,8 @@ private Q_SLOTS:
         QTRY_COMPARE(model->lineAt(1).amount2, money("100"));
         backFromModal(w);
         QCOMPARE(w.footer(VoucherKind::Transfer)->textUnder(LineField::Amount2), QString("￥100.00"));
+        QCOMPARE(w.footer(VoucherKind::Transfer)->textUnder(LineField::Name), QString("借贷差额：0.00"));
+        QVERIFY(!w.footer(VoucherKind::Transfer)->unbalanced());
 
         key(Qt::Key_F5);
         QCOMPARE(m_shown.size(), 1);

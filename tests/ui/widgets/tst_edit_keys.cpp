@@ -244,10 +244,23 @@ void TestEditKeys::symbolsRefused()
     typeText(&edit, "a!\"#$%&'()*+,-./b?c@d 1_;<=>[中]");
     QCOMPARE(edit.text(), QString("abcd 1_;<=>[中]"));
 
-    // Pasted text loses the same characters.
-    edit.clear();
-    edit.insert("x'; drop--y@z");
-    QCOMPARE(edit.text(), QString("x; dropyz"));
+    // Pasted text goes through the sanitiser as a stored name does: nothing is lost without a
+    // trace; what the sanitiser keeps and the box refuses ("#") still goes.
+    const struct {
+        const char *pasted;
+        const char *shown;
+    } pastes[] = {{"O'Neil工会", "O‘Neil工会"}, {"x'; drop--y@z", "x‘; drop－－y＠z"}, {"No.#5 (北)", "No。5 （北）"}};
+    for (const auto &p : pastes) {
+        edit.clear();
+        edit.insert(QString::fromUtf8(p.pasted));
+        QCOMPARE(edit.text(), QString::fromUtf8(p.shown));
+    }
+    // Into the middle of what is there: the cursor stays after the pasted part.
+    edit.setText("ab");
+    edit.setCursorPosition(1);
+    edit.insert("'/'");
+    QCOMPARE(edit.text(), QString("a‘‘b"));
+    QCOMPARE(edit.cursorPosition(), 3);
 
     for (char16_t c = 0; c < 128; ++c) {
         const bool refused = (c >= 33 && c <= 47) || c == '?' || c == '@';

@@ -4,6 +4,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
 
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void badExpressionIsRefused();
     void currentRowKeptAcrossReload();
     void activationAndKeys();
+    void columnsFitTheirContent();
     void exportReadsBack();
     void exportDialogReportsFailure();
 };
@@ -129,6 +131,7 @@ void TestGrid::cellTexts_data()
 
     QTest::newRow("money two decimals") << int(GridFormat::Money) << m("12.5") << "12.50" << true;
     QTest::newRow("money rounds half away") << int(GridFormat::Money) << m("-0.005") << "-0.01" << true;
+    QTest::newRow("money grouped as printed") << int(GridFormat::Money) << m("-27259215.594") << "-27,259,215.59" << true;
     QTest::newRow("currency grouped") << int(GridFormat::MoneyCurrency) << m("1234567.8") << "￥1,234,567.80" << true;
     QTest::newRow("currency negative") << int(GridFormat::MoneyCurrency) << m("-0.5") << "-￥0.50" << true;
     QTest::newRow("four decimals") << int(GridFormat::Money4) << m("6.8312") << "6.8312" << true;
@@ -293,7 +296,7 @@ void TestGrid::footerSumsAreExact_data()
     QTest::newRow("no rows") << int(GridFormat::Money) << QList<Money>{} << "0.00";
     QTest::newRow("up to the largest amount") << int(GridFormat::Money)
                                               << QList<Money>{money("89999999999999.99"), money("0.01")}
-                                              << "90000000000000.00";
+                                              << "90,000,000,000,000.00";
     // Eleven of the largest amount once wrapped round to a negative sum.
     QTest::newRow("beyond the largest amount") << int(GridFormat::Money)
                                                << QList<Money>(11, money("90000000000000")) << "金额超出范围";
@@ -330,7 +333,7 @@ void TestGrid::footerFollowsFilter()
     grid.setColumns(cols);
     grid.setRows(kChartFields, chartRows());
     QCOMPARE(grid.footerText("k_kmdh"), QString("记录数：6"));
-    QCOMPARE(grid.footerText("k_ye"), QString("1365.40")); // the null balance adds nothing
+    QCOMPARE(grid.footerText("k_ye"), QString("1,365.40")); // the null balance adds nothing
     QCOMPARE(grid.footerText("k_km"), QString("帐套数："));
     QCOMPARE(grid.footerText("k_zhzl"), QString("6"));
 
@@ -338,7 +341,7 @@ void TestGrid::footerFollowsFilter()
     QVERIFY(grid.setFilterExpression("k_kmlx = '1'").ok);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(grid.footerText("k_kmdh"), QString("记录数：3"));
-    QCOMPARE(grid.footerText("k_ye"), QString("1400.50"));
+    QCOMPARE(grid.footerText("k_ye"), QString("1,400.50"));
     QCOMPARE(grid.footerText("k_zhzl"), QString("3"));
 
     grid.setTextFilter("nothing like this", {"k_km"});
@@ -555,6 +558,57 @@ void TestGrid::activationAndKeys()
     QCOMPARE(activated.count(), 3);
     QCOMPARE(activated.last().at(0).toInt(), 1);
     QCOMPARE(grid.currentRow(), 1);
+}
+
+// Amount and code columns are as wide as their widest value and footer; the text column takes
+// the rest of the width and gives it back first. A footer too narrow shows "…", never a cut.
+void TestGrid::columnsFitTheirContent()
+{
+    GridColumn code("k_kmdh", "科目代号", GridFormat::Text, FooterKind::Count);
+    GridColumn name("k_zy", "摘要");
+    GridColumn debit("k_jf", "借方金额", GridFormat::Money, FooterKind::Sum);
+    debit.width = 40; // a least width, not a cap
+    GridColumn note("k_bz", "备注");
+    QList<QVariantList> rows;
+    for (int i = 0; i < 34922; ++i)
+        rows << QVariantList{QStringLiteral("102%1").arg(i % 7), QStringLiteral("收到第%1笔会费").arg(i), m("780.59"),
+                             i % 5 ? QString() : QStringLiteral("备")};
+    rows[17][2] = m("-1259215.59"); // the widest amount lies inside the rows
+    rows[30][2] = m("28518431.18");
+    DataGrid grid;
+    grid.resize(900, 400);
+    grid.setColumns({code, name, debit, note});
+    grid.setRows({"k_kmdh", "k_zy", "k_jf", "k_bz"}, rows);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTableView *view = grid.view();
+    QHeaderView *h = view->horizontalHeader();
+    const QFontMetrics fm = view->fontMetrics();
+    auto fits = [&](int column, const QString &text) { return fm.horizontalAdvance(text) + 8 <= h->sectionSize(column); };
+
+    QCOMPARE(grid.footerText("k_kmdh"), QString("记录数：34922"));
+    for (const char *field : {"k_kmdh", "k_jf"})
+        QVERIFY2(!grid.footerElided(field), field);
+    for (int r : {17, 30})
+        QVERIFY2(fits(2, grid.displayText(r, "k_jf")), qPrintable(grid.displayText(r, "k_jf")));
+    QVERIFY(fits(2, grid.footerText("k_jf")));
+    // 摘要 takes what is left: the columns fill the view without a horizontal scroll.
+    const int used = h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2) + h->sectionSize(3);
+    QVERIFY2(qAbs(used - view->viewport()->width()) <= 2, qPrintable(QString("%1 / %2").arg(used).arg(view->viewport()->width())));
+    QVERIFY(h->sectionSize(1) > h->sectionSize(3));
+
+    // Narrow: 摘要 gives its width back first; amounts and footers stay whole.
+    const int amountWidth = h->sectionSize(2);
+    grid.resize(420, 400);
+    QApplication::processEvents();
+    QCOMPARE(h->sectionSize(2), amountWidth);
+    QVERIFY(h->sectionSize(1) < 200);
+    QVERIFY(!grid.footerElided("k_jf") && !grid.footerElided("k_kmdh"));
+
+    // A column made narrower by hand shows its sum shortened with "…" and says so.
+    h->resizeSection(2, 50);
+    QVERIFY(grid.footerElided("k_jf"));
+    QCOMPARE(grid.footerText("k_jf"), QString("54,517,418.39")); // 34,920 × 780.59 + 28,518,431.18 − 1,259,215.59
 }
 
 void TestGrid::exportReadsBack()
