@@ -24,6 +24,7 @@ mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 "$(dirname "$0")/package-deps.sh" check
 
 root=$(mktemp -d /var/tmp/quorvane-check.XXXXXX)
+chmod 755 "$root" # the root's own "/": every user of the system must reach it
 cleanup() {
     for m in "$root/dev/pts" "$root/dev" "$root/proc"; do
         if mountpoint -q "$m" 2>/dev/null; then umount -l "$m"; fi
