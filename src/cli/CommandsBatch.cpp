@@ -119,14 +119,19 @@ QString readScript(const QString &source)
             throw Refusal(QStringLiteral("批处理文件“%1”不是文本文件（含有二进制数据）。").arg(source));
         const qsizetype from = bytes.size();
         bytes += chunk;
+        const auto tooLong = [&] {
+            return Refusal(QStringLiteral("批处理文件“%1”第%2行超过%3个字节，不是批处理命令。")
+                               .arg(source).arg(lineNumber).arg(kLongestLine));
+        };
         for (qsizetype i = from; i < bytes.size(); ++i)
             if (bytes.at(i) == '\n') {
+                if (i - lineStart > kLongestLine)
+                    throw tooLong();
                 lineStart = i + 1;
                 ++lineNumber;
             }
         if (bytes.size() - lineStart > kLongestLine)
-            throw Refusal(QStringLiteral("批处理文件“%1”第%2行超过%3个字节，不是批处理命令。")
-                              .arg(source).arg(lineNumber).arg(kLongestLine));
+            throw tooLong();
     }
     if (file.error() != QFileDevice::NoError)
         throw Refusal(QStringLiteral("无法读取批处理文件“%1”：%2").arg(source, file.errorString()));

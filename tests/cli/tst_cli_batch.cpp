@@ -245,7 +245,7 @@ void TstCliBatch::messagesNameEachLineOnce_data()
     QTest::newRow("15-digit amount") << "401|会费|0|123456789012345"
                                      << "1: 第1行：金额“123456789012345”超出范围";
     QTest::newRow("three decimals") << "401|会费|0|1.005" << "1: 第1行：金额“1.005”不正确（最多两位小数）";
-    QTest::newRow("unknown account") << "999|会费|0|1" << "1: 第1行的科目“999”不存在";
+    QTest::newRow("unknown account") << "999|会费|0|1" << "1: 第1行：科目代号“999”不存在";
 }
 
 void TstCliBatch::messagesNameEachLineOnce()

@@ -105,11 +105,13 @@ int holdBooks(int argc, char *argv[])
     return 0;
 }
 
-// Names in the data folder other than the lock files the open books keep.
+// Names in the data folder other than the lock file and the log the open books keep.
 QStringList dataFiles(const QString &home)
 {
     QStringList names = QDir(datahome::dataDir(home)).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".lock")); });
+    names.removeIf([](const QString &n) {
+        return n.endsWith(QLatin1String(".lock")) || n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm"));
+    });
     return names;
 }
 

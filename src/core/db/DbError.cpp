@@ -38,7 +38,7 @@ QString DbError::fileFault(Kind kind, const QString &file, const QString &engine
             .arg(shown, engineText);
     case Kind::ReadWrite:
         return QStringLiteral("无法读写数据库文件 %1（%2）。\n"
-                              "请检查文件的权限和所在的磁盘，然后再试；这并不表示文件已损坏。")
+                              "请检查文件的权限和所在的磁盘，然后再试；文件本身未必有问题。")
             .arg(shown, engineText);
     case Kind::Busy:
         return QStringLiteral("数据库文件 %1 正在被其他程序使用（%2），请稍后再试。").arg(shown, engineText);

@@ -698,7 +698,7 @@ Outcome deleteKeptCopy(const QString &home, const QString &file)
     if (!info.exists())
         return Outcome::refuse(QStringLiteral("找不到文件 %1。").arg(QDir::toNativeSeparators(file)));
     removeDatabaseFile(info.absoluteFilePath());
-    if (info.exists())
+    if (QFileInfo::exists(info.absoluteFilePath()))
         return Outcome::refuse(QStringLiteral("无法删除文件 %1，请检查文件权限。").arg(QDir::toNativeSeparators(file)));
     return Outcome::success(QStringLiteral("已删除恢复前的帐套副本 %1。").arg(info.fileName()));
 }
