@@ -1,11 +1,13 @@
-# qv_add_test(NAME SOURCES src... LIBS lib...)
+# qv_add_test(NAME [SERVER] SOURCES src... LIBS lib...)
 # One QtTest executable registered with CTest. Every test gets its own data home
-# through tests/support, and runs on the offscreen platform.
+# through tests/support, and runs on the offscreen platform. With SERVER the same executable
+# runs a second time as NAME_server (label "server"), its books on the throw-away PostgreSQL
+# server that the fixture "pgserver" starts before and stops after.
 # Qt's test library defines the test's build folder for each target, so a precompiled
 # header can only be shared by the tests of one folder: the first test of a folder builds
 # it, the others reuse it.
 function(qv_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SERVER" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test qv_test_support ${ARG_LIBS})
     get_property(pch_owner GLOBAL PROPERTY "QV_PCH_OWNER_${CMAKE_CURRENT_BINARY_DIR}")
@@ -20,4 +22,30 @@ function(qv_add_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_TEST_FAST_HASH=1"
         TIMEOUT 300)
+    if(ARG_SERVER AND QV_SERVER_TESTS)
+        qv_add_server_fixture()
+        add_test(NAME ${name}_server COMMAND ${name})
+        set_tests_properties(${name}_server PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_TEST_FAST_HASH=1;QV_TEST_SERVER=${QV_TEST_SERVER_URL}"
+            FIXTURES_REQUIRED pgserver
+            LABELS server
+            TIMEOUT 600)
+    endif()
+endfunction()
+
+# The throw-away server of the tests: started once before the first test that needs it,
+# stopped after the last. It listens only on a Unix socket in the build folder.
+option(QV_SERVER_TESTS "Run the core's tests a second time on a throw-away PostgreSQL server" ON)
+set(QV_TEST_SERVER_DIR ${CMAKE_BINARY_DIR}/pgtest)
+set(QV_TEST_SERVER_URL "postgresql://postgres@/postgres?host=${QV_TEST_SERVER_DIR}&port=5432")
+function(qv_add_server_fixture)
+    get_property(done GLOBAL PROPERTY QV_SERVER_FIXTURE)
+    if(done)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY QV_SERVER_FIXTURE ON)
+    add_test(NAME pg_server_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/pg-test-server.sh start ${QV_TEST_SERVER_DIR})
+    add_test(NAME pg_server_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/pg-test-server.sh stop ${QV_TEST_SERVER_DIR})
+    set_tests_properties(pg_server_start PROPERTIES FIXTURES_SETUP pgserver LABELS server TIMEOUT 120)
+    set_tests_properties(pg_server_stop PROPERTIES FIXTURES_CLEANUP pgserver LABELS server TIMEOUT 120)
 endfunction()
