@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build ccache g++ make pkg-config
-qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6-dev libsqlite3-dev
+qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev libsqlite3-dev
 libfreexl-dev libzip-dev libxlsxwriter-dev libsodium-dev
 qt6-translations-l10n fonts-wqy-microhei xvfb xauth xdotool poppler-utils
 postgresql-15 libqt6sql6-psql libpq-dev"
