@@ -20,7 +20,7 @@ namespace {
 SqlConnection &books(CliContext &ctx)
 {
     const StatementDescription &d = statementDescription(StatementKind::Budget);
-    ctx.requireRight(QStringLiteral("u_tjbb"), d.rightPosition, d.rightFunction);
+    ctx.requireRight(d.right);
     return ctx.openBooks().account();
 }
 

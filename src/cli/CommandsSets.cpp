@@ -96,7 +96,7 @@ int runDelete(CliContext &ctx, QStringList args)
 
 int runKept(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::AccountSets);
     requireNoMoreArguments(args);
     ctx.setHeader({QStringLiteral("zt_dbname"), QStringLiteral("time"), QStringLiteral("size"), QStringLiteral("file")});
     for (const backup::KeptCopy &k : backup::keptCopies(ctx.dataModule().home()))
@@ -107,7 +107,7 @@ int runKept(CliContext &ctx, QStringList args)
 
 int runKeptDelete(CliContext &ctx, QStringList args)
 {
-    ctx.requireRight(kRightColumn, kRightPosition, kFunction);
+    ctx.requireRight(Function::AccountSets);
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli sets kept-delete 文件"));
     QString file = args.takeFirst();
