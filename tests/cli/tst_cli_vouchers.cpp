@@ -101,7 +101,7 @@ void TstCliVouchers::addListAndPrint()
     QVERIFY(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains("壹仟伍佰元伍角"), qPrintable(text));
-    QVERIFY(text.contains("应借科目：银行存款"));
+    QVERIFY2(text.contains("应借科目：102--银行存款"), qPrintable(text));
     QVERIFY(text.contains("上级补助收入-回拨补助"));
 
     const Run missing = cli(m_home, {"print", "voucher", "--date", kYear + "-03-05", "--serial", "9", "--pdf", pdf});

@@ -311,11 +311,12 @@ void TstVouchers::balanceTest_data()
     QTest::addColumn<QStringList>("debits");
     QTest::addColumn<QStringList>("credits");
     QTest::addColumn<bool>("balanced");
-    QTest::newRow("equal") << QStringList{"60", "40"} << QStringList{"100"} << true;
-    QTest::newRow("differs by a fen") << QStringList{"100"} << QStringList{"99.99"} << false;
-    QTest::newRow("credit exceeds debit") << QStringList{"60", "40"} << QStringList{"100.01"} << false;
-    QTest::newRow("fen add up exactly") << QStringList{"0.01", "0.01", "0.01"} << QStringList{"0.03"} << true;
-    QTest::newRow("negative lines") << QStringList{"-20", "50"} << QStringList{"30"} << true;
+    QTest::addColumn<QString>("difference"); // debit total minus credit total, when refused
+    QTest::newRow("equal") << QStringList{"60", "40"} << QStringList{"100"} << true << QString();
+    QTest::newRow("differs by a fen") << QStringList{"100"} << QStringList{"99.99"} << false << QString("0.01");
+    QTest::newRow("credit exceeds debit") << QStringList{"60", "40"} << QStringList{"100.01"} << false << QString("-0.01");
+    QTest::newRow("fen add up exactly") << QStringList{"0.01", "0.01", "0.01"} << QStringList{"0.03"} << true << QString();
+    QTest::newRow("negative lines") << QStringList{"-20", "50"} << QStringList{"30"} << true << QString();
 }
 
 void TstVouchers::balanceTest()
@@ -323,6 +324,7 @@ void TstVouchers::balanceTest()
     QFETCH(QStringList, debits);
     QFETCH(QStringList, credits);
     QFETCH(bool, balanced);
+    QFETCH(QString, difference);
     test::TestBooks books;
     makeChart(books);
     VoucherEntry entry(books.db(), books.session(), books.entrySession());
@@ -336,7 +338,7 @@ void TstVouchers::balanceTest()
     const SaveResult r = entry.saveZzpz(header("2014-03-15"));
     QCOMPARE(r.outcome.ok, balanced);
     if (!balanced) {
-        QCOMPARE(r.outcome.message, QStringLiteral("借贷不平，请重新输入！"));
+        QCOMPARE(r.outcome.message, QStringLiteral("借贷不平，请重新输入！（借贷差额：%1）").arg(difference));
         QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 0);
         // The two-sided line stays removed; the others stay for correction.
         QCOMPARE(entry.lines(VoucherKind::Transfer).size(), debits.size() + credits.size());

@@ -105,6 +105,7 @@ void TstVoucherPrint::printedFormHoldsCapitalsAndCounterAccount()
     const int serial = k == VoucherKind::Transfer
                            ? saveVoucher(books, k, {{"50101", "1200.5", "0"}, {"401", "0", "1200.5"}})
                            : saveVoucher(books, k, {{"50101", "1000", "0"}, {"401", "200.5", "0"}});
+    books.makeOperator(QStringLiteral("王五"), QString(), QStringLiteral("11111111")); // may review
     QVERIFY(voucherquery::setVoucherReview(books.db(), QStringLiteral("王五"), "2014-03-05", serial, true).ok);
 
     report::Report report;

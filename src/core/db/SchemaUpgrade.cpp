@@ -61,6 +61,9 @@ struct Repair {
 // side follows from the chart of the row's year; rows whose account has left the chart stay.
 void postingRowsTakeTheirAccountsSide(SqlConnection &db)
 {
+    // A file without them is refused by the layout check that follows the upgrade.
+    if (!db.tableExists(QStringLiteral("zw_mxz")) || !db.tableExists(QStringLiteral("zw_kmzh")))
+        return;
     const QString side = QStringLiteral(
         "(select CASE b.k_jdfx WHEN '1' THEN '借' WHEN '2' THEN '贷' ELSE b.k_jdfx END from zw_kmzh b "
         "where b.k_kmdh=zw_mxz.k_kmdh and b.k_nian=substr(zw_mxz.k_rq,1,4) limit 1)");
@@ -86,6 +89,9 @@ void runRepairs(SqlConnection &db)
             continue;
         Transaction tx(db, Transaction::Immediate);
         db.execSql(QStringLiteral("create table if not exists zw_xfjl (xf_mc text primary key, xf_sj text not null)"));
+        // Another program opening the same books may have run it since the list was read.
+        if (db.lookupVariant(QStringLiteral("select xf_mc from zw_xfjl where xf_mc=?"), {name}).isValid())
+            continue;
         r.run(db);
         db.execSql(QStringLiteral("insert into zw_xfjl (xf_mc,xf_sj) values (?,?)"),
                    {name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});

@@ -4,11 +4,13 @@
 #include "db/RowReader.h"
 #include "db/WalCheckpointer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -27,6 +29,20 @@ namespace {
 [[noreturn]] void throwEngineError(sqlite3 *handle, const QString &sql)
 {
     throw DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(handle)), sql, sqlite3_extended_errcode(handle));
+}
+
+// Reads the schema. Another program opening the same file at this moment (recovering its log)
+// makes the engine answer "busy" at once, without its busy wait: wait here as a writer would.
+int probeSchema(sqlite3 *handle)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_BUSY || waited.elapsed() > 5000)
+            return rc;
+        QThread::msleep(20);
+    }
 }
 
 // The engine's handle behind the Qt connection.
@@ -100,7 +116,7 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     // Touch the file's schema: this is where a file that is not a database shows itself, and
     // where a disk that cannot be read (or is full while the log is recovered) shows itself too.
     sqlite3 *handle = driverHandle(db);
-    if (sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (probeSchema(handle) != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(handle);
         const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
         db.close();
@@ -113,7 +129,18 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     // committed voucher survive a power cut. With the log the books are no longer a single
     // file while open: copies go through copyDatabase, never a file copy.
     try {
-        execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            try {
+                execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
+                break;
+            } catch (const DbError &e) {
+                if (e.kind() != DbError::Kind::Busy || waited.elapsed() > 5000)
+                    throw;
+                QThread::msleep(20);
+            }
+        }
         execSql(QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (const DbError &e) {
         const int code = sqlite3_extended_errcode(handle);

@@ -147,11 +147,12 @@ bool TF_Yjsb_Ys::btnSaveClick()
         Budget b;
         b.account = m_grid->item(r, Code)->text();
         for (int c : {Approved, Planned}) {
-            const QString text = m_grid->item(r, c) ? m_grid->item(r, c)->text().remove(QLatin1Char(',')).trimmed() : QString();
+            const QString typed = m_grid->item(r, c) ? m_grid->item(r, c)->text().trimmed() : QString();
+            const QString text = QString(typed).remove(QLatin1Char(','));
             const std::optional<Money> m = text.isEmpty() ? Money() : Money::parse(text, 2);
             if (!m) {
                 messages::info(this, QStringLiteral("科目%1的%2“%3”不正确！")
-                                         .arg(b.account, m_grid->horizontalHeaderItem(c)->text(), text));
+                                         .arg(b.account, m_grid->horizontalHeaderItem(c)->text(), typed));
                 m_grid->setCurrentCell(r, c);
                 return false;
             }

@@ -159,7 +159,7 @@ private Q_SLOTS:
             const char *number;
             const char *amount;
             bool settled;
-        } cheques[] = {{"A-1", "100", false}, {"A-2", "50.5", true}, {"A-3", "1200", false}};
+        } cheques[] = {{"A01", "100", false}, {"A02", "50.5", true}, {"A03", "1200", false}};
         for (const auto &c : cheques) {
             form.startNew();
             QVERIFY(form.findChild<QCheckBox *>("chkWbx")->isChecked());
@@ -172,7 +172,7 @@ private Q_SLOTS:
             QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('\n')));
         }
         QCOMPARE(books.db().lookupValue("select count(*) from zw_zpdj where coalesce(k_bxrq,'')=''"), QString("2"));
-        QCOMPARE(books.db().lookupValue("select k_bxrq from zw_zpdj where k_zph='A-2'"), dates::toText(today));
+        QCOMPARE(books.db().lookupValue("select k_bxrq from zw_zpdj where k_zph='A02'"), dates::toText(today));
 
         form.startNew();
         form.show();

@@ -110,7 +110,9 @@ private Q_SLOTS:
         static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
         for (const QString &cell : cells)
             if (!cell.endsWith(QStringLiteral(".xlsx")) && cell != QStringLiteral("sub"))
-                QVERIFY2(!latinWord.match(cell).hasMatch(), qPrintable(cell));
+                // The type column names the file's type from the system's description ("Excel 2007
+                // 电子表格"): a product name, not an untranslated word.
+                QVERIFY2(!latinWord.match(QString(cell).remove(QStringLiteral("Excel"))).hasMatch(), qPrintable(cell));
     }
 
     void textBoxMenuAndCalendar()
