@@ -70,7 +70,8 @@ class TstLargeBooksLayout : public QObject {
     static void check(QDialog &w, DataGrid *grid, int leastRows)
     {
         QApplication::processEvents();
-        QVERIFY2(grid->rowCount() >= leastRows, qPrintable(QString::number(grid->rowCount())));
+        QVERIFY2(grid->rowCount() >= leastRows,
+                 qPrintable(QString::number(grid->rowCount()) + QLatin1Char(' ') + (grid->rowCount() ? grid->displayText(0, QStringLiteral("k_zy")) + grid->displayText(0, QStringLiteral("k_kmdh")) : QString())));
         const QStringList cut = cutTexts(grid);
         QVERIFY2(cut.isEmpty(), qPrintable(w.objectName() + ": " + cut.join("; ")));
     }
@@ -104,15 +105,18 @@ private Q_SLOTS:
     {
         TF_Rjzcx journal(ctx());
         journal.show();
-        journal.accountBox()->setCurrentIndex(journal.accountBox()->findData(QStringLiteral("102")));
+        QApplication::processEvents(); // the first showing runs its own query of the year
+        journal.accountBox()->setCurrentIndex(journal.accountBox()->findText(QStringLiteral("102-"), Qt::MatchStartsWith));
         journal.setMonth(0);
         journal.runQuery();
         check(journal, journal.grid(), 10000);
 
         TF_Mxzcx detail(ctx());
         detail.show();
+        QApplication::processEvents();
         detail.setMonth(0);
-        detail.accountBox()->setCurrentIndex(detail.accountBox()->findData(QStringLiteral("401")));
+        detail.runQuery(); // fills the account list of the year
+        detail.accountBox()->setCurrentIndex(detail.accountBox()->findText(QStringLiteral("401-"), Qt::MatchStartsWith));
         detail.runQuery();
         check(detail, detail.grid(), 1000);
 
