@@ -822,6 +822,25 @@ void TstBooks::transferThenNewYear()
     for (const char *code : {"401", "501"})
         QCOMPARE(count(db, "select k_ye from zw_zz where k_flag='4' and k_kmdh=? and k_rq='2014-12-31'", {code}), 0);
 
+    // December's income statement still shows the year's income and expenditure as they stood
+    // before the transfer: 401 = 100 + 500 + 10, 501 = 30 + 20 + 40 (40 of them in December).
+    StatementEngine engine(db);
+    if (engine.templateRows(StatementKind::Income).isEmpty())
+        engine.loadStandardTemplates();
+    const Outcome generated =
+        engine.generate(StatementKind::Income, StatementPeriod{"2014", "12", december.levels, {}});
+    QVERIFY2(generated.ok, qPrintable(generated.message));
+    QMap<QString, QString> shown; // code or item → "month/year to date"
+    for (const StatementRow &row : engine.monthRows(StatementKind::Income, "2014-12")) {
+        const IncomeRow r = toIncomeRow(row);
+        shown[r.code.isEmpty() ? r.item : r.code] = r.month.toFixed2() + "/" + r.yearToDate.toFixed2();
+    }
+    QCOMPARE(shown.value("401"), QStringLiteral("0.00/610.00"));
+    QCOMPARE(shown.value("501"), QStringLiteral("40.00/90.00"));
+    QCOMPARE(shown.value("收入合计"), QStringLiteral("0.00/610.00"));
+    QCOMPARE(shown.value("支出合计"), QStringLiteral("40.00/90.00"));
+    QCOMPARE(shown.value("三、本年收支结余"), QStringLiteral("-40.00/520.00"));
+
     // A closed December is taken back only when asked.
     QCOMPARE(yearend::makeTransferVoucher(db, december, request).outcome.message,
              QStringLiteral("2014-12 已经结帐，请先反结帐 2014-12，再结转本年收支！"));

@@ -371,7 +371,20 @@ private Q_SLOTS:
         QVERIFY2(refused.message.contains(QStringLiteral("\n401 会费收入 ")), qPrintable(refused.message));
 
         StatementEngine engine(db());
-        QVERIFY(engine.generate(StatementKind::Income, StatementPeriod{kYear, QStringLiteral("12"), levels, {}}).ok);
+        auto decemberIncome = [&] {
+            QStringList rows;
+            const Outcome generated =
+                engine.generate(StatementKind::Income, StatementPeriod{kYear, QStringLiteral("12"), levels, {}});
+            if (!generated.ok)
+                qWarning("%s", qPrintable(generated.message));
+            for (const StatementRow &r : engine.monthRows(StatementKind::Income, kYear + QStringLiteral("-12"))) {
+                const IncomeRow row = toIncomeRow(r);
+                rows << row.code + QLatin1Char(' ') + row.item + QLatin1Char(' ') + row.month.toFixed2() +
+                            QLatin1Char(' ') + row.yearToDate.toFixed2();
+            }
+            return rows;
+        };
+        const QStringList incomeBeforeTransfer = decemberIncome();
         std::optional<Money> surplus;
         for (const StatementRow &r : engine.monthRows(StatementKind::Income, kYear + QStringLiteral("-12")))
             if (toIncomeRow(r).item.contains(QStringLiteral("本年收支结余")))
@@ -389,6 +402,8 @@ private Q_SLOTS:
         QCOMPARE(made.surplus, *surplus);
         db().execSql(QStringLiteral("update zw_pz set k_fhf='1' where k_fhf='2'"));
         QVERIFY(closing::closeMonth(db(), december).ok);
+        // Closed with the transfer, December's income statement reads as it did before it.
+        QCOMPARE(decemberIncome(), incomeBeforeTransfer);
         const Outcome newYear = closing::generateNewYear(db(), december);
         QVERIFY2(newYear.ok, qPrintable(newYear.message));
 

@@ -12,7 +12,7 @@ namespace qv::yearend {
 
 namespace {
 
-const QString kSummary = QStringLiteral("结转本年收支");
+const QString &kSummary = kTransferSummary;
 
 QString decemberOf(const BooksPeriod &period) { return period.year + QStringLiteral("-12"); }
 QString lastDayOf(const BooksPeriod &period) { return period.year + QStringLiteral("-12-31"); }

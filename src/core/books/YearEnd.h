@@ -21,6 +21,12 @@ namespace yearend {
 // The surplus account of the union chart, chosen unless another equity account is asked for.
 inline const QString kSurplusAccount = QStringLiteral("331");
 
+// The summary every line of the transfer voucher carries. A transfer voucher of 31 December
+// whose lines carry it, keyed by hand or made here, is the year-end transfer: the income
+// statement and the final accounts show the year's income and expenditure as they stood
+// before it.
+inline const QString kTransferSummary = QStringLiteral("结转本年收支");
+
 // One income or expenditure account (class 5, without sub-accounts) and its balance in its own
 // direction: its opening balance and every voucher line of the year, closed or not.
 struct IncomeBalance {

@@ -1,6 +1,9 @@
 #include "statements/LedgerAmounts.h"
 
+#include "books/YearEnd.h"
 #include "db/SqlConnection.h"
+
+#include <QSqlQuery>
 
 namespace qv {
 
@@ -32,6 +35,38 @@ Money LedgerAmounts::balanceUpTo(const QString &code, bool generalLedger)
         m_db.lookupVariant(generalLedger ? zz : mxz, {code, m_year, m_yearMonth + QLatin1Char('~'), m_year}));
 }
 
+Money LedgerAmounts::yearAmount(const QString &code)
+{
+    return balanceUpTo(code, isLevel1(code)) + transferTakenBack(code);
+}
+
+Money LedgerAmounts::transferTakenBack(const QString &code)
+{
+    if (m_transfer == YearEndTransfer::Counts || m_yearMonth != m_year + QStringLiteral("-12"))
+        return Money();
+    if (!m_transferLines) {
+        m_transferLines.emplace();
+        QSqlQuery q = m_db.openSelect(
+            QStringLiteral("select k_kmdh,k_jf,k_df from zw_pz where k_rq=? and k_pzzl='3' and k_zy=? and k_gzfh='1'"),
+            {m_year + QStringLiteral("-12-31"), yearend::kTransferSummary});
+        while (q.next())
+            (*m_transferLines)[q.value(0).toString()] += amountOf(q.value(1)) - amountOf(q.value(2));
+    }
+    if (m_transferLines->isEmpty())
+        return Money();
+    Money debitMinusCredit;
+    for (auto it = m_transferLines->cbegin(); it != m_transferLines->cend(); ++it)
+        if (it.key().startsWith(code))
+            debitMinusCredit += it.value();
+    if (debitMinusCredit.isZero())
+        return Money();
+    const bool debitSide =
+        m_db.lookupValue(QStringLiteral("select k_jdfx from zw_kmzh where k_kmdh=? and k_nian=? order by k_id limit 1"),
+                         {code, m_year}) == QLatin1String("1");
+    // The transfer moved a debit-side balance by debit minus credit; taking it back reverses that.
+    return debitSide ? -debitMinusCredit : debitMinusCredit;
+}
+
 Money LedgerAmounts::monthAmount(const QString &code)
 {
     static const QString zz =
@@ -40,8 +75,9 @@ Money LedgerAmounts::monthAmount(const QString &code)
     static const QString mxz =
         QStringLiteral("select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
                        "order by k_rq desc, id desc limit 1");
-    return amountOf(
-        m_db.lookupVariant(isLevel1(code) ? zz : mxz, {code, m_yearMonth, m_yearMonth + QLatin1Char('~'), m_year}));
+    return amountOf(m_db.lookupVariant(isLevel1(code) ? zz : mxz,
+                                       {code, m_yearMonth, m_yearMonth + QLatin1Char('~'), m_year})) +
+           transferTakenBack(code);
 }
 
 } // namespace qv

@@ -636,7 +636,12 @@ Outcome StatementEngine::generate(StatementKind kind, const StatementPeriod &per
 
     for (StatementRow &row : rows)
         prepareCopy(d, row, period);
-    LedgerAmounts ledger(m_db, period.year, yearMonth, period.levels);
+    // The income statement and the final accounts show the year's income and expenditure as
+    // they stood before the year-end transfer brought them to zero.
+    const bool beforeTransfer = kind == StatementKind::Income || kind == StatementKind::Budget;
+    LedgerAmounts ledger(m_db, period.year, yearMonth, period.levels,
+                         beforeTransfer ? LedgerAmounts::YearEndTransfer::Excluded
+                                        : LedgerAmounts::YearEndTransfer::Counts);
     Walk walk(d, rows);
     switch (kind) {
     case StatementKind::Balance:
