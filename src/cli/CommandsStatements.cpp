@@ -3,7 +3,9 @@
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "db/DataModule.h"
+#include "sets/AccountSets.h"
 #include "session/SessionState.h"
+#include "statements/Consolidation.h"
 #include "statements/StatementEngine.h"
 
 #ifdef HAVE_QV_SHEET
@@ -37,13 +39,12 @@ SqlConnection &books(CliContext &ctx, const StatementDescription &d)
     return ctx.openBooks().account();
 }
 
-// --year and --month, the working date's by default.
-StatementPeriod periodOption(CliContext &ctx, QStringList &args)
+// --year and --month of the given working date.
+StatementPeriod periodOption(QStringList &args, const QString &workDate)
 {
-    const SessionState &s = ctx.session();
     StatementPeriod p;
-    p.year = takeOption(args, QStringLiteral("--year"), s.workYear);
-    QString month = takeOption(args, QStringLiteral("--month"), s.workDate.mid(5, 2));
+    p.year = takeOption(args, QStringLiteral("--year"), workDate.left(4));
+    QString month = takeOption(args, QStringLiteral("--month"), workDate.mid(5, 2));
     bool ok = false;
     if (p.year.size() != 4 || (p.year.toInt(&ok), !ok))
         throw UsageError(QStringLiteral("年度“%1”无效，应为四位数字。").arg(p.year));
@@ -51,6 +52,14 @@ StatementPeriod periodOption(CliContext &ctx, QStringList &args)
     if (!ok || m < 1 || m > 12 || month.size() > 2)
         throw UsageError(QStringLiteral("月份“%1”无效，应为 01 到 12。").arg(month));
     p.month = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    return p;
+}
+
+// --year and --month, the working date's by default, with the set's values the walk needs.
+StatementPeriod periodOption(CliContext &ctx, QStringList &args)
+{
+    const SessionState &s = ctx.session();
+    StatementPeriod p = periodOption(args, s.workDate);
     p.levels = s.codeLevels();
     p.unitShortName = s.unitShortName;
     return p;
@@ -93,6 +102,46 @@ int runGenerate(CliContext &ctx, QStringList args)
     return 0;
 }
 
+#ifdef HAVE_QV_SHEET
+// The rows as the window exports them: the grid's captions and columns, amounts as numbers
+// (blank for 0, as the grid shows them).
+Outcome writeStatementXlsx(const QString &out, const StatementDescription &d, const QList<StatementRow> &rows)
+{
+    sheet::WriteTable table;
+    table.sheetName = d.title;
+    for (const StatementDescription::GridColumn &g : d.grid)
+        table.columns << sheet::WriteColumn{
+            g.caption, d.isMoney(g.column) ? sheet::ColumnFormat::Money : sheet::ColumnFormat::Text,
+            d.isMoney(g.column) ? 14 : 24};
+    for (const StatementRow &row : rows) {
+        QVariantList cells;
+        for (const StatementDescription::GridColumn &g : d.grid) {
+            const int i = d.columnIndex(g.column);
+            if (!d.columns.at(i).money)
+                cells << row.text.at(i);
+            else
+                cells << (row.amount.at(i).isZero() ? QVariant() : QVariant::fromValue(row.amount.at(i)));
+        }
+        table.rows << cells;
+    }
+    return sheet::writeXlsx(out, table);
+}
+#endif
+
+void showRows(CliContext &ctx, const StatementDescription &d, const QList<StatementRow> &rows)
+{
+    QStringList header;
+    for (const StatementDescription::GridColumn &g : d.grid)
+        header << g.column;
+    ctx.setHeader(header);
+    for (const StatementRow &row : rows) {
+        QStringList fields;
+        for (const StatementDescription::GridColumn &g : d.grid)
+            fields << statementCellText(d, row, g.column);
+        ctx.row(fields);
+    }
+}
+
 int runShow(CliContext &ctx, QStringList args)
 {
     const StatementDescription &d = kindArgument(
@@ -100,16 +149,7 @@ int runShow(CliContext &ctx, QStringList args)
     SqlConnection &db = books(ctx, d);
     const StatementPeriod p = periodOption(ctx, args);
     requireNoMoreArguments(args);
-    QStringList header;
-    for (const StatementDescription::GridColumn &g : d.grid)
-        header << g.column;
-    ctx.setHeader(header);
-    for (const StatementRow &row : StatementEngine(db).monthRows(d.kind, p.yearMonth())) {
-        QStringList fields;
-        for (const StatementDescription::GridColumn &g : d.grid)
-            fields << statementCellText(d, row, g.column);
-        ctx.row(fields);
-    }
+    showRows(ctx, d, StatementEngine(db).monthRows(d.kind, p.yearMonth()));
     return 0;
 }
 
@@ -126,25 +166,8 @@ int runExport(CliContext &ctx, QStringList args)
     if (out.isEmpty())
         throw UsageError(usage);
 #ifdef HAVE_QV_SHEET
-    sheet::WriteTable table;
-    table.sheetName = d.title;
-    for (const StatementDescription::GridColumn &g : d.grid)
-        table.columns << sheet::WriteColumn{
-            g.caption, d.isMoney(g.column) ? sheet::ColumnFormat::Money : sheet::ColumnFormat::Text,
-            d.isMoney(g.column) ? 14 : 24};
     const QList<StatementRow> rows = monthRowsOrRefuse(db, d, p);
-    for (const StatementRow &row : rows) {
-        QVariantList cells;
-        for (const StatementDescription::GridColumn &g : d.grid) {
-            const int i = d.columnIndex(g.column);
-            if (!d.columns.at(i).money)
-                cells << row.text.at(i);
-            else // blank for 0, as the grid shows it
-                cells << (row.amount.at(i).isZero() ? QVariant() : QVariant::fromValue(row.amount.at(i)));
-        }
-        table.rows << cells;
-    }
-    ctx.check(sheet::writeXlsx(out, table));
+    ctx.check(writeStatementXlsx(out, d, rows));
     ctx.setHeader({"xlsx", "rows"});
     ctx.row({out, QString::number(rows.size())});
     return 0;
@@ -180,6 +203,78 @@ int runPrint(CliContext &ctx, QStringList args)
 #endif
 }
 
+// The sets of the catalog named by --sets, by file name or number, in the order given.
+QList<consolidation::Source> namedSets(CliContext &ctx, const QString &names)
+{
+    DataModule &dm = ctx.dataModule();
+    QList<accountsets::AccountSet> catalog;
+    {
+        CatalogScope scope(dm);
+        catalog = accountsets::list(dm);
+    }
+    QList<consolidation::Source> out;
+    for (const QString &raw : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = raw.trimmed();
+        bool found = false;
+        for (const accountsets::AccountSet &s : catalog) {
+            if (s.dbName == name || s.sn == name) {
+                out << consolidation::Source{s.dbName, s.names.setName, s.currency};
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            throw Refusal(QStringLiteral("帐套“%1”不存在，请用 quorvane-cli sets 查看帐套列表。").arg(name));
+    }
+    return out;
+}
+
+int runConsolidate(CliContext &ctx, QStringList args)
+{
+    const QString usage = QStringLiteral("用法：quorvane-cli statement consolidate %1 [--year 年度] [--month 月] "
+                                         "--sets 帐套1,帐套2,… [--xlsx 输出文件.xlsx] [--pdf 输出文件.pdf] "
+                                         "[--title 汇总单位名称]")
+                              .arg(kKinds);
+    const StatementDescription &d = kindArgument(args, usage);
+    const QString names = takeOption(args, QStringLiteral("--sets"));
+    const QString xlsx = takeOption(args, QStringLiteral("--xlsx"));
+    const QString pdf = takeOption(args, QStringLiteral("--pdf"));
+    const QString title = takeOption(args, QStringLiteral("--title"), QStringLiteral("汇总"));
+    StatementPeriod p = periodOption(args, ctx.workDate());
+    requireNoMoreArguments(args);
+    if (names.trimmed().isEmpty())
+        throw UsageError(usage);
+    const QList<consolidation::Source> sources = namedSets(ctx, names);
+    const consolidation::Result result =
+        consolidation::consolidate(ctx.home(), sources, d.kind, p.yearMonth(), ctx.user(),
+                                   qEnvironmentVariable("QUORVANE_PASSWORD"));
+    if (!result.outcome.ok)
+        throw Refusal(result.outcome.message);
+    if (!xlsx.isEmpty()) {
+#ifdef HAVE_QV_SHEET
+        ctx.check(writeStatementXlsx(xlsx, d, result.rows));
+#else
+        throw Refusal(QStringLiteral("本程序未带电子表格支持。"));
+#endif
+    }
+    if (!pdf.isEmpty()) {
+#ifdef HAVE_QV_REPORT
+        SessionState printed;
+        printed.unitName = title;
+        printed.unitShortName = title;
+        printed.workDate = ctx.workDate();
+        printed.operatorName = ctx.user();
+        report::Report report;
+        ctx.check(report::prepareStatementPrint(report, d, result.rows, p, printed));
+        ctx.check(report.savePdf(pdf));
+#else
+        throw Refusal(QStringLiteral("本程序未带报表支持。"));
+#endif
+    }
+    showRows(ctx, d, result.rows);
+    return 0;
+}
+
 const CliRegistration kImport({QStringLiteral("statement import"), kKinds + QStringLiteral(" 文件"),
                                QStringLiteral("从 .xls/.xlsx 导入报表模板（替换原有模板）"), runImport});
 const CliRegistration kGenerate({QStringLiteral("statement generate"),
@@ -193,6 +288,10 @@ const CliRegistration kExport({QStringLiteral("statement export"),
 const CliRegistration kPrint({QStringLiteral("print statement"),
                               kKinds + QStringLiteral(" [--year 年度] [--month 月] --pdf 输出文件"),
                               QStringLiteral("打印该月的报表到 PDF"), runPrint});
+const CliRegistration kConsolidate({QStringLiteral("statement consolidate"),
+                                    kKinds + QStringLiteral(" [--year 年度] [--month 月] --sets 帐套1,帐套2,… "
+                                                            "[--xlsx 输出文件] [--pdf 输出文件] [--title 名称]"),
+                                    QStringLiteral("汇总几个帐套该月已生成的报表（汇总报表）"), runConsolidate});
 
 } // namespace
 } // namespace qv

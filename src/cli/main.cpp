@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     // Printing lays out text with real fonts, which needs the GUI application (offscreen).
     bool printing = false;
     for (int i = 1; i < argc; ++i)
-        printing = printing || qstrcmp(argv[i], "print") == 0;
+        printing = printing || qstrcmp(argv[i], "print") == 0 || qstrcmp(argv[i], "--pdf") == 0;
     std::unique_ptr<QCoreApplication> application;
 #ifdef HAVE_QV_REPORT
     if (printing) {

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void badTemplatesKeepTheOldOne();
     void refusals_data();
     void refusals();
+    void consolidateThreeSets();
 
 private:
     void sql(const QString &statement, const QVariantList &values = {});
@@ -211,6 +212,86 @@ void TstCliStatements::refusals()
     const Run r = cli(m_home, args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+// Three committees key, review and close their March; the centre sums their statements. The
+// figures are the committees' own vouchers added by hand.
+void TstCliStatements::consolidateThreeSets()
+{
+    const QString home = m_dir.path() + "/centre";
+    const QString date = "2014-03-15";
+    auto run = [&](const QStringList &args) { return qv::test::runCli(home, date, args); };
+    QCOMPARE(run({"init"}).code, 0);
+    const QStringList names{"甲工会", "乙工会", "丙工会"};
+    for (const QString &name : names)
+        QCOMPARE(run({"sets", "add", name, "--unit", name, "--short", name, "--manager", "张", "--start", "2014-01-01"})
+                     .code,
+                 0);
+    // 甲: dues 600 to the bank, 150 spent; 乙: dues 1,000, 250.50 spent; 丙: dues 100.25.
+    const QList<QStringList> vouchers{
+        {"cwgl_100001.mdb", "1", "401|会费||600"},   {"cwgl_100001.mdb", "2", "501|活动|150|"},
+        {"cwgl_100002.mdb", "1", "401|会费||1000"},  {"cwgl_100002.mdb", "2", "501|活动|250.50|"},
+        {"cwgl_100003.mdb", "1", "401|会费||100.25"}};
+    for (const QStringList &v : vouchers) {
+        const Run added = run({"--set", v[0], "voucher", "add", "--kind", v[1], "--date", "2014-03-05", "--line", v[2]});
+        QVERIFY2(added.code == 0, qPrintable(added.err));
+    }
+    for (const char *set : {"cwgl_100001.mdb", "cwgl_100002.mdb", "cwgl_100003.mdb"}) {
+        QCOMPARE(run({"--set", set, "vouchers", "review"}).code, 0);
+        QCOMPARE(run({"--set", set, "close"}).code, 0);
+        if (QByteArray(set) != "cwgl_100003.mdb") // 丙 has not generated its statements yet
+            for (const char *kind : {"balance", "income"})
+                QCOMPARE(run({"--set", set, "statement", "generate", kind}).code, 0);
+    }
+
+    const QStringList consolidate{"statement", "consolidate", "income", "--sets", "100001,100002,cwgl_100003.mdb"};
+    Run r = run(consolidate);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("帐套 丙工会 2014年03月的收入支出表尚未生成"), qPrintable(r.err));
+    QCOMPARE(run({"--set", "cwgl_100003.mdb", "statement", "generate", "income"}).code, 0);
+    QCOMPARE(run({"--set", "cwgl_100003.mdb", "statement", "generate", "balance"}).code, 0);
+
+    r = run(consolidate);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(lineWith(r.out, "401").mid(2), QStringList({"1700.25", "1700.25"})); // 600 + 1,000 + 100.25
+    QCOMPARE(lineWith(r.out, "501").mid(2), QStringList({"400.50", "400.50"}));   // 150 + 250.50
+    QCOMPARE(lineWith(r.out, "三、本年收支结余").mid(2), QStringList({"1299.75", "1299.75"}));
+    // The banks hold 450 + 749.50 + 100.25; assets and claims agree.
+    r = run({"statement", "consolidate", "balance", "--sets", "100001,100002,100003"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(lineWith(r.out, "102").value(3), QStringLiteral("1299.75"));
+    QCOMPARE(lineWith(r.out, "资产总计").value(3), QStringLiteral("1299.75"));
+    QCOMPARE(lineWith(r.out, "资产总计").value(7), QStringLiteral("1299.75"));
+
+    // A committee that renamed a line of its template is refused, naming the row.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "renamed");
+        db.setDatabaseName(home + "/data/cwgl_100002.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("update zw_srzcbdata set zc_xm='会费' where zc_bh='401'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("renamed");
+    r = run(consolidate);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("各帐套的收入支出表模板不一致，不能汇总") && r.err.contains("乙工会“401 会费”"),
+             qPrintable(r.err));
+
+    const Run wrongPassword = [&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcess p;
+        env.insert("QUORVANE_PASSWORD", "nicht");
+        env.insert("QV_TEST_FAST_HASH", "1");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/quorvane-cli",
+                QStringList{"--home", home, "--date", date} + consolidate);
+        p.waitForFinished(60000);
+        return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
+    }();
+    QCOMPARE(wrongPassword.code, 1);
+    QVERIFY2(wrongPassword.err.contains("帐套 甲工会：操作员“admin”不存在或密码不正确"), qPrintable(wrongPassword.err));
 }
 
 QTEST_GUILESS_MAIN(TstCliStatements)

@@ -4,6 +4,7 @@
 #include "TestBooks.h"
 #include "db/DbError.h"
 #include "statements/Budgets.h"
+#include "statements/Consolidation.h"
 #include "statements/StandardTemplates.h"
 #include "statements/StatementEngine.h"
 
@@ -13,6 +14,7 @@ using namespace qv;
 using qv::test::money;
 
 Q_DECLARE_METATYPE(qv::ImportTable)
+Q_DECLARE_METATYPE(QList<qv::consolidation::Member>)
 
 namespace {
 
@@ -117,6 +119,9 @@ private Q_SLOTS:
     void badTemplateKeepsTheOldOne();
     void storedTemplateNamingAnAccountTwiceCountsItOnce();
     void generationReplacesOnlyItsMonthAndRefusesWithoutTemplateOrChart();
+    void consolidationAddsCellByCell();
+    void consolidationRefusals_data();
+    void consolidationRefusals();
     void totalsBeyondTheRangeAreRefused_data();
     void totalsBeyondTheRangeAreRefused();
     void anEngineErrorLeavesMonthAndTemplateAsTheyWere();
@@ -809,6 +814,108 @@ void TstStatements::shippedStatementsBalanceOnASmallBook()
     const QList<FundsRow> funds = typed<FundsRow>(engine.monthRows(StatementKind::Funds, "2014-03"), toFundsRow);
     QCOMPARE(funds.size(), 1);
     QCOMPARE(funds[0].unit, QStringLiteral("工会"));
+}
+
+namespace {
+
+// A stored row of the statement: text cells by column name, amounts by column name.
+StatementRow statementRow(StatementKind kind, const QMap<QString, QString> &texts, const QMap<QString, const char *> &amounts)
+{
+    const StatementDescription &d = statementDescription(kind);
+    StatementRow row;
+    for (const StatementDescription::Column &c : d.columns) {
+        row.text << (c.money ? QString() : texts.value(c.name));
+        row.amount << (c.money && amounts.contains(c.name) ? money(amounts.value(c.name)) : Money());
+    }
+    return row;
+}
+
+consolidation::Member member(const QString &title, const QList<StatementRow> &rows, const QString &currency = "RMB")
+{
+    return consolidation::Member{title, currency, rows};
+}
+
+} // namespace
+
+void TstStatements::consolidationAddsCellByCell()
+{
+    // Budget: amounts add; the completion is the summed final over the summed approved budget
+    // (80 / 400 = 20 %), never the sum of the sets' percentages (50 % + 10 %); a remark stays
+    // only where every set gives it.
+    const StatementDescription &budget = statementDescription(StatementKind::Budget);
+    auto budgetRow = [](const char *remark, const char *approved, const char *final, const char *percent) {
+        return statementRow(StatementKind::Budget, {{"zc_bh", "401"}, {"zc_xm", "会费收入"}, {"zc_sm", remark}},
+                            {{"zc_hdys", approved}, {"zc_jss", final}, {"zc_wcys", percent}, {"zc_yss", approved}});
+    };
+    auto total = [](const char *remark) {
+        return statementRow(StatementKind::Budget, {{"zc_xm", "收入合计"}, {"zc_sm", remark}}, {{"zc_jss", "0.01"}});
+    };
+    consolidation::Result r = consolidation::combine(
+        budget, {member("甲", {budgetRow("按时", "100", "50", "50"), total("同")}),
+                 member("乙", {budgetRow("", "300", "30", "10"), total("同")})});
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.members, QStringList({"甲", "乙"}));
+    const BudgetRow first = toBudgetRow(r.rows.at(0));
+    QCOMPARE(first.approved, money("400"));
+    QCOMPARE(first.final, money("80"));
+    QCOMPARE(first.completion, money("20"));
+    QCOMPARE(first.budget, money("400"));
+    QCOMPARE(first.remark, QString());
+    QCOMPARE(toBudgetRow(r.rows.at(1)).remark, QStringLiteral("同"));
+    QCOMPARE(toBudgetRow(r.rows.at(1)).final, money("0.02"));
+
+    // Funds collection: one row per unit, under each other, and their 合计.
+    const StatementDescription &funds = statementDescription(StatementKind::Funds);
+    auto unit = [](const char *name, const char *first, const char *last) {
+        return statementRow(StatementKind::Funds, {{"zc_dw", name}, {"zc_bh01", "K113"}},
+                            {{"zc_bl01", "40"}, {"zc_je01", first}, {"zc_je07", last}});
+    };
+    r = consolidation::combine(funds, {member("甲", {unit("甲", "10.10", "1")}), member("乙", {unit("乙", "0.90", "2")})});
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.rows.size(), 3);
+    const int dw = funds.columnIndex("zc_dw");
+    QCOMPARE(r.rows.at(0).text.at(dw) + r.rows.at(1).text.at(dw) + r.rows.at(2).text.at(dw),
+             QStringLiteral("甲乙合计"));
+    QCOMPARE(r.rows.at(2).amount.at(funds.columnIndex("zc_je01")), money("11"));
+    QCOMPARE(r.rows.at(2).amount.at(funds.columnIndex("zc_je07")), money("3"));
+    QCOMPARE(r.rows.at(2).amount.at(funds.columnIndex("zc_bl01")), Money()); // a ratio does not add
+}
+
+void TstStatements::consolidationRefusals_data()
+{
+    QTest::addColumn<QList<consolidation::Member>>("members");
+    QTest::addColumn<QString>("message");
+    auto income = [](const char *code, const char *item, const char *amount = "1") {
+        return statementRow(StatementKind::Income, {{"zc_bh", code}, {"zc_xm", item}},
+                            {{"zc_bys", amount}, {"zc_bnlj", amount}});
+    };
+    const QList<StatementRow> standard{income("401", "会费收入"), income("", "收入合计")};
+    QTest::newRow("nothing chosen") << QList<consolidation::Member>{} << "请选择要汇总的帐套！";
+    QTest::newRow("month not generated") << QList<consolidation::Member>{member("甲", standard), member("乙", {})}
+                                         << "乙 的收入支出表尚未生成";
+    QTest::newRow("another currency")
+        << QList<consolidation::Member>{member("甲", standard), member("乙", standard, "USD")}
+        << "甲 的记帐本位币是 RMB，乙 的是 USD，不能汇总！";
+    QTest::newRow("a row more") << QList<consolidation::Member>{member("甲", standard),
+                                                              member("乙", standard + QList{income("402", "拨缴")})}
+                                << "甲 有 2 行，乙 有 3 行";
+    QTest::newRow("a renamed row") << QList<consolidation::Member>{member("甲", standard),
+                                                                 member("乙", {income("401", "会费"), standard.at(1)})}
+                                   << "第1行：甲“401 会费收入”，乙“401 会费”";
+    QTest::newRow("a sum beyond the range")
+        << QList<consolidation::Member>{member("甲", {income("401", "会费收入", "90000000000000")}),
+                                        member("乙", {income("401", "会费收入", "90000000000000")})}
+        << Money::outOfRangeMessage();
+}
+
+void TstStatements::consolidationRefusals()
+{
+    QFETCH(QList<consolidation::Member>, members);
+    QFETCH(QString, message);
+    const consolidation::Result r = consolidation::combine(statementDescription(StatementKind::Income), members);
+    QVERIFY(!r.outcome.ok);
+    QVERIFY2(r.outcome.message.contains(message), qPrintable(r.outcome.message));
+    QVERIFY(r.rows.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstStatements)

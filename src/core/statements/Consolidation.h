@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/Outcome.h"
+#include "statements/StatementKind.h"
+#include "statements/StatementRows.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+// 汇总报表: one statement of one month summed over several account sets, as a federation's
+// accounting centre hands it in. Each set generates its own statement; the sum is made cell by
+// cell from the stored months and is never written into any set.
+namespace consolidation {
+
+// One set's generated month of the statement.
+struct Member {
+    QString title; // the set's name, for messages
+    QString currency; // the set's bookkeeping currency (zt_jzbwb); sets of different ones never add up
+    QList<StatementRow> rows;
+};
+
+struct Result {
+    Outcome outcome;
+    QList<StatementRow> rows;
+    QStringList members; // the titles summed, in order
+};
+
+// Sums the members' rows. The rows must agree in number and in every column that names a row
+// (codes and items) — a template changed in one set is refused, naming up to 20 such rows; a
+// remark (说明) is kept where every set gives the same one. Amounts add exactly; a total out of
+// range is refused. The budget's completion percentage is computed again from the summed
+// figures. The funds collection statement, one row per unit, lists every set's rows under each
+// other and adds a 合计 row.
+Result combine(const StatementDescription &d, const QList<Member> &members);
+
+// One set of the catalog to read, by its file in data/.
+struct Source {
+    QString dbName;
+    QString title;
+    QString currency;
+};
+
+// Opens each set in turn beside whatever this program has open, logs the operator in with the
+// given password, checks the statement's right there, reads the month ("yyyy-MM") and sums
+// (combine). A set that cannot be opened, where the login or the right is refused, or whose
+// month is not generated, refuses the whole consolidation naming the set.
+Result consolidate(const QString &home, const QList<Source> &sources, StatementKind kind, const QString &yearMonth,
+                   const QString &operatorName, const QString &password);
+
+} // namespace consolidation
+} // namespace qv
