@@ -71,6 +71,7 @@ art::Picture pictureOf(const QString &button)
         {QStringLiteral("btn_Menu4_Btn4"), art::Picture::Receivables},
         {QStringLiteral("btn_Menu4_Btn5"), art::Picture::Funds},
         {QStringLiteral("btn_Menu4_Btn6"), art::Picture::Budget},
+        {QStringLiteral("btn_Menu4_Btn7"), art::Picture::Summary},
         {QStringLiteral("btn_Menu5_Btn1"), art::Picture::Cheque},
         {QStringLiteral("btn_Menu5_Btn2"), art::Picture::Department},
         {QStringLiteral("btn_Menu5_Btn3"), art::Picture::Undo},
@@ -153,6 +154,8 @@ const QList<MainFunction> &mainFunctions()
         {"btn_Menu4_Btn4", 4, "往来款项明细表", "TF_Wlkxmxb", A::Right, Function::Receivables},
         {"btn_Menu4_Btn5", 4, "经费收缴情况表", "TF_Jfsjqkb", A::Right, Function::Funds},
         {"btn_Menu4_Btn6", 4, "预决算表", "TF_Yjsb", A::Right, Function::Budget},
+        // Each set summed is opened with the operator's password and checked for the statement's right.
+        {"btn_Menu4_Btn7", 4, "汇总报表", "TF_Hzbb", A::Anyone, Function::VoucherEntry},
         {"btn_Menu5_Btn1", 5, "支票登记", "TF_Zpdj", A::Right, Function::Cheques},
         {"btn_Menu5_Btn2", 5, "部门核算", "TF_Bmhs", A::Right, Function::DepartmentLedger},
         {"btn_Menu5_Btn3", 5, "恢复登帐前状态", "TF_Hfdzqzt", A::Right, Function::UndoPosting},

@@ -73,7 +73,9 @@ QString captionOf(const StatementDescription &d, const QString &caption)
     return caption;
 }
 
-QList<GridColumn> gridColumns(const StatementDescription &d)
+} // namespace
+
+QList<GridColumn> statementGridColumns(const StatementDescription &d)
 {
     const bool funds = d.kind == StatementKind::Funds;
     QList<GridColumn> columns;
@@ -95,8 +97,7 @@ QList<GridColumn> gridColumns(const StatementDescription &d)
     return columns;
 }
 
-// The month's rows as the grid shows them: every stored column, zero amounts blank.
-RowTable monthTable(const StatementDescription &d, const QList<StatementRow> &rows)
+RowTable statementTable(const StatementDescription &d, const QList<StatementRow> &rows)
 {
     QList<RowColumn> columns;
     for (const StatementDescription::Column &c : d.columns)
@@ -114,8 +115,6 @@ RowTable monthTable(const StatementDescription &d, const QList<StatementRow> &ro
     }
     return table;
 }
-
-} // namespace
 
 QString statementWindowId(StatementKind kind)
 {
@@ -138,7 +137,7 @@ StatementWindow::StatementWindow(const AppContext &ctx, StatementKind kind, QWid
     : QueryWindow(ctx, statementWindowId(kind), statementDescription(kind).title, YearMonth, Print | Export, parent),
       m_d(statementDescription(kind))
 {
-    grid()->setColumns(gridColumns(m_d));
+    grid()->setColumns(statementGridColumns(m_d));
     grid()->setFooterVisible(m_d.kind == StatementKind::Funds);
 
     // Tool buttons: 生成报表, 模板管理, 导出, 打印, 退出.
@@ -186,7 +185,7 @@ RowTable StatementWindow::query(const QueryCriteria &)
     m_shown = period();
     m_monthRows = StatementEngine(context().db()).monthRows(m_d.kind, m_shown.yearMonth());
     m_exportName = m_d.title + m_shown.yearMonth();
-    return monthTable(m_d, m_monthRows);
+    return statementTable(m_d, m_monthRows);
 }
 
 void StatementWindow::btnGenClick()

@@ -2,12 +2,19 @@
 
 #include "books/QueryWindow.h"
 #include "statements/StatementEngine.h"
+#include "widgets/DataGrid.h"
 
 #include <QPointer>
 
 namespace qv::ui {
 
 class StatementTemplateWindow;
+
+// The statement's grid columns: the statement's captions, codes and amounts fitted, every other
+// stored column bound but hidden.
+QList<GridColumn> statementGridColumns(const StatementDescription &d);
+// The rows as the statement grid shows them: every stored column, zero amounts blank.
+RowTable statementTable(const StatementDescription &d, const QList<StatementRow> &rows);
 
 // The window class name of a statement ("TF_Zcfzb", ...); its template window and import add
 // "_Model" and "_Import".

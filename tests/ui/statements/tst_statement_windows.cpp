@@ -10,6 +10,7 @@
 #include "statements/StatementTemplateWindow.h"
 #include "statements/Budgets.h"
 #include "statements/StatementWindow.h"
+#include "statements/TF_Hzbb.h"
 #include "statements/TF_Yjsb_Ys.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Messages.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
@@ -304,6 +307,56 @@ private Q_SLOTS:
     }
 
     // "模板管理" → "导入模板" → a workbook: the template window shows the new rows.
+    // 汇总报表: two sets' balance sheets of March summed in the window, the sets ticked in its list;
+    // a wrong password shows the refusal and an empty grid.
+    void consolidationWindowSumsTheTickedSets()
+    {
+        QVERIFY(functions::isRegistered(QStringLiteral("TF_Hzbb")));
+        Books books;
+        books.account("101", "1");
+        books.closedMarch("101", "2.50");
+        QVERIFY(StatementEngine(books.db())
+                    .generate(StatementKind::Balance, StatementPeriod{"2014", "03", books.session().codeLevels(), {}})
+                    .ok);
+        const QString copy = books.home() + QStringLiteral("/data/cwgl_100001.mdb");
+        books.db().execSql(QStringLiteral("vacuum into ?"), {copy});
+        {
+            CatalogScope scope(books.dm());
+            books.dm().catalog().execSql(
+                QStringLiteral("insert into zw_ztxx (zt_sn,zt_name,zt_dbname,dw_name,dw_jc,zt_jzbwb,zt_kmjc1,zt_kmjc2,"
+                               "zt_kmjc3,zt_kmjc4,zt_kmjc5,zt_kmjc6) select '100001','第二工会','cwgl_100001.mdb',"
+                               "'第二工会','二',zt_jzbwb,'3','2','2','2','2','2' from zw_ztxx where zt_dbname='cwgl.mdb'"));
+        }
+        TF_Hzbb w(books.ctx());
+        w.show();
+        auto *sets = w.findChild<QListWidget *>(QStringLiteral("lstZt"));
+        QCOMPARE(sets->count(), 2);
+        click(&w, "btn_All");
+        auto *password = w.findChild<QLineEdit *>(QStringLiteral("tPwd"));
+        password->setText(QStringLiteral("错的"));
+        click(&w, "btn_Hz");
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown.first().contains(QStringLiteral("不存在或密码不正确")), qPrintable(m_shown.first()));
+        QCOMPARE(w.findChild<DataGrid *>()->rowCount(), 0);
+
+        password->clear();
+        QTest::keyClick(password, Qt::Key_F5);
+        QCOMPARE(m_shown.size(), 1);
+        DataGrid *grid = w.findChild<DataGrid *>();
+        QVERIFY(grid->rowCount() > 0);
+        bool found = false;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (grid->value(r, QStringLiteral("zc_bh01")).toString() != QLatin1String("101"))
+                continue;
+            found = true;
+            QCOMPARE(grid->value(r, QStringLiteral("zc_ncs01")).value<Money>(), money("2"));    // 1 + 1
+            QCOMPARE(grid->value(r, QStringLiteral("zc_qms01")).value<Money>(), money("5.00")); // 2.50 + 2.50
+        }
+        QVERIFY(found);
+        if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("QV_SCREENSHOTS") + QStringLiteral("/TF_Hzbb.png"));
+    }
+
     void templateWindowImportsAndShowsTheNewTemplate()
     {
         Books books;
