@@ -41,18 +41,40 @@ int runDemo(CliContext &ctx, QStringList args)
     options.seed = seed.toUInt(&ok);
     if (!ok)
         throw UsageError(QStringLiteral("--seed 应为非负整数。"));
+    const QString centre = takeOption(args, QStringLiteral("--centre"));
+    int committees = 0;
+    if (!centre.isEmpty()) {
+        committees = centre.toInt(&ok);
+        if (!ok || committees < 1 || committees > 999)
+            throw UsageError(QStringLiteral("--centre 应为 1 到 999 的整数。"));
+        if (size == QLatin1String("large"))
+            throw UsageError(QStringLiteral("--centre 只能与 --size small 同用。"));
+        options.vouchers = 120; // a grassroots committee's year
+    }
     requireNoMoreArguments(args);
     // A new account set, as 帐套管理 makes one: the same right on the open set.
     ctx.requireRight(Function::AccountSets);
 
-    const demobooks::Created c = demobooks::createDemoSet(ctx.home(), options);
-    ctx.check(c.outcome);
     ctx.setHeader(
         {"zt_name", "zt_dbname", "year", "accounts", "vouchers", "lines", "departments", "cheques", "closed_months"});
-    ctx.row({demobooks::setName(), c.dbName, options.year, QString::number(c.contents.accounts),
-             QString::number(c.contents.vouchers), QString::number(c.contents.lines),
-             QString::number(c.contents.departments), QString::number(c.contents.cheques),
-             QString::number(c.contents.closedMonths)});
+    auto row = [&](const QString &name, const demobooks::Created &c) {
+        ctx.row({name, c.dbName, options.year, QString::number(c.contents.accounts),
+                 QString::number(c.contents.vouchers), QString::number(c.contents.lines),
+                 QString::number(c.contents.departments), QString::number(c.contents.cheques),
+                 QString::number(c.contents.closedMonths)});
+    };
+    if (committees > 0) {
+        const QList<demobooks::Created> made = demobooks::createCentre(ctx.home(), options, committees);
+        for (int i = 0; i < made.size(); ++i)
+            if (made.at(i).outcome.ok)
+                row(QStringLiteral("演示基层工会%1").arg(i + 1, 2, 10, QLatin1Char('0')), made.at(i));
+        if (!made.last().outcome.ok)
+            throw Refusal(made.last().outcome.message);
+        return 0;
+    }
+    const demobooks::Created c = demobooks::createDemoSet(ctx.home(), options);
+    ctx.check(c.outcome);
+    row(demobooks::setName(), c);
     return 0;
 }
 

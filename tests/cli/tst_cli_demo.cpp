@@ -59,6 +59,25 @@ private Q_SLOTS:
         QVERIFY2(exported.out.contains(file + "\t601\t"), qPrintable(exported.out));
     }
 
+    // An accounting centre's demo: committees of their own seeds, each with its statements, once.
+    void centreOfCommittees()
+    {
+        QTemporaryDir home;
+        const Run made = cli(home.path(), {"demo", "--year", "2025", "--centre", "2"});
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        const QStringList rows = made.out.trimmed().split('\n');
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].startsWith("演示基层工会01\tcwgl_100001.mdb\t2025\t"), qPrintable(rows[0]));
+        QVERIFY2(rows[1].startsWith("演示基层工会02\tcwgl_100002.mdb\t2025\t"), qPrintable(rows[1]));
+        QVERIFY2(rows[0].section('\t', 5, 5) != rows[1].section('\t', 5, 5), qPrintable(made.out)); // lines differ
+        const Run summed = cli(home.path(), {"--date", "2025-11-15", "statement", "consolidate", "balance", "--sets",
+                                             "100001,100002"});
+        QVERIFY2(summed.code == 0, qPrintable(summed.err));
+        const Run again = cli(home.path(), {"demo", "--year", "2025", "--centre", "2"});
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains("演示基层工会01"), qPrintable(again.err));
+    }
+
     // A year without vouchers or balances is a journal of comments only.
     void emptyYearToOutput()
     {
@@ -76,6 +95,8 @@ private Q_SLOTS:
         QTest::newRow("seed") << QStringList{"demo", "--seed", "abc"};
         QTest::newRow("year") << QStringList{"demo", "--year", "20x5"};
         QTest::newRow("extra") << QStringList{"export", "journal", "2025"};
+        QTest::newRow("centre") << QStringList{"demo", "--centre", "0"};
+        QTest::newRow("large centre") << QStringList{"demo", "--centre", "2", "--size", "large"};
         QTest::newRow("json to output") << QStringList{"--json", "export", "journal"};
     }
     void badUsage()

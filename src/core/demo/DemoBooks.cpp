@@ -525,7 +525,9 @@ void Generator::closeAndReport()
             throw DbError(closed.message);
         ++m_summary.closedMonths;
         for (StatementKind kind : allStatementKinds()) {
-            const Outcome made = engine.generate(kind, StatementPeriod{m_o.year, mm, m_levels, unitShortName()});
+            const Outcome made = engine.generate(
+                kind, StatementPeriod{m_o.year, mm, m_levels,
+                                      m_o.unitShortName.isEmpty() ? unitShortName() : m_o.unitShortName});
             if (!made)
                 throw DbError(made.message);
         }
@@ -611,16 +613,18 @@ Created createDemoSet(const QString &home, const Options &options)
     Created c;
     datahome::ensure(home);
     DataModule dm(home);
+    const QString name = options.setName.isEmpty() ? setName() : options.setName;
     for (const accountsets::AccountSet &set : accountsets::list(dm)) {
-        if (set.names.setName != setName())
+        if (set.names.setName != name)
             continue;
         c.outcome =
             Outcome::refuse(QStringLiteral("数据目录中已有“%1”（%2），未重复创建。如需重建，请先在帐套管理中删除它。")
-                                .arg(setName(), set.dbName));
+                                .arg(name, set.dbName));
         return c;
     }
     accountsets::NewSet request;
-    request.names = {setName(), unitName(), unitShortName(), finManager()};
+    request.names = {name, options.unitName.isEmpty() ? unitName() : options.unitName,
+                     options.unitShortName.isEmpty() ? unitShortName() : options.unitShortName, finManager()};
     request.startDate = options.year + QStringLiteral("-01-01");
     const accountsets::Created made = accountsets::create(dm, request);
     if (!made.outcome) {
@@ -647,6 +651,23 @@ Created createDemoSet(const QString &home, const Options &options)
     c.dbName = made.dbName;
     c.outcome = Outcome::success(QStringLiteral("演示帐套创建完成！"));
     return c;
+}
+
+QList<Created> createCentre(const QString &home, const Options &options, int count)
+{
+    QList<Created> out;
+    for (int i = 1; i <= count; ++i) {
+        Options one = options;
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        one.setName = QStringLiteral("演示基层工会") + number;
+        one.unitName = QStringLiteral("演示第%1基层工会委员会").arg(number);
+        one.unitShortName = QStringLiteral("基层工会") + number;
+        one.seed = options.seed + quint32(i - 1);
+        out << createDemoSet(home, one);
+        if (!out.last().outcome.ok)
+            break;
+    }
+    return out;
 }
 
 } // namespace qv::demobooks

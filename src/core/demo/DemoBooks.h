@@ -32,6 +32,10 @@ struct Options {
     // month, and some vouchers of the last month left unreviewed. Without it every voucher is
     // reviewed and nothing is closed (the books a closing benchmark starts from).
     bool closeMonths = true;
+    // The set's name and its unit's names; the demo committee's when empty.
+    QString setName;
+    QString unitName;
+    QString unitShortName;
 };
 
 struct Contents {
@@ -61,6 +65,11 @@ struct Created {
 // set again. Refused, with nothing written, when the catalog already lists a set of that name:
 // the demo books are made once, and a second run would only add a look-alike to the login list.
 Created createDemoSet(const QString &home, const Options &options);
+
+// An accounting centre's demo: `count` small committees' books ("演示基层工会01", …), each of
+// `options` with its own seed (options.seed, +1, …), for trying consolidated statements.
+// Stops at the first refusal (a name already in the catalog), keeping the sets made before it.
+QList<Created> createCentre(const QString &home, const Options &options, int count);
 
 } // namespace demobooks
 } // namespace qv
