@@ -2,12 +2,19 @@
 
 #include "db/DataModule.h"
 #include "db/DbError.h"
-#include "session/Logon.h"
+#include "common/TextSanitizer.h"
+#include "session/PasswordHash.h"
 #include "session/Rights.h"
 #include "statements/Budgets.h"
 #include "statements/StatementEngine.h"
 
 #include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace qv::consolidation {
 
@@ -165,50 +172,94 @@ Result combine(const StatementDescription &d, const QList<Member> &members)
     return out;
 }
 
+namespace {
+
+// Whether the typed password, as the login trims and sanitises it, belongs to one of the stored
+// passwords of the operator's name. Old releases' clear-text passwords compare as text; the
+// consolidation writes nothing, so they stay as they are until the operator logs in to that set.
+bool passwordMatches(const QStringList &stored, const QString &typed)
+{
+    const QString password = sanitizeText(typed.trimmed());
+    for (const QString &s : stored)
+        if (PasswordHash::verify(s, password))
+            return true;
+    return false;
+}
+
+// The password checks are deliberately costly (argon2id); a centre sums a hundred sets, so the
+// checks run side by side on the machine's cores.
+QList<bool> checkPasswords(const QList<QStringList> &stored, const QString &typed)
+{
+    QList<bool> ok(stored.size(), false);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < stored.size(); i = next++)
+            ok[i] = passwordMatches(stored.at(i), typed);
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::min<int>(threads, stored.size()); ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+    return ok;
+}
+
+Result refused(const QString &message)
+{
+    Result r;
+    r.outcome = Outcome::refuse(message);
+    return r;
+}
+
+} // namespace
+
 Result consolidate(const QString &home, const QList<Source> &sources, StatementKind kind, const QString &yearMonth,
                    const QString &operatorName, const QString &password)
 {
     const StatementDescription &d = statementDescription(kind);
     QList<Member> members;
+    QList<QStringList> storedPasswords;
     QSet<QString> seen;
+    // Each set is read in turn; nothing read leaves here unless the password opens every set.
     for (const Source &s : sources) {
-        if (seen.contains(s.dbName)) {
-            Result r;
-            r.outcome = Outcome::refuse(QStringLiteral("帐套 %1 选了两次，不能重复汇总！").arg(s.title));
-            return r;
-        }
+        if (seen.contains(s.dbName))
+            return refused(QStringLiteral("帐套 %1 选了两次，不能重复汇总！").arg(s.title));
         seen.insert(s.dbName);
         Member m;
         m.title = s.title;
         m.currency = s.currency;
+        QStringList stored;
         try {
             DataModule dm(home);
             dm.openAccountDb(s.dbName);
-            if (!logon::checkPassword(dm.account(), operatorName, password)) {
-                Result r;
-                r.outcome = Outcome::refuse(
+            QSqlQuery q = dm.account().openSelect(
+                QStringLiteral("select u_pwd from zw_user where u_name=? and u_pwd is not null order by id"),
+                {operatorName});
+            while (q.next())
+                stored << q.value(0).toString();
+            q = QSqlQuery();
+            if (stored.isEmpty())
+                return refused(
                     QStringLiteral("帐套 %1：操作员“%2”不存在或密码不正确，不能汇总！").arg(s.title, operatorName));
-                return r;
-            }
-            if (const Outcome right = rights::require(dm.account(), operatorName, d.right); !right.ok) {
-                Result r;
-                r.outcome = Outcome::refuse(QStringLiteral("帐套 %1：%2").arg(s.title, right.message));
-                return r;
-            }
+            if (const Outcome right = rights::require(dm.account(), operatorName, d.right); !right.ok)
+                return refused(QStringLiteral("帐套 %1：%2").arg(s.title, right.message));
             m.rows = StatementEngine(dm.account()).monthRows(kind, yearMonth);
         } catch (const DbError &e) {
-            Result r;
-            r.outcome = Outcome::refuse(QStringLiteral("帐套 %1 不能读取：%2").arg(s.title, e.message()));
-            return r;
+            return refused(QStringLiteral("帐套 %1 不能读取：%2").arg(s.title, e.message()));
         }
-        if (m.rows.isEmpty()) {
-            Result r;
-            r.outcome = Outcome::refuse(QStringLiteral("帐套 %1 %2年%3月的%4尚未生成，请先在该帐套生成报表！")
-                                            .arg(s.title, yearMonth.left(4), yearMonth.mid(5, 2), d.title));
-            return r;
-        }
+        if (m.rows.isEmpty())
+            return refused(QStringLiteral("帐套 %1 %2年%3月的%4尚未生成，请先在该帐套生成报表！")
+                               .arg(s.title, yearMonth.left(4), yearMonth.mid(5, 2), d.title));
         members << m;
+        storedPasswords << stored;
     }
+    const QList<bool> opened = checkPasswords(storedPasswords, password);
+    for (int i = 0; i < members.size(); ++i)
+        if (!opened.at(i))
+            return refused(QStringLiteral("帐套 %1：操作员“%2”不存在或密码不正确，不能汇总！")
+                               .arg(members.at(i).title, operatorName));
     return combine(d, members);
 }
 

@@ -43,10 +43,11 @@ struct Source {
     QString currency;
 };
 
-// Opens each set in turn beside whatever this program has open, logs the operator in with the
-// given password, checks the statement's right there, reads the month ("yyyy-MM") and sums
-// (combine). A set that cannot be opened, where the login or the right is refused, or whose
-// month is not generated, refuses the whole consolidation naming the set.
+// Opens each set in turn beside whatever this program has open, checks the statement's right of
+// the operator there, reads the month ("yyyy-MM"), checks the operator's password against every
+// set (side by side on the machine's cores) and sums (combine). A set that cannot be opened,
+// where the password or the right is refused, or whose month is not generated, refuses the whole
+// consolidation naming the set. Nothing is written into any set.
 Result consolidate(const QString &home, const QList<Source> &sources, StatementKind kind, const QString &yearMonth,
                    const QString &operatorName, const QString &password);
 
