@@ -9,6 +9,7 @@
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
+#include "session/Rights.h"
 
 #include <QDate>
 #include <QVariantList>
@@ -226,9 +227,12 @@ void report(const ProgressFn &progress, const QString &text)
         progress(text);
 }
 
-Outcome takeBack(SqlConnection &db, const BooksPeriod &period, changelog::Kind kind, const QString &notClosed,
-                 const QString &doneMessage)
+Outcome takeBack(SqlConnection &db, const BooksPeriod &period, Function right, changelog::Kind kind,
+                 const QString &notClosed, const QString &doneMessage)
 {
+    const Outcome allowed = rights::require(db, period.operatorName, right);
+    if (!allowed.ok)
+        return allowed;
     const Month m = monthOf(period);
     Transaction tx(db, Transaction::Immediate);
     if (!exists(db, QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh='1' limit 1"),
@@ -256,6 +260,9 @@ QString lastDayOfMonth(const QString &yearMonth)
 
 Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress)
 {
+    const Outcome allowed = rights::require(db, period.operatorName, Function::MonthClosing);
+    if (!allowed.ok)
+        return allowed;
     const Month m = monthOf(period);
     // The write lock is taken before the checks, so nothing can change between them and the work.
     Transaction tx(db, Transaction::Immediate);
@@ -325,13 +332,13 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
 
 Outcome reopenMonth(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, changelog::Kind::MonthReopened, QStringLiteral("本月还没有结帐，不需反结帐！"),
+    return takeBack(db, period, Function::MonthClosing, changelog::Kind::MonthReopened, QStringLiteral("本月还没有结帐，不需反结帐！"),
                     QStringLiteral("本月反结帐完成！"));
 }
 
 Outcome undoPosting(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, changelog::Kind::PostingUndone, QStringLiteral("本月凭证还没有登帐，不需恢复！"),
+    return takeBack(db, period, Function::UndoPosting, changelog::Kind::PostingUndone, QStringLiteral("本月凭证还没有登帐，不需恢复！"),
                     QStringLiteral("凭证状态恢复完成！"));
 }
 
@@ -352,6 +359,9 @@ Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
 Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress,
                         IncomeBalances incomeBalances)
 {
+    const Outcome mayClose = rights::require(db, period.operatorName, Function::MonthClosing);
+    if (!mayClose.ok)
+        return mayClose;
     Transaction tx(db, Transaction::Immediate);
     const Outcome allowed = checkNewYear(db, period);
     if (!allowed.ok)

@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 
 #include <QSqlQuery>
 
@@ -104,6 +105,9 @@ TransferResult makeTransferVoucher(SqlConnection &db, const BooksPeriod &period,
 {
     TransferResult r;
     r.date = lastDayOf(period);
+    r.outcome = rights::require(db, period.operatorName, Function::MonthClosing);
+    if (!r.outcome.ok)
+        return r;
     const QString target = request.target.trimmed();
     Transaction tx(db, Transaction::Immediate);
     const bool targetOk =
