@@ -614,7 +614,8 @@ void TstBooks::newYearAgainKeepsAddedAccounts()
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(opening(it.key()), money(it.value()).units());
 
-    // Made again, the new year keeps the added account, its voucher and its opening.
+    // Made again, the new year keeps the added account, its voucher and its opening; the
+    // January voucher, unposted, does not stop it: the check looks at the old year only.
     QVERIFY(closing::generateNewYear(db, year2014, {}, closing::IncomeBalances::Keep).ok);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(opening(it.key()), money(it.value()).units());
