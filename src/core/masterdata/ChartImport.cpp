@@ -83,8 +83,7 @@ QMap<QString, QStringList> usedAccounts(SqlConnection &db, const QString &year)
                         "where k_rq >= ? and k_rq <= ? and k_dfkm<>''"),
          {from, to, from, to}},
         {QStringLiteral("年初余额"),
-         QStringLiteral("select k_kmdh from zw_kmzh where k_nian=? and (k_ye<>0 or k_wbye<>0)"),
-         {year}},
+         QStringLiteral("select k_kmdh from zw_kmzh where k_nian=? and (k_ye<>0 or k_wbye<>0)"), {year}},
         {QStringLiteral("帐簿"),
          QStringLiteral("select k_kmdh from zw_mxz where k_nian=? and (k_flag<>%1 or k_ye<>0 or k_wbye<>0) union "
                         "select k_kmdh from zw_zz where k_nian=? and (k_flag<>%1 or k_ye<>0)")

@@ -223,28 +223,11 @@ Outcome ChartOfAccounts::add(const Account &input)
                                 "k_mjf,k_gbf,k_bm,k_jm,k_pkmdh) values "
                                 "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,%2,%2,?,?,?,%1,%2,'',?,'')")
                      .arg(sql::kYes, sql::kNo),
-                 {code,
-                  storedName,
-                  input.detail.trimmed(),
-                  input.accountClass,
-                  input.bookKind,
-                  input.carryKind,
-                  input.side,
-                  input.pickDetails ? "1" : "2",
-                  input.currency,
-                  input.rate.units(),
-                  input.plan.units(),
-                  input.foreignPlan.units(),
-                  input.debit.units(),
-                  input.foreignDebit.units(),
-                  input.credit.units(),
-                  input.foreignCredit.units(),
-                  input.balance.units(),
-                  input.foreignBalance.units(),
-                  m_year,
-                  code,
-                  code.left(m_levels.boundary(1)),
-                  pinyinInitials(storedName)});
+                 {code, storedName, input.detail.trimmed(), input.accountClass, input.bookKind, input.carryKind,
+                  input.side, input.pickDetails ? "1" : "2", input.currency, input.rate.units(), input.plan.units(),
+                  input.foreignPlan.units(), input.debit.units(), input.foreignDebit.units(), input.credit.units(),
+                  input.foreignCredit.units(), input.balance.units(), input.foreignBalance.units(), m_year, code,
+                  code.left(m_levels.boundary(1)), pinyinInitials(storedName)});
     markParent(code);
     const bool deeper = code.size() > m_levels.boundary(1);
     if (deeper && (!input.balance.isZero() || !input.foreignBalance.isZero())) {
@@ -288,33 +271,15 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
         return Outcome::refuse(QStringLiteral("该科目有下级科目，不能修改科目代号！"));
     const QString sanitized = sanitizeText(name);
     Transaction tx(m_db);
-    m_db.execSql(
-        QStringLiteral("update zw_kmzh set k_kmdh=?,k_km=?,k_mx=?,k_kmlx=?,k_zhzl=?,k_jzlx=?,k_jdfx=?,"
-                       "k_tdxq=?,k_bb=?,k_hl=?,k_jh=?,k_wbjh=?,k_jf=?,k_wbjf=?,k_df=?,k_wbdf=?,k_ye=?,k_wbye=?,"
-                       "k_mxzdh=?,k_zzdh=?,k_gbf=%1,k_jm=? where k_id=?")
-            .arg(sql::kNo),
-        {code,
-         name,
-         next.detail.trimmed(),
-         next.accountClass,
-         next.bookKind,
-         next.carryKind,
-         next.side,
-         next.pickDetails ? "1" : "2",
-         next.currency,
-         next.rate.units(),
-         next.plan.units(),
-         next.foreignPlan.units(),
-         next.debit.units(),
-         next.foreignDebit.units(),
-         next.credit.units(),
-         next.foreignCredit.units(),
-         next.balance.units(),
-         next.foreignBalance.units(),
-         code,
-         code.left(m_levels.boundary(1)),
-         pinyinInitials(sanitized),
-         id});
+    m_db.execSql(QStringLiteral("update zw_kmzh set k_kmdh=?,k_km=?,k_mx=?,k_kmlx=?,k_zhzl=?,k_jzlx=?,k_jdfx=?,"
+                                "k_tdxq=?,k_bb=?,k_hl=?,k_jh=?,k_wbjh=?,k_jf=?,k_wbjf=?,k_df=?,k_wbdf=?,k_ye=?,k_wbye=?,"
+                                "k_mxzdh=?,k_zzdh=?,k_gbf=%1,k_jm=? where k_id=?")
+                     .arg(sql::kNo),
+                 {code, name, next.detail.trimmed(), next.accountClass, next.bookKind, next.carryKind, next.side,
+                  next.pickDetails ? "1" : "2", next.currency, next.rate.units(), next.plan.units(),
+                  next.foreignPlan.units(), next.debit.units(), next.foreignDebit.units(), next.credit.units(),
+                  next.foreignCredit.units(), next.balance.units(), next.foreignBalance.units(), code,
+                  code.left(m_levels.boundary(1)), pinyinInitials(sanitized), id});
     markParent(code);
     const bool deeper = code.size() > m_levels.boundary(1);
     const Money balanceChange = next.balance - stored->balance;
