@@ -337,9 +337,14 @@ private Q_SLOTS:
                     auto *import = templates->findChild<StatementTemplateImport *>();
                     importOpened = import && import == QApplication::activeModalWidget();
                     if (import) {
+                        click(import, "btnStart");
                         click(import, "btnImport");
                         logRows = import->findChild<QTableView *>("cxGridLog")->model()->rowCount();
                         summary = import->findChild<QLabel *>("lNum")->text();
+                        if (const QString shots = qEnvironmentVariable("QV_SHOT_DIR"); !shots.isEmpty()) {
+                            QApplication::processEvents();
+                            import->grab().save(shots + "/srzcb_import.png");
+                        }
                     }
                     if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open != templates)
                         open->reject();
