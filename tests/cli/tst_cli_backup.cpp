@@ -82,6 +82,23 @@ void TstCliBackup::backupRestoreAndCleanup()
     const QString kept = restored.out.trimmed().split('\n').last();
     QCOMPARE(count(kept, "zw_pz"), 2);
 
+    // In a batch, backup and restore run outside the line's transaction, one after the other.
+    sql(home, "insert into zw_pz (k_rq,k_lsh,k_kmdh,k_jf,k_df) values ('2014-03-17',3,'101',10000,0)");
+    QFile script(dir.path() + "/backup-restore.txt");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("backup --to '%1'\nrestore '%2'\n").arg(dir.path(), saved).toUtf8());
+    script.close();
+    const Run both = cli(home, {"batch", script.fileName()});
+    QVERIFY2(both.code == 0, qPrintable(both.err));
+    QVERIFY2(both.out.contains(QStringLiteral("1: 备份完成！")) && both.out.contains(QStringLiteral("2: 恢复完成！")),
+             qPrintable(both.out));
+    QCOMPARE(count(books, "zw_pz"), 1);
+    const QStringList batchBackups = QDir(dir.path()).entryList({"*.DAT"}, QDir::Files);
+    QCOMPARE(batchBackups.size(), 2); // the batch's backup beside notes.DAT
+    for (const QString &name : batchBackups)
+        if (name != "notes.DAT")
+            QCOMPARE(count(dir.path() + '/' + name, "zw_pz"), 2);
+
     // Cleanup: a choice is required; --backup-first leaves a backup, then the business data goes.
     QCOMPARE(cli(home, {"cleanup"}).code, 2);
     const Run cleaned = cli(home, {"cleanup", "--keep-basics", "--backup-first"});

@@ -121,8 +121,10 @@ Run TstCliBatch::batch(const QString &text, const QStringList &more)
 
 void TstCliBatch::threeLineScript()
 {
+    // A # inside a word is text ("发票#12"); only a word starting with it begins a comment.
+    const QString second = QStringLiteral("voucher add --kind 1 --date %1-03-06 --line 401|发票#12|0|200.50").arg(kYear);
     const Run r = batch(QStringLiteral("# March dues\n\n%1\n   \n%2 # the second\n\"log\"")
-                            .arg(receipt("05", "100"), receipt("06", "200.50")));
+                            .arg(receipt("05", "100"), second));
     QVERIFY2(r.code == 0, qPrintable(r.err));
     const QStringList out = r.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 4);
@@ -130,27 +132,38 @@ void TstCliBatch::threeLineScript()
     QCOMPARE(out.at(1), QStringLiteral("5: %1-03-06\t2\t2\t1\t1").arg(kYear));
     QVERIFY2(out.at(2).startsWith("6: ") && out.at(2).contains("\tadmin\t保存凭证\t" + kYear + "-03-05 第1号\t收-1，1行，金额 100.00，摘要：会费 收入"),
              qPrintable(out.at(2)));
-    QVERIFY(out.at(3).startsWith("6: ") && out.at(3).contains("金额 200.50"));
+    QVERIFY2(out.at(3).startsWith("6: ") && out.at(3).contains("金额 200.50，摘要：发票#12"), qPrintable(out.at(3)));
 }
 
 void TstCliBatch::refusalInTheMiddle_data()
 {
     QTest::addColumn<bool>("keepGoing");
-    QTest::newRow("stops") << false;
-    QTest::newRow("--keep-going") << true;
+    QTest::addColumn<bool>("usageFirst"); // a line misused (2) before the refused one (1)
+    QTest::addColumn<int>("code");
+    QTest::newRow("stops") << false << false << 1;
+    QTest::newRow("--keep-going") << true << false << 1;
+    // The batch ends with the worst code of its lines, not the last one.
+    QTest::newRow("--keep-going, misused line first") << true << true << 2;
 }
 
 void TstCliBatch::refusalInTheMiddle()
 {
     QFETCH(bool, keepGoing);
+    QFETCH(bool, usageFirst);
+    QFETCH(int, code);
     const QString unbalanced =
         QStringLiteral("voucher add --kind 3 --date %1-03-06 --line '40302|转出|100|'").arg(kYear);
-    const Run r = batch(receipt("05", "1") + '\n' + unbalanced + '\n' + receipt("07", "3"),
+    const QString misused = QStringLiteral("voucher add --kind 1 --date %1-03-06 --line '401'").arg(kYear);
+    const int refusedLine = usageFirst ? 3 : 2;
+    const Run r = batch(receipt("05", "1") + '\n' + (usageFirst ? misused + '\n' : QString()) + unbalanced + '\n' +
+                            receipt("07", "3"),
                         keepGoing ? QStringList{"--keep-going"} : QStringList{});
-    QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("2: 借贷不平，请重新输入！"), qPrintable(r.err));
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(QStringLiteral("%1: 借贷不平，请重新输入！").arg(refusedLine)), qPrintable(r.err));
+    if (usageFirst)
+        QVERIFY2(r.err.contains("2: 第1行应为“科目代号|摘要|借方|贷方”"), qPrintable(r.err));
     QCOMPARE(savedVouchers(m_home), keepGoing ? 2 : 1);
-    QCOMPARE(r.out.contains("\n3: "), keepGoing);
+    QCOMPARE(r.out.contains(QStringLiteral("\n%1: ").arg(refusedLine + 1)), keepGoing);
     if (!keepGoing)
         QVERIFY(r.err.contains("批处理在第2行停止"));
 }

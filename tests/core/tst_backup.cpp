@@ -484,6 +484,7 @@ void TestBackup::cleanupEverythingRemovesOperator()
     books.makeAccount(QStringLiteral("101"), QStringLiteral("现金"), QStringLiteral("1"), 1);
     books.makeOperator(QStringLiteral("张会计"), QStringLiteral("1"), QStringLiteral("1111"));
     addVouchers(books, 1, 3);
+    books.db().execSql(QStringLiteral("update zw_user set u_xtsz='000000001' where u_name='张会计'")); // 数据清理
     books.session().operatorName = QStringLiteral("张会计");
 
     const cleanup::CleanupResult r = cleanup::run(books.ctx(), cleanup::Choice::Everything);
@@ -604,6 +605,7 @@ void TestBackup::restoreRefusesFilesWithoutTheWholeLayout_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("reason");
     QTest::newRow("only the three table names") << "three" << "不能升级到本程序的数据结构";
+    QTest::newRow("chart and vouchers but no operators") << "two" << "不是本系统的帐套备份";
     QTest::newRow("no detail ledger") << "drop table zw_mxz" << "缺少本系统需要的数据表或字段（zw_mxz）";
     QTest::newRow("a column missing") << "alter table zw_user drop column u_mr" << "zw_user.u_mr";
     QTest::newRow("an old file missing a table") << "drop table zw_update; drop table zw_zz" << "zw_zz";
@@ -617,11 +619,12 @@ void TestBackup::restoreRefusesFilesWithoutTheWholeLayout()
     addVouchers(books, 1, 3);
     QTemporaryDir scratch;
     const QString chosen = QDir(scratch.path()).filePath(QStringLiteral("chosen.DAT"));
-    if (change == QLatin1String("three")) {
+    if (change == QLatin1String("three") || change == QLatin1String("two")) {
         SqlConnection c(QStringLiteral("tst_backup_three"));
         c.open(chosen, false);
         for (const char *table : {"zw_kmzh", "zw_pz", "zw_user"})
-            c.execSql(QStringLiteral("create table %1 (id integer primary key)").arg(QLatin1String(table)));
+            if (change == QLatin1String("three") || QLatin1String(table) != QLatin1String("zw_user"))
+                c.execSql(QStringLiteral("create table %1 (id integer primary key)").arg(QLatin1String(table)));
         c.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
         c.close();
     } else {

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void dailySheet_data();
     void dailySheet();
     void dailySheetFollowsTheJournal();
+    void dailySheetRefusesASumBeyondTheRange();
 
 private:
     // The small books with January and February closed, shared by the rows of closingRows.
@@ -613,7 +614,8 @@ void TstBooks::newYearAgainKeepsAddedAccounts()
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(opening(it.key()), money(it.value()).units());
 
-    // Made again, the new year keeps the added account, its voucher and its opening.
+    // Made again, the new year keeps the added account, its voucher and its opening; the
+    // January voucher, unposted, does not stop it: the check looks at the old year only.
     QVERIFY(closing::generateNewYear(db, year2014, {}, closing::IncomeBalances::Keep).ok);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(opening(it.key()), money(it.value()).units());
@@ -1240,6 +1242,26 @@ void TstBooks::dailySheetFollowsTheJournal()
             QCOMPARE(l.carriedOut, after(day));
         }
     }
+}
+
+void TstBooks::dailySheetRefusesASumBeyondTheRange()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    const Money largest = Money::fromUnits(Money::kMaxUnits);
+    setOpening(db, "101", "0");
+    addLine(db, "2014-01-05", 1, "1", "401", Money(), largest, "101");
+    addLine(db, "2014-01-06", 2, "1", "401", Money(), largest, "101");
+    // Each receipt is an amount; the cash received before the 7th is not, and is never shown.
+    QCOMPARE(dailysheet::compute(db, books.session().codeLevels(), "2014-01-05", "admin").at(0).carriedOut, largest);
+    QString refusal;
+    try {
+        dailysheet::compute(db, books.session().codeLevels(), "2014-01-07", "admin");
+    } catch (const DbError &e) {
+        refusal = e.message();
+    }
+    QCOMPARE(refusal, Money::outOfRangeMessage());
 }
 
 QTEST_GUILESS_MAIN(TstBooks)

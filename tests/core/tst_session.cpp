@@ -1,13 +1,19 @@
 // The logon record, the rights check, the login and the password change.
 
 #include "TestBooks.h"
+#include "books/Closing.h"
+#include "books/YearEnd.h"
 #include "common/TextSanitizer.h"
 #include "db/DbError.h"
 #include "db/DataHome.h"
 #include "session/Logon.h"
 #include "session/PasswordHash.h"
 #include "session/Rights.h"
+#include "sets/Backup.h"
+#include "sets/Cleanup.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qv;
@@ -22,6 +28,8 @@ private Q_SLOTS:
     void hasRight_data();
     void hasRight();
     void rightsTableMatchesTheStoredStrings();
+    void coreOperationsAskForTheirRight_data();
+    void coreOperationsAskForTheirRight();
     void accountSetInfo();
     void login();
     void passwordsAreNeverStoredInClear();
@@ -81,6 +89,70 @@ void TstSession::rightsTableMatchesTheStoredStrings()
     }
     QCOMPARE(next, (QHash<QString, int>{{"u_zwcl", 8}, {"u_tjbb", 6}, {"u_rcgl", 6}, {"u_xtsz", 9}}));
     QCOMPARE(rights::refusal(Function::Renumbering), QStringLiteral("您没有权限进行整理凭证编号！"));
+}
+
+void TstSession::coreOperationsAskForTheirRight_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<Function>("right");
+    QTest::newRow("close the month") << "close" << Function::MonthClosing;
+    QTest::newRow("take the month back") << "reopen" << Function::MonthClosing;
+    QTest::newRow("new year") << "new year" << Function::MonthClosing;
+    QTest::newRow("carry the year's income") << "transfer" << Function::MonthClosing;
+    QTest::newRow("undo posting") << "undo posting" << Function::UndoPosting;
+    QTest::newRow("backup") << "backup" << Function::Backup;
+    QTest::newRow("restore") << "restore" << Function::Restore;
+    QTest::newRow("cleanup") << "cleanup" << Function::Cleanup;
+    QTest::newRow("backup before a cleanup") << "backup first" << Function::Cleanup;
+}
+
+// The operator holds every right but one: the core operation itself refuses, whichever front
+// end called it, and writes no file.
+void TstSession::coreOperationsAskForTheirRight()
+{
+    QFETCH(QString, operation);
+    QFETCH(Function, right);
+    TestBooks books;
+    QTemporaryDir folder;
+    const QString backupFile = backup::backupOpenSet(books.ctx(), folder.path()).file;
+    QVERIFY(!backupFile.isEmpty());
+    books.makeOperator("li", "pw", "11111111");
+    const Right &r = rights::of(right);
+    QString held(16, QLatin1Char('1'));
+    held[r.position - 1] = QLatin1Char('0');
+    books.db().execSql("update zw_user set u_tjbb='111111',u_rcgl='111111',u_xtsz='111111111' where u_name='li'");
+    books.db().execSql("update zw_user set " + r.column + "=? where u_name='li'", {held});
+    books.session().operatorName = "li";
+    const BooksPeriod period{books.session().workDate, books.session().workYear, books.session().codeLevels(), "li"};
+    auto files = [&] {
+        return QDir(folder.path()).entryList(QDir::Files).size() +
+               QDir(backup::defaultBackupFolder(books.home())).entryList(QDir::Files).size();
+    };
+    const qsizetype filesBefore = files();
+
+    Outcome o;
+    if (operation == "close")
+        o = closing::closeMonth(books.db(), period);
+    else if (operation == "reopen")
+        o = closing::reopenMonth(books.db(), period);
+    else if (operation == "new year")
+        o = closing::generateNewYear(books.db(), period);
+    else if (operation == "transfer")
+        o = yearend::makeTransferVoucher(books.db(), period, {}).outcome;
+    else if (operation == "undo posting")
+        o = closing::undoPosting(books.db(), period);
+    else if (operation == "backup")
+        o = backup::backupOpenSet(books.ctx(), folder.path()).outcome;
+    else if (operation == "restore")
+        o = backup::restoreOpenSet(books.ctx(), backupFile).outcome;
+    else if (operation == "cleanup")
+        o = cleanup::run(books.ctx(), cleanup::Choice::KeepBasics).outcome;
+    else if (operation == "backup first")
+        o = cleanup::backupFirst(books.ctx()).outcome;
+
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, rights::refusal(right));
+    QCOMPARE(files(), filesBefore);
 }
 
 void TstSession::accountSetInfo()

@@ -296,9 +296,12 @@ void TstVoucherImport::numbersLeftEmptyContinueTheMonth()
     books.storeVoucherLine("2014-03-01", 1, 7, "1", "401", Money(), money("5"));
     const auto result = voucherimport::importVouchers(
         books.db(), books.session().operatorName, books.session().codeLevels(), sheetOf({{.serial = 2.0}, {.serial = 2.0, .account = "402"}, {.serial = 3.0},
-                             {.kind = 4.0, .serial = 4.0, .account = "501", .debit = 1.0, .credit = QVariant()}}));
-    QCOMPARE(result.imported, 4);
-    QCOMPARE(stored(books.db(), "k_lsh,k_kjh,k_hang", "k_lsh>1"), QStringLiteral("2,8,1|2,8,2|3,9,1|4,1,1"));
+                             {.kind = 4.0, .serial = 4.0, .account = "501", .debit = 1.0, .credit = QVariant()},
+                             // April: the sheet's own number 5, then one left empty takes 6.
+                             {.month = 4.0, .serial = 1.0, .other = {{"k_kjh", 5.0}}}, {.month = 4.0, .serial = 2.0}}));
+    QCOMPARE(result.imported, 6);
+    QCOMPARE(stored(books.db(), "k_lsh,k_kjh,k_hang", "k_rq>'2014-03-01'"),
+             QStringLiteral("2,8,1|2,8,2|3,9,1|4,1,1|1,5,1|2,6,1"));
 }
 
 void TstVoucherImport::missingColumnRefusesTheFile()

@@ -1,6 +1,7 @@
 #include "books/AccountSummary.h"
 
 #include "books/Closing.h"
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 
 #include <QHash>
@@ -52,14 +53,15 @@ QList<AccountSummaryRow> query(SqlConnection &db, const CodeLevels &levels, cons
 
     const QString ym = year + QLatin1Char('-') + month;
     QSqlQuery ledger = db.openSelect(QStringLiteral("select k_kmdh,k_flag,k_jf,k_df,k_ye from zw_zz where k_rq>=? "
-                                                    "and k_rq<=? and k_flag in ('3','4') and length(k_kmdh)=?"),
+                                                    "and k_rq<=? and k_flag in (%1,%2) and length(k_kmdh)=?")
+                                         .arg(sql::kMonthTotal, sql::kYearToDate),
                                      {ym + QStringLiteral("-01"), closing::lastDayOfMonth(ym), length});
     while (ledger.next()) {
         const auto it = index.constFind(ledger.value(0).toString());
         if (it == index.constEnd())
             continue;
         AccountSummaryRow &r = rows[*it];
-        if (ledger.value(1).toString() == QLatin1String("3")) {
+        if (ledger.value(1).toString() == QLatin1Char(code(LedgerRowKind::MonthTotal))) {
             r.monthDebit = stored(ledger.value(2));
             r.monthCredit = stored(ledger.value(3));
             r.monthNet = stored(ledger.value(4));

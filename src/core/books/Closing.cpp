@@ -5,10 +5,12 @@
 #include "books/YearEnd.h"
 
 #include "changelog/ChangeLog.h"
+#include "db/Codes.h"
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
+#include "session/Rights.h"
 
 #include <QDate>
 #include <QVariantList>
@@ -65,7 +67,9 @@ bool exists(SqlConnection &db, const QString &sql, const QVariantList &params)
 // The latest month after the working month that holds posted vouchers, empty when none.
 QString laterClosedMonth(SqlConnection &db, const Month &m)
 {
-    return db.lookupValue(QStringLiteral("select max(k_rq) from zw_pz where k_rq > ? and k_gzfh='1'"), {m.last})
+    return db
+        .lookupValue(QStringLiteral("select max(k_rq) from zw_pz where k_rq > ? and k_gzfh=%1").arg(sql::kYes),
+                     {m.last})
         .left(7);
 }
 
@@ -106,12 +110,14 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
             .arg(directionText(QStringLiteral("b.k_jdfx")), directionText(QStringLiteral("c.k_jdfx")));
     const QString sql =
         kMxzColumns +
-        QStringLiteral("select p.k_nian,p.k_rq,%1,%2,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,%3,%4,%5,%6,0,0,%7,%8,'0' "
-                       "from zw_pz p cross join (select 0 as part union all select 1 as part) x "
-                       "cross join zw_kmzh b "
-                       "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
-                       "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
-                       "order by p.k_rq,p.k_lsh,p.k_id")
+        (QStringLiteral("select p.k_nian,p.k_rq,%1,%2,p.k_zy,p.k_zpl,p.k_zph,p.k_bb,p.k_hl,%3,%4,%5,%6,0,0,%7,%8,") +
+         sql::kPosting +
+         QStringLiteral(" "
+                        "from zw_pz p cross join (select 0 as part union all select 1 as part) x "
+                        "cross join zw_kmzh b "
+                        "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
+                        "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
+                        "order by p.k_rq,p.k_lsh,p.k_id"))
             .arg(pick.arg("k_kmdh", "k_dfkm"), numberText, pick.arg("k_jf", "k_df"), pick.arg("k_wbjf", "k_wbdf"),
                  pick.arg("k_df", "k_jf"), pick.arg("k_wbdf", "k_wbjf"), pick.arg("k_dfkm", "k_kmdh"), side);
     db.execSql(sql, {l1, cash, bank, l1, cash, bank, period.year, period.year, m.first, m.last});
@@ -122,21 +128,25 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
 // latest opening row up to the month, else from 0.
 void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
-    const QString startOf = QStringLiteral(
-        "coalesce((select s.%1 from zw_mxz s where s.k_flag='2' and s.k_kmdh=b.k_kmdh and s.k_rq < ? "
-        "order by s.k_rq desc, s.id desc limit 1), "
-        "(select s.%1 from zw_mxz s where s.k_flag='1' and s.k_kmdh=b.k_kmdh and s.k_rq <= ? "
-        "order by s.k_rq desc, s.id desc limit 1), 0)");
+    const QString startOf = QStringLiteral("coalesce((select s.%1 from zw_mxz s where s.k_flag=") + sql::kDayTotal +
+                            QStringLiteral(" and s.k_kmdh=b.k_kmdh and s.k_rq < ? "
+                                           "order by s.k_rq desc, s.id desc limit 1), "
+                                           "(select s.%1 from zw_mxz s where s.k_flag=") +
+                            sql::kOpening +
+                            QStringLiteral(" and s.k_kmdh=b.k_kmdh and s.k_rq <= ? "
+                                           "order by s.k_rq desc, s.id desc limit 1), 0)");
     const QString running = QStringLiteral("st.%1 + sum(%2) over (partition by d.k_kmdh order by d.k_rq "
                                            "rows between unbounded preceding and current row)");
     const QString sql =
         kMxzColumns +
-        QStringLiteral(
-            "select d.nian,d.k_rq,d.k_kmdh,'','本日合计','','','',0,d.jf,d.wbjf,d.df,d.wbdf,%1,%2,'',%3,'2' "
-            "from (select c.k_kmdh,c.k_rq,c.nian,c.jf,c.wbjf,c.df,c.wbdf,b.k_jdfx as dir from temp.closing_days c "
-            "join zw_kmzh b on b.k_kmdh=c.k_kmdh and b.k_nian=? where b.k_zhzl in (1,2)) d "
-            "join (select b.k_kmdh,%4 as ye,%5 as wbye from zw_kmzh b where b.k_nian=? and b.k_zhzl in (1,2)) st "
-            "on st.k_kmdh=d.k_kmdh order by d.k_kmdh,d.k_rq")
+        (QStringLiteral("select d.nian,d.k_rq,d.k_kmdh,'','本日合计','','','',0,d.jf,d.wbjf,d.df,d.wbdf,%1,%2,'',%3,") +
+         sql::kDayTotal +
+         QStringLiteral(
+             " "
+             "from (select c.k_kmdh,c.k_rq,c.nian,c.jf,c.wbjf,c.df,c.wbdf,b.k_jdfx as dir from temp.closing_days c "
+             "join zw_kmzh b on b.k_kmdh=c.k_kmdh and b.k_nian=? where b.k_zhzl in (1,2)) d "
+             "join (select b.k_kmdh,%4 as ye,%5 as wbye from zw_kmzh b where b.k_nian=? and b.k_zhzl in (1,2)) st "
+             "on st.k_kmdh=d.k_kmdh order by d.k_kmdh,d.k_rq"))
             .arg(running.arg(QStringLiteral("ye"), netInDirection("d.dir", "d.jf", "d.df")),
                  running.arg(QStringLiteral("wbye"), netInDirection("d.dir", "d.wbjf", "d.wbdf")),
                  directionText(QStringLiteral("d.dir")), startOf.arg(QStringLiteral("k_ye")),
@@ -153,7 +163,8 @@ void collectDaySums(SqlConnection &db, qint64 before)
     db.execFixed(QStringLiteral("drop table if exists temp.closing_days"));
     db.execSql(QStringLiteral("create temp table closing_days as select k_kmdh,k_rq,max(k_nian) as nian,"
                               "sum(k_jf) as jf,sum(k_wbjf) as wbjf,sum(k_df) as df,sum(k_wbdf) as wbdf "
-                              "from zw_mxz not indexed where id > ? and k_flag='0' group by k_kmdh,k_rq"),
+                              "from zw_mxz not indexed where id > ? and k_flag=%1 group by k_kmdh,k_rq")
+                   .arg(sql::kPosting),
                {before});
 }
 
@@ -164,13 +175,16 @@ QString monthSums()
                           "sum(df) as df,sum(wbdf) as wbdf from temp.closing_days group by k_kmdh) ");
 }
 
-// Month totals ('3', the net movement as balance) and year to date ('4', the balance at the end
-// of the month) of every account with detail rows in the month.
+// Month totals (LedgerRowKind::MonthTotal, the net movement as balance) and year to date
+// (LedgerRowKind::YearToDate, the balance at the end of the month) of every account with
+// detail rows in the month.
 void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     db.execSql(monthSums() + kMxzColumns +
-                   QStringLiteral("select s.nian,?,s.k_kmdh,'','本月合计','','','',0,s.jf,s.wbjf,s.df,s.wbdf,%1,%2,'',"
-                                  "%3,'3' from s join zw_kmzh b on b.k_kmdh=s.k_kmdh and b.k_nian=? order by s.k_kmdh")
+                   (QStringLiteral("select s.nian,?,s.k_kmdh,'','本月合计','','','',0,s.jf,s.wbjf,s.df,s.wbdf,%1,%2,'',"
+                                   "%3,") +
+                    sql::kMonthTotal +
+                    QStringLiteral(" from s join zw_kmzh b on b.k_kmdh=s.k_kmdh and b.k_nian=? order by s.k_kmdh"))
                        .arg(netInDirection("b.k_jdfx", "s.jf", "s.df"), netInDirection("b.k_jdfx", "s.wbjf", "s.wbdf"),
                             directionText(QStringLiteral("b.k_jdfx"))),
                {m.last, period.year});
@@ -178,13 +192,20 @@ void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Mont
     // (the earlier months are closed) plus this month's total.
     const QString sum = QStringLiteral("t.%1 + coalesce(p.%1,0)");
     db.execSql(kMxzColumns +
-                   QStringLiteral("select t.k_nian,?,t.k_kmdh,'','本年累计','','','',0,%1,%2,%3,%4,%5,%6,'',%7,'4' "
-                                  "from zw_mxz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and b.k_nian=? "
-                                  "left join zw_mxz p on p.id=(select s.id from zw_mxz s where s.k_kmdh=t.k_kmdh and "
-                                  "s.k_flag='4' and s.k_rq >= ? and s.k_rq < ? order by s.k_rq desc,s.id desc limit 1) "
-                                  "left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
-                                  "where k_flag='1' and k_rq=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
-                                  "where t.k_flag='3' and t.k_rq=? order by t.k_kmdh")
+                   (QStringLiteral("select t.k_nian,?,t.k_kmdh,'','本年累计','','','',0,%1,%2,%3,%4,%5,%6,'',%7,") +
+                    sql::kYearToDate +
+                    QStringLiteral(" "
+                                   "from zw_mxz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and b.k_nian=? "
+                                   "left join zw_mxz p on p.id=(select s.id from zw_mxz s where s.k_kmdh=t.k_kmdh and "
+                                   "s.k_flag=") +
+                    sql::kYearToDate +
+                    QStringLiteral(" and s.k_rq >= ? and s.k_rq < ? order by s.k_rq desc,s.id desc limit 1) "
+                                   "left join (select k_kmdh,sum(k_ye) as ye,sum(k_wbye) as wbye from zw_mxz "
+                                   "where k_flag=") +
+                    sql::kOpening +
+                    QStringLiteral(" and k_rq=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
+                                   "where t.k_flag=") +
+                    sql::kMonthTotal + QStringLiteral(" and t.k_rq=? order by t.k_kmdh"))
                        .arg(sum.arg("k_jf"), sum.arg("k_wbjf"), sum.arg("k_df"), sum.arg("k_wbdf"))
                        .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", sum.arg("k_jf"), sum.arg("k_df"),
                                                "coalesce(o.ye,0)"),
@@ -200,23 +221,33 @@ void insertDetailTotals(SqlConnection &db, const BooksPeriod &period, const Mont
 void insertGeneralTotals(SqlConnection &db, const BooksPeriod &period, const Month &m)
 {
     const int l1 = period.levels.boundary(1);
-    db.execSql(monthSums() + kZzColumns +
-                   QStringLiteral("select max(m.nian),?,b.k_kmdh,'','本月合计',sum(m.jf),sum(m.df),%1,%2,'3' from s m "
-                                  "join zw_kmzh b on b.k_kmdh=substr(m.k_kmdh,1,?) and b.k_nian=? and "
-                                  "length(b.k_kmdh)=? group by b.k_kmdh,b.k_jdfx order by b.k_kmdh")
-                       .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"),
+    db.execSql(
+        monthSums() + kZzColumns +
+            (QStringLiteral("select max(m.nian),?,b.k_kmdh,'','本月合计',sum(m.jf),sum(m.df),%1,%2,") +
+             sql::kMonthTotal +
+             QStringLiteral(" from s m "
+                            "join zw_kmzh b on b.k_kmdh=substr(m.k_kmdh,1,?) and b.k_nian=? and "
+                            "length(b.k_kmdh)=? group by b.k_kmdh,b.k_jdfx order by b.k_kmdh"))
+                .arg(netInDirection("b.k_jdfx", "sum(m.jf)", "sum(m.df)"), directionText(QStringLiteral("b.k_jdfx"))),
+        {m.last, l1, period.year, l1});
+    db.execSql(kZzColumns +
+                   (QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计',sum(t.k_jf),sum(t.k_df),"
+                                   "%1,%2,") +
+                    sql::kYearToDate +
+                    QStringLiteral(" from zw_zz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and "
+                                   "b.k_nian=? left join (select k_kmdh,sum(k_ye) as ye from zw_zz "
+                                   "where k_flag=") +
+                    sql::kOpening +
+                    QStringLiteral(" and k_nian=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
+                                   "where t.k_flag=") +
+                    sql::kMonthTotal +
+                    QStringLiteral(" and t.k_rq >= ? and t.k_rq <= ? and t.k_kmdh in "
+                                   "(select c.k_kmdh from zw_zz c where c.k_flag=") +
+                    sql::kMonthTotal +
+                    QStringLiteral(" and c.k_rq=?) "
+                                   "group by t.k_kmdh,b.k_jdfx,o.ye order by t.k_kmdh"))
+                       .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", "sum(t.k_jf)", "sum(t.k_df)", "0"),
                             directionText(QStringLiteral("b.k_jdfx"))),
-               {m.last, l1, period.year, l1});
-    db.execSql(kZzColumns + QStringLiteral("select max(t.k_nian),?,t.k_kmdh,'','本年累计',sum(t.k_jf),sum(t.k_df),"
-                                           "%1,%2,'4' from zw_zz t join zw_kmzh b on b.k_kmdh=t.k_kmdh and "
-                                           "b.k_nian=? left join (select k_kmdh,sum(k_ye) as ye from zw_zz "
-                                           "where k_flag='1' and k_nian=? group by k_kmdh) o on o.k_kmdh=t.k_kmdh "
-                                           "where t.k_flag='3' and t.k_rq >= ? and t.k_rq <= ? and t.k_kmdh in "
-                                           "(select c.k_kmdh from zw_zz c where c.k_flag='3' and c.k_rq=?) "
-                                           "group by t.k_kmdh,b.k_jdfx,o.ye order by t.k_kmdh")
-                                .arg(balanceInDirection("b.k_jdfx", "coalesce(o.ye,0)", "sum(t.k_jf)", "sum(t.k_df)",
-                                                        "0"),
-                                     directionText(QStringLiteral("b.k_jdfx"))),
                {m.last, period.year, period.year, period.year + QStringLiteral("-01-01"), m.last, m.last});
 }
 
@@ -226,19 +257,25 @@ void report(const ProgressFn &progress, const QString &text)
         progress(text);
 }
 
-Outcome takeBack(SqlConnection &db, const BooksPeriod &period, changelog::Kind kind, const QString &notClosed,
-                 const QString &doneMessage)
+Outcome takeBack(SqlConnection &db, const BooksPeriod &period, Function right, changelog::Kind kind,
+                 const QString &notClosed, const QString &doneMessage)
 {
+    const Outcome allowed = rights::require(db, period.operatorName, right);
+    if (!allowed.ok)
+        return allowed;
     const Month m = monthOf(period);
     Transaction tx(db, Transaction::Immediate);
-    if (!exists(db, QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh='1' limit 1"),
-                {m.first, m.last}))
+    if (!exists(
+            db,
+            QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh=%1 limit 1").arg(sql::kYes),
+            {m.first, m.last}))
         return Outcome::refuse(notClosed);
     const QString later = laterClosedMonth(db, m);
     if (!later.isEmpty())
         return refuseTakeLaterBackFirst(later);
-    const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='2',k_byjz='2' where k_rq >= ? and k_rq <= ?"),
-                                   {m.first, m.last});
+    const int lines =
+        db.execCount(QStringLiteral("update zw_pz set k_gzfh=%1,k_byjz=%1 where k_rq >= ? and k_rq <= ?").arg(sql::kNo),
+                     {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_mxz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
     db.execSql(QStringLiteral("delete from zw_zz where k_rq >= ? and k_rq <= ?"), {m.first, m.last});
     changelog::record(db, period.operatorName, kind, period.month(), QStringLiteral("%1行凭证恢复为未登帐").arg(lines));
@@ -256,21 +293,27 @@ QString lastDayOfMonth(const QString &yearMonth)
 
 Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress)
 {
+    const Outcome allowed = rights::require(db, period.operatorName, Function::MonthClosing);
+    if (!allowed.ok)
+        return allowed;
     const Month m = monthOf(period);
     // The write lock is taken before the checks, so nothing can change between them and the work.
     Transaction tx(db, Transaction::Immediate);
     const QString inMonth = QStringLiteral(" from zw_pz where k_rq >= ? and k_rq <= ?");
     if (!exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" limit 1"), {m.first, m.last}))
         return Outcome::refuse(QStringLiteral("本月没有发生凭证，不需结帐！"));
-    if (exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" and k_fhf='2' limit 1"), {m.first, m.last}))
+    if (exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" and k_fhf=%1 limit 1").arg(sql::kNo),
+               {m.first, m.last}))
         return Outcome::refuse(QStringLiteral("还有没有审核的凭证，不能结帐！"));
-    if (!exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" and k_gzfh='2' limit 1"), {m.first, m.last}))
+    if (!exists(db, QStringLiteral("select 1") + inMonth + QStringLiteral(" and k_gzfh=%1 limit 1").arg(sql::kNo),
+                {m.first, m.last}))
         return Outcome::refuse(QStringLiteral("本月凭证已结帐！"));
     // Year-to-date sums and running balances build on the months before: they must be closed,
     // and no later month may be closed on top of this one.
     const QString earlier =
-        db.lookupValue(QStringLiteral("select k_rq from zw_pz where k_gzfh='2' and k_rq < ? order by k_rq limit 1"),
-                       {m.first})
+        db.lookupValue(
+              QStringLiteral("select k_rq from zw_pz where k_gzfh=%1 and k_rq < ? order by k_rq limit 1").arg(sql::kNo),
+              {m.first})
             .left(7);
     if (!earlier.isEmpty())
         return Outcome::refuse(QStringLiteral("%1 还有没结帐的凭证，请先结帐 %1！").arg(earlier));
@@ -305,8 +348,9 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     db.execFixed(QStringLiteral("drop table temp.closing_days"));
     report(progress, QStringLiteral("正在更新余额...."));
 
-    const int lines = db.execCount(QStringLiteral("update zw_pz set k_gzfh='1',k_byjz='1' where k_rq >= ? and k_rq <= ?"),
-                                   {m.first, m.last});
+    const int lines = db.execCount(
+        QStringLiteral("update zw_pz set k_gzfh=%1,k_byjz=%1 where k_rq >= ? and k_rq <= ?").arg(sql::kYes),
+        {m.first, m.last});
     // December closed again after the next year was made: the next year opens where this one
     // now closes, in the same transaction.
     const bool carried = period.month().mid(5, 2) == QLatin1String("12") && openings::nextYearExists(db, period.year);
@@ -325,13 +369,13 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
 
 Outcome reopenMonth(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, changelog::Kind::MonthReopened, QStringLiteral("本月还没有结帐，不需反结帐！"),
+    return takeBack(db, period, Function::MonthClosing, changelog::Kind::MonthReopened, QStringLiteral("本月还没有结帐，不需反结帐！"),
                     QStringLiteral("本月反结帐完成！"));
 }
 
 Outcome undoPosting(SqlConnection &db, const BooksPeriod &period)
 {
-    return takeBack(db, period, changelog::Kind::PostingUndone, QStringLiteral("本月凭证还没有登帐，不需恢复！"),
+    return takeBack(db, period, Function::UndoPosting, changelog::Kind::PostingUndone, QStringLiteral("本月凭证还没有登帐，不需恢复！"),
                     QStringLiteral("凭证状态恢复完成！"));
 }
 
@@ -340,11 +384,14 @@ Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
     // A working date in the wrong year must not touch the next year's chart.
     if (!exists(db, QStringLiteral("select 1 from zw_kmzh where k_nian=? limit 1"), {period.year}))
         return Outcome::refuse(QStringLiteral("%1年度没有科目帐户，不能生成新年度帐套！").arg(period.year));
-    if (exists(db, QStringLiteral("select 1 from zw_pz where k_byjz='2' and k_nian=? limit 1"), {period.year}))
+    if (exists(db, QStringLiteral("select 1 from zw_pz where k_byjz=%1 and k_nian=? limit 1").arg(sql::kNo),
+               {period.year}))
         return Outcome::refuse(QStringLiteral("还有没结帐的凭证，不能生成新年度帐套！"));
     // The new year opens at the closing balances of December.
-    if (!exists(db, QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh='1' limit 1"),
-                {period.year + QStringLiteral("-12-01"), period.year + QStringLiteral("-12-31")}))
+    if (!exists(
+            db,
+            QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh=%1 limit 1").arg(sql::kYes),
+            {period.year + QStringLiteral("-12-01"), period.year + QStringLiteral("-12-31")}))
         return Outcome::refuse(QStringLiteral("%1年12月还没有结帐，不能生成新年度帐套！").arg(period.year));
     return Outcome::success();
 }
@@ -352,6 +399,9 @@ Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
 Outcome generateNewYear(SqlConnection &db, const BooksPeriod &period, const ProgressFn &progress,
                         IncomeBalances incomeBalances)
 {
+    const Outcome mayClose = rights::require(db, period.operatorName, Function::MonthClosing);
+    if (!mayClose.ok)
+        return mayClose;
     Transaction tx(db, Transaction::Immediate);
     const Outcome allowed = checkNewYear(db, period);
     if (!allowed.ok)

@@ -25,7 +25,9 @@ struct BooksPeriod {
 using ProgressFn = std::function<void(const QString &)>;
 
 // Month-end closing, taking a month back and the new year. Each operation is one transaction:
-// an engine error anywhere (DbError) leaves the books exactly as they were.
+// an engine error anywhere (DbError) leaves the books exactly as they were. Each first asks
+// the period's operator for the right (本月结帐, or 恢复登帐前状态 for undoPosting) and is
+// refused with "您没有权限进行…！" without it.
 namespace closing {
 
 // Posts the working month's vouchers into the detail ledger (zw_mxz) and the general ledger

@@ -1,5 +1,6 @@
 #include "books/DailySheet.h"
 
+#include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
@@ -10,6 +11,23 @@
 namespace qv::dailysheet {
 
 namespace {
+
+// A stored amount or a sum of them; one beyond the range of an amount is refused, never shown
+// as a wrapped or zero figure.
+Money stored(const QVariant &value)
+{
+    const std::optional<Money> m = Money::fromStored(value);
+    if (!m)
+        throw DbError(Money::outOfRangeMessage());
+    return *m;
+}
+
+Money checked(const MoneySum &sum)
+{
+    if (!sum.ok())
+        throw DbError(Money::outOfRangeMessage());
+    return *sum.value();
+}
 
 struct Flows {
     Money received;
@@ -36,8 +54,8 @@ Flows flowsOf(SqlConnection &db, const QString &code, const QString &from, const
         under + under + under + under + QVariantList{from, to} + under + under);
     Flows f;
     if (q.next()) {
-        f.received = Money::fromUnits(q.value(0).toLongLong());
-        f.paid = Money::fromUnits(q.value(1).toLongLong());
+        f.received = stored(q.value(0));
+        f.paid = stored(q.value(1));
     }
     return f;
 }
@@ -52,14 +70,16 @@ DailySheetLine lineFor(SqlConnection &db, const QString &code, const QString &na
     if (!code.isEmpty()) {
         // The balance at the end of the previous day: the year's opening balance plus the
         // year's receipts and payments before the day.
-        const Money opening = Money::fromUnits(
-            db.lookupVariant(QStringLiteral("select k_ye from zw_kmzh where k_nian=? and k_kmdh=?"), {year, code})
-                .toLongLong());
+        const Money opening =
+            stored(db.lookupVariant(QStringLiteral("select k_ye from zw_kmzh where k_nian=? and k_kmdh=?"), {year, code}));
         const Flows before = flowsOf(db, code, year + QStringLiteral("-01-01"),
                                      QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).addDays(-1)
                                          .toString(QStringLiteral("yyyy-MM-dd")));
         const Flows today = flowsOf(db, code, day, day);
-        line.carriedIn = opening + before.received - before.paid;
+        MoneySum carriedIn(opening);
+        carriedIn += before.received;
+        carriedIn -= before.paid;
+        line.carriedIn = checked(carriedIn);
         line.received = today.received;
         line.paid = today.paid;
         line.voucherCount =
@@ -68,7 +88,10 @@ DailySheetLine lineFor(SqlConnection &db, const QString &code, const QString &na
                              {day, code.size(), code, code.size(), code})
                 .toInt();
     }
-    line.carriedOut = line.carriedIn + line.received - line.paid;
+    MoneySum carriedOut(line.carriedIn);
+    carriedOut += line.received;
+    carriedOut -= line.paid;
+    line.carriedOut = checked(carriedOut);
     line.note = notePrefix + QString::number(line.voucherCount) + QStringLiteral("张");
     return line;
 }

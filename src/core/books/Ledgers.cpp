@@ -1,6 +1,7 @@
 #include "books/Ledgers.h"
 
 #include "books/Closing.h"
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/RowReader.h"
 #include "db/SqlConnection.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariantList>
+
 #include <algorithm>
 
 namespace qv::ledgers {
@@ -143,10 +145,16 @@ QHash<QString, Money> balancesBefore(SqlConnection &db, const Book &book, const 
     const QString jan1 = year + QStringLiteral("-01-01");
     if (period.first <= jan1)
         return out;
-    QString sql = QStringLiteral("select k_kmdh,sum(case when k_flag='1' then k_ye else 0 end),"
-                                 "sum(case when k_flag='1' then 0 else k_jf end),"
-                                 "sum(case when k_flag='1' then 0 else k_df end) from %1 "
-                                 "where k_rq >= ? and k_rq < ? and (k_flag='1' or k_flag=?)")
+    QString sql = (QStringLiteral("select k_kmdh,sum(case when k_flag=") + sql::kOpening +
+                   QStringLiteral(" then k_ye else 0 end),"
+                                  "sum(case when k_flag=") +
+                   sql::kOpening +
+                   QStringLiteral(" then 0 else k_jf end),"
+                                  "sum(case when k_flag=") +
+                   sql::kOpening +
+                   QStringLiteral(" then 0 else k_df end) from %1 "
+                                  "where k_rq >= ? and k_rq < ? and (k_flag=") +
+                   sql::kOpening + QStringLiteral(" or k_flag=?)"))
                       .arg(QLatin1String(book.table));
     QVariantList params{jan1, period.first, QLatin1String(book.movement)};
     if (!account.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "books/Openings.h"
 
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 
 #include <QDate>
@@ -50,30 +51,37 @@ int syncOpeningRows(SqlConnection &db, const QString &table, const QString &year
     const QString wb = general ? QString() : QStringLiteral(",k_wbye=(") + chartRow.arg("c.k_wbye") + ")";
     const QString wbDiffers =
         general ? QString() : QStringLiteral(" or coalesce(c.k_wbye,0)<>coalesce(") + table + QStringLiteral(".k_wbye,0)");
-    int changed = db.execCount(
-        QStringLiteral("update ") + table + QStringLiteral(" set k_ye=(") + chartRow.arg("c.k_ye") + ")" + wb +
-            QStringLiteral(",k_jdfx=(") + chartRow.arg(directionText("c.k_jdfx")) +
-            QStringLiteral(") where k_flag='1' and k_nian=? and k_rq=? and exists (") + chartRow.arg("1") +
-            QStringLiteral(" and (coalesce(c.k_ye,0)<>coalesce(") + table + QStringLiteral(".k_ye,0)") + wbDiffers +
-            QStringLiteral(" or ") + directionText("c.k_jdfx") + QStringLiteral("<>") + table + QStringLiteral(".k_jdfx))"),
-        chartParams + chartParams + (general ? QVariantList{} : chartParams) + rowParams + chartParams);
-    changed += db.execCount(QStringLiteral("delete from ") + table +
-                                QStringLiteral(" where k_flag='1' and k_nian=? and k_rq=? and not exists (") +
-                                chartRow.arg("1") + ")",
-                            rowParams + chartParams);
+    int changed =
+        db.execCount(QStringLiteral("update ") + table + QStringLiteral(" set k_ye=(") + chartRow.arg("c.k_ye") + ")" +
+                         wb + QStringLiteral(",k_jdfx=(") + chartRow.arg(directionText("c.k_jdfx")) +
+                         QStringLiteral(") where k_flag=%1 and k_nian=? and k_rq=? and exists (").arg(sql::kOpening) +
+                         chartRow.arg("1") + QStringLiteral(" and (coalesce(c.k_ye,0)<>coalesce(") + table +
+                         QStringLiteral(".k_ye,0)") + wbDiffers + QStringLiteral(" or ") + directionText("c.k_jdfx") +
+                         QStringLiteral("<>") + table + QStringLiteral(".k_jdfx))"),
+                     chartParams + chartParams + (general ? QVariantList{} : chartParams) + rowParams + chartParams);
+    changed += db.execCount(
+        QStringLiteral("delete from ") + table +
+            QStringLiteral(" where k_flag=%1 and k_nian=? and k_rq=? and not exists (").arg(sql::kOpening) +
+            chartRow.arg("1") + ")",
+        rowParams + chartParams);
     const QString missing = QStringLiteral(" from zw_kmzh c where c.k_nian=?") + inLedger +
                             QStringLiteral(" and not exists (select 1 from ") + table +
-                            QStringLiteral(" s where s.k_flag='1' and s.k_nian=? and s.k_rq=? and s.k_kmdh=c.k_kmdh) "
-                                           "order by c.k_kmdh");
+                            QStringLiteral(" s where s.k_flag=%1 and s.k_nian=? and s.k_rq=? and s.k_kmdh=c.k_kmdh) "
+                                           "order by c.k_kmdh")
+                                .arg(sql::kOpening);
     if (general)
-        changed += db.execCount(kZzColumns + QStringLiteral("select c.k_nian,?,c.k_kmdh,'','上年结转',0,0,c.k_ye,%1,'1'")
-                                                 .arg(directionText("c.k_jdfx")) +
-                                    missing,
-                                QVariantList{firstDay(year)} + chartParams + rowParams);
+        changed +=
+            db.execCount(kZzColumns +
+                             (QStringLiteral("select c.k_nian,?,c.k_kmdh,'','上年结转',0,0,c.k_ye,%1,") + sql::kOpening)
+                                 .arg(directionText("c.k_jdfx")) +
+                             missing,
+                         QVariantList{firstDay(year)} + chartParams + rowParams);
     else
-        changed += db.execCount(kMxzColumns + QStringLiteral("select c.k_nian,?,c.k_kmdh,'','上年结转','','','',0,0,0,0,0,"
-                                                             "c.k_ye,c.k_wbye,'',%1,'1'")
-                                                  .arg(directionText("c.k_jdfx")) +
+        changed += db.execCount(kMxzColumns +
+                                    (QStringLiteral("select c.k_nian,?,c.k_kmdh,'','上年结转','','','',0,0,0,0,0,"
+                                                    "c.k_ye,c.k_wbye,'',%1,") +
+                                     sql::kOpening)
+                                        .arg(directionText("c.k_jdfx")) +
                                     missing,
                                 QVariantList{firstDay(year)} + chartParams + rowParams);
     return changed;
@@ -82,17 +90,20 @@ int syncOpeningRows(SqlConnection &db, const QString &table, const QString &year
 // Every year-to-date balance of the year from its account's opening row and its own sums.
 void recomputeYearToDate(SqlConnection &db, const QString &year)
 {
-    const QString opening = QStringLiteral("(select coalesce(sum(s.%1),0) from %2 s where s.k_flag='1' and s.k_rq=? "
+    const QString opening = QStringLiteral("(select coalesce(sum(s.%1),0) from %2 s where s.k_flag=") + sql::kOpening +
+                            QStringLiteral(" and s.k_rq=? "
                                            "and s.k_kmdh=%2.k_kmdh)");
     const QVariantList range{firstDay(year), lastDay(year)};
     // Any other direction keeps the opening in the detail ledger and 0 in the general ledger,
     // as closing writes them.
-    db.execSql(QStringLiteral("update zw_mxz set k_ye=%1 + %2, k_wbye=%3 + %4 where k_flag='4' and k_rq >= ? and k_rq <= ?")
+    db.execSql((QStringLiteral("update zw_mxz set k_ye=%1 + %2, k_wbye=%3 + %4 where k_flag=") + sql::kYearToDate +
+                QStringLiteral(" and k_rq >= ? and k_rq <= ?"))
                    .arg(opening.arg("k_ye", "zw_mxz"), rowMovement("k_jf", "k_df"), opening.arg("k_wbye", "zw_mxz"),
                         rowMovement("k_wbjf", "k_wbdf")),
                QVariantList{firstDay(year), firstDay(year)} + range);
-    db.execSql(QStringLiteral("update zw_zz set k_ye=CASE WHEN k_jdfx IN ('借','贷') THEN %1 + %2 ELSE 0 END "
-                              "where k_flag='4' and k_rq >= ? and k_rq <= ?")
+    db.execSql((QStringLiteral("update zw_zz set k_ye=CASE WHEN k_jdfx IN ('借','贷') THEN %1 + %2 ELSE 0 END "
+                               "where k_flag=") +
+                sql::kYearToDate + QStringLiteral(" and k_rq >= ? and k_rq <= ?"))
                    .arg(opening.arg("k_ye", "zw_zz"), rowMovement("k_jf", "k_df")),
                QVariantList{firstDay(year)} + range);
 }
@@ -102,18 +113,23 @@ void recomputeYearToDate(SqlConnection &db, const QString &year)
 // year), else from its opening row, else from 0, and runs on through every later day total.
 void recomputeDayBalances(SqlConnection &db, const QString &year)
 {
-    const QString start = QStringLiteral(
-        "coalesce((select s.%1 from zw_mxz s where s.k_flag='2' and s.k_kmdh=a.k_kmdh and s.k_rq < ? "
-        "order by s.k_rq desc, s.id desc limit 1), "
-        "(select s.%1 from zw_mxz s where s.k_flag='1' and s.k_kmdh=a.k_kmdh and s.k_rq <= a.first "
-        "order by s.k_rq desc, s.id desc limit 1), 0)");
+    const QString start = QStringLiteral("coalesce((select s.%1 from zw_mxz s where s.k_flag=") + sql::kDayTotal +
+                          QStringLiteral(" and s.k_kmdh=a.k_kmdh and s.k_rq < ? "
+                                         "order by s.k_rq desc, s.id desc limit 1), "
+                                         "(select s.%1 from zw_mxz s where s.k_flag=") +
+                          sql::kOpening +
+                          QStringLiteral(" and s.k_kmdh=a.k_kmdh and s.k_rq <= a.first "
+                                         "order by s.k_rq desc, s.id desc limit 1), 0)");
     const QString running = QStringLiteral("st.%1 + sum(%2) over (partition by d.k_kmdh order by d.k_rq, d.id "
                                            "rows between unbounded preceding and current row)");
     db.execFixed(QStringLiteral("drop table if exists temp.opening_days"));
-    db.execSql(QStringLiteral("create temp table opening_days as select d.id,%1 as ye,%2 as wbye from zw_mxz d "
-                              "join (select a.k_kmdh,%3 as ye,%4 as wbye from (select k_kmdh,min(k_rq) as first "
-                              "from zw_mxz where k_flag='2' and k_rq >= ? group by k_kmdh) a) st "
-                              "on st.k_kmdh=d.k_kmdh where d.k_flag='2' and d.k_rq >= ?")
+    db.execSql((QStringLiteral("create temp table opening_days as select d.id,%1 as ye,%2 as wbye from zw_mxz d "
+                               "join (select a.k_kmdh,%3 as ye,%4 as wbye from (select k_kmdh,min(k_rq) as first "
+                               "from zw_mxz where k_flag=") +
+                sql::kDayTotal +
+                QStringLiteral(" and k_rq >= ? group by k_kmdh) a) st "
+                               "on st.k_kmdh=d.k_kmdh where d.k_flag=") +
+                sql::kDayTotal + QStringLiteral(" and d.k_rq >= ?"))
                    .arg(running.arg("ye", QStringLiteral("CASE d.k_jdfx WHEN '借' THEN d.k_jf - d.k_df WHEN '贷' "
                                                          "THEN d.k_df - d.k_jf ELSE 0 END")),
                         running.arg("wbye", QStringLiteral("CASE d.k_jdfx WHEN '借' THEN d.k_wbjf - d.k_wbdf WHEN '贷' "
@@ -151,16 +167,19 @@ void collectClosingBalances(SqlConnection &db, const CodeLevels &levels, const Q
         marks << QStringLiteral("?");
     }
     db.execFixed(QStringLiteral("drop table if exists temp.year_close"));
-    db.execSql(QStringLiteral("create temp table year_close as "
-                              "with agg as (select k_kmdh,sum(k_jf) as jf,sum(k_df) as df,sum(k_wbjf) as wbjf,"
-                              "sum(k_wbdf) as wbdf from zw_mxz where k_flag='3' and k_rq in (%1) group by k_kmdh), "
-                              "movement as (select code,sum(jf) as jf,sum(df) as df,sum(wbjf) as wbjf,sum(wbdf) as wbdf "
-                              "from (select k_kmdh as code,jf,df,wbjf,wbdf from agg %2) x group by code) "
-                              "select a.k_kmdh,%3 as ye,%4 as wbye from zw_kmzh a left join movement r "
-                              "on r.code=a.k_kmdh where a.k_nian=?")
-                   .arg(marks.join(QLatin1Char(',')), ancestors.join(QLatin1Char(' ')),
-                        balance.arg("k_ye", "jf", "df"), balance.arg("k_wbye", "wbjf", "wbdf")),
-               monthEnds + params + QVariantList{year});
+    db.execSql(
+        (QStringLiteral("create temp table year_close as "
+                        "with agg as (select k_kmdh,sum(k_jf) as jf,sum(k_df) as df,sum(k_wbjf) as wbjf,"
+                        "sum(k_wbdf) as wbdf from zw_mxz where k_flag=") +
+         sql::kMonthTotal +
+         QStringLiteral(" and k_rq in (%1) group by k_kmdh), "
+                        "movement as (select code,sum(jf) as jf,sum(df) as df,sum(wbjf) as wbjf,sum(wbdf) as wbdf "
+                        "from (select k_kmdh as code,jf,df,wbjf,wbdf from agg %2) x group by code) "
+                        "select a.k_kmdh,%3 as ye,%4 as wbye from zw_kmzh a left join movement r "
+                        "on r.code=a.k_kmdh where a.k_nian=?"))
+            .arg(marks.join(QLatin1Char(',')), ancestors.join(QLatin1Char(' ')), balance.arg("k_ye", "jf", "df"),
+                 balance.arg("k_wbye", "wbjf", "wbdf")),
+        monthEnds + params + QVariantList{year});
 }
 
 } // namespace
@@ -168,8 +187,9 @@ void collectClosingBalances(SqlConnection &db, const CodeLevels &levels, const Q
 bool ledgersOpened(SqlConnection &db, const QString &year)
 {
     return db
-        .lookupVariant(QStringLiteral("select 1 from zw_mxz where k_flag='1' and k_rq=? and k_nian=? limit 1"),
-                       {firstDay(year), year})
+        .lookupVariant(
+            QStringLiteral("select 1 from zw_mxz where k_flag=%1 and k_rq=? and k_nian=? limit 1").arg(sql::kOpening),
+            {firstDay(year), year})
         .isValid();
 }
 
@@ -181,8 +201,8 @@ bool nextYearExists(SqlConnection &db, const QString &year)
 
 void buildOpeningRows(SqlConnection &db, const CodeLevels &levels, const QString &year)
 {
-    db.execSql(QStringLiteral("delete from zw_mxz where k_nian=? and k_flag='1'"), {year});
-    db.execSql(QStringLiteral("delete from zw_zz where k_nian=? and k_flag='1'"), {year});
+    db.execSql(QStringLiteral("delete from zw_mxz where k_nian=? and k_flag=%1").arg(sql::kOpening), {year});
+    db.execSql(QStringLiteral("delete from zw_zz where k_nian=? and k_flag=%1").arg(sql::kOpening), {year});
     syncOpeningRows(db, QStringLiteral("zw_mxz"), year, levels.boundary(1));
     syncOpeningRows(db, QStringLiteral("zw_zz"), year, levels.boundary(1));
 }

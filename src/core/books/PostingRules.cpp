@@ -1,5 +1,6 @@
 #include "books/PostingRules.h"
 
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 
 #include <QSqlQuery>
@@ -16,8 +17,9 @@ constexpr int kNamedLines = 20;
 
 bool monthClosed(SqlConnection &db, const QString &yearMonth)
 {
-    return db.lookupVariant(QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_gzfh='1' limit 1"),
-                            {yearMonth + QStringLiteral("-01")})
+    return db
+        .lookupVariant(QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_gzfh=%1 limit 1").arg(sql::kYes),
+                       {yearMonth + QStringLiteral("-01")})
         .isValid();
 }
 

@@ -2,9 +2,11 @@
 
 #include "changelog/ChangeLog.h"
 #include "common/Numbering.h"
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 
 #include <QSqlQuery>
 
@@ -95,8 +97,9 @@ TransferPreview previewTransfer(SqlConnection &db, const BooksPeriod &period)
 bool decemberClosed(SqlConnection &db, const BooksPeriod &period)
 {
     return db
-        .lookupVariant(QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh='1' limit 1"),
-                       {decemberOf(period) + QStringLiteral("-01"), lastDayOf(period)})
+        .lookupVariant(
+            QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh=%1 limit 1").arg(sql::kYes),
+            {decemberOf(period) + QStringLiteral("-01"), lastDayOf(period)})
         .isValid();
 }
 
@@ -104,6 +107,9 @@ TransferResult makeTransferVoucher(SqlConnection &db, const BooksPeriod &period,
 {
     TransferResult r;
     r.date = lastDayOf(period);
+    r.outcome = rights::require(db, period.operatorName, Function::MonthClosing);
+    if (!r.outcome.ok)
+        return r;
     const QString target = request.target.trimmed();
     Transaction tx(db, Transaction::Immediate);
     const bool targetOk =
@@ -167,7 +173,8 @@ TransferResult makeTransferVoucher(SqlConnection &db, const BooksPeriod &period,
                                   "k_tdbz,k_xjllbdh,k_zpl,k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,"
                                   "k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,k_byjz,k_rq) values "
                                   "(?,'12','31','3',?,?,?,?,?,'0','','','','','',0,0,?,0,?,?,'','',?,'','','',?,"
-                                  "'2','2','2','2',?)"),
+                                  "%1,%1,%1,%1,?)")
+                       .arg(sql::kNo),
                    {period.year, r.serial, r.kindNumber, ++hang, l.code, kSummary, l.debit.units(), l.credit.units(),
                     l.debit.isZero() ? firstDebit : firstCredit, request.finManager, period.operatorName, r.date});
     }

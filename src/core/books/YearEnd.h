@@ -71,9 +71,9 @@ struct TransferResult {
     Money surplus;
 };
 
-// Makes the transfer voucher of the working year, unreviewed, in one transaction. Refuses a
-// target that is not an equity account without sub-accounts of the year, a closed December
-// (unless asked to take it back), and answers "没有需要结转的收支余额" when every income and
+// Makes the transfer voucher of the working year, unreviewed, in one transaction. Refuses an
+// operator without the right 本月结帐, a target that is not an equity account without
+// sub-accounts of the year, a closed December (unless asked to take it back), and answers "没有需要结转的收支余额" when every income and
 // expenditure account already stands at zero (nothing is written).
 TransferResult makeTransferVoucher(SqlConnection &db, const BooksPeriod &period, const TransferRequest &request);
 

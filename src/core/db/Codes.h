@@ -9,12 +9,12 @@ namespace qv {
 // its `code` as text.
 
 // zw_mxz and zw_zz rows by k_flag.
-enum class LedgerRow : char {
-    Posting = '0',      // a posted voucher line
-    Opening = '1',      // 上年结转, the balance brought into the year, dated January 1st
-    DayTotal = '2',     // 本日合计 of a cash or bank account, with the running balance
-    MonthTotal = '3',   // 本月合计, the month's movement
-    YearToDate = '4',   // 本年累计, the year's movement and the balance after the month
+enum class LedgerRowKind : char {
+    Posting = '0',    // a posted voucher line
+    Opening = '1',    // 上年结转, the balance brought into the year, dated January 1st
+    DayTotal = '2',   // 本日合计 of a cash or bank account, with the running balance
+    MonthTotal = '3', // 本月合计, the month's movement
+    YearToDate = '4', // 本年累计, the year's movement and the balance after the month
 };
 
 // The yes/no marks of a voucher line (k_fhf reviewed, k_gzfh posted, k_byjz booked, k_b) and
@@ -37,7 +37,7 @@ enum class BalanceSide : char {
     Credit = '2',
 };
 
-constexpr char code(LedgerRow r) { return static_cast<char>(r); }
+constexpr char code(LedgerRowKind r) { return static_cast<char>(r); }
 constexpr char code(Mark m) { return static_cast<char>(m); }
 constexpr char code(VoucherKindCode k) { return static_cast<char>(k); }
 constexpr char code(BalanceSide s) { return static_cast<char>(s); }
@@ -50,11 +50,11 @@ template <char C>
 inline constexpr char kQuoted[] = {'\'', C, '\'', '\0'};
 } // namespace detail
 
-inline constexpr QLatin1StringView kPosting{detail::kQuoted<code(LedgerRow::Posting)>};
-inline constexpr QLatin1StringView kOpening{detail::kQuoted<code(LedgerRow::Opening)>};
-inline constexpr QLatin1StringView kDayTotal{detail::kQuoted<code(LedgerRow::DayTotal)>};
-inline constexpr QLatin1StringView kMonthTotal{detail::kQuoted<code(LedgerRow::MonthTotal)>};
-inline constexpr QLatin1StringView kYearToDate{detail::kQuoted<code(LedgerRow::YearToDate)>};
+inline constexpr QLatin1StringView kPosting{detail::kQuoted<code(LedgerRowKind::Posting)>};
+inline constexpr QLatin1StringView kOpening{detail::kQuoted<code(LedgerRowKind::Opening)>};
+inline constexpr QLatin1StringView kDayTotal{detail::kQuoted<code(LedgerRowKind::DayTotal)>};
+inline constexpr QLatin1StringView kMonthTotal{detail::kQuoted<code(LedgerRowKind::MonthTotal)>};
+inline constexpr QLatin1StringView kYearToDate{detail::kQuoted<code(LedgerRowKind::YearToDate)>};
 inline constexpr QLatin1StringView kYes{detail::kQuoted<code(Mark::Yes)>};
 inline constexpr QLatin1StringView kNo{detail::kQuoted<code(Mark::No)>};
 

@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -90,7 +91,9 @@ struct IndexSpec {
     const char *table;
     const char *name;
     const char *columns;
-    const char *where = nullptr; // a partial index: only the rows meeting the condition
+    // A partial index: only the rows whose column whereColumn holds the code whereCode.
+    const char *whereColumn = nullptr;
+    QLatin1StringView whereCode{};
 };
 
 const IndexSpec kIndexes[] = {
@@ -100,8 +103,8 @@ const IndexSpec kIndexes[] = {
     {"zw_pz", "ix_pz_account_date", "k_kmdh,k_rq"},
     // Closing looks for an earlier month with lines not yet posted, and for a later month
     // with posted lines.
-    {"zw_pz", "ix_pz_unposted_date", "k_rq", "k_gzfh='2'"},
-    {"zw_pz", "ix_pz_posted_date", "k_rq", "k_gzfh='1'"},
+    {"zw_pz", "ix_pz_unposted_date", "k_rq", "k_gzfh", sql::kNo},
+    {"zw_pz", "ix_pz_posted_date", "k_rq", "k_gzfh", sql::kYes},
     {"zw_kmzh", "ix_kmzh_year_code", "k_nian,k_kmdh"},
     {"zw_ysb", "ix_ysb_year_code", "k_nian,k_kmdh"},
     {"zw_kmzh", "ix_kmzh_code", "k_kmdh"},
@@ -109,7 +112,7 @@ const IndexSpec kIndexes[] = {
     // ledgers and closing read by. Opening rows are few and looked up by account.
     {"zw_mxz", "ix_mxz_account_date", "k_kmdh,k_rq"},
     {"zw_mxz", "ix_mxz_date", "k_rq"},
-    {"zw_mxz", "ix_mxz_opening", "k_kmdh,k_rq", "k_flag='1'"},
+    {"zw_mxz", "ix_mxz_opening", "k_kmdh,k_rq", "k_flag", sql::kOpening},
     {"zw_zz", "ix_zz_account_date", "k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_year_account", "k_nian,k_kmdh"},
     {"zw_pztmp", "ix_pztmp_owner", "k_zz"},
@@ -126,7 +129,9 @@ QString createIndexStatement(const IndexSpec &ix)
 {
     return QStringLiteral("create index %1 on %2 (%3)%4")
         .arg(QLatin1String(ix.name), QLatin1String(ix.table), QLatin1String(ix.columns),
-             ix.where ? QStringLiteral(" where ") + QLatin1String(ix.where) : QString());
+             ix.whereColumn
+                 ? QStringLiteral(" where ") + QLatin1String(ix.whereColumn) + QLatin1Char('=') + ix.whereCode
+                 : QString());
 }
 
 const char *const kSettlementMethods[][2] = {

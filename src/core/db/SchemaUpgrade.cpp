@@ -2,6 +2,7 @@
 
 #include "changelog/ChangeLog.h"
 #include "common/CodeLevels.h"
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/SqlConnection.h"
@@ -67,7 +68,9 @@ void postingRowsTakeTheirAccountsSide(SqlConnection &db)
     const QString side = QStringLiteral(
         "(select CASE b.k_jdfx WHEN '1' THEN '借' WHEN '2' THEN '贷' ELSE b.k_jdfx END from zw_kmzh b "
         "where b.k_kmdh=zw_mxz.k_kmdh and b.k_nian=substr(zw_mxz.k_rq,1,4) limit 1)");
-    db.execSql(QStringLiteral("update zw_mxz set k_jdfx=%1 where k_flag='0' and k_jdfx <> %1").arg(side));
+    db.execSql((QStringLiteral("update zw_mxz set k_jdfx=%1 where k_flag=") + sql::kPosting +
+                QStringLiteral(" and k_jdfx <> %1"))
+                   .arg(side));
 }
 
 const Repair kRepairs[] = {

@@ -5,6 +5,7 @@
 #include "common/CodeLevels.h"
 #include "common/Dates.h"
 #include "common/Money.h"
+#include "db/Codes.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
@@ -425,10 +426,13 @@ Voucher Generator::nextVoucher(int month)
 
 void Generator::writeVoucher(const Voucher &v, const QString &date, int serial, int kindNumber, bool reviewed)
 {
-    static const QString insertLine = QStringLiteral(
-        "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
-        "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
-        "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','',?,?,?,'2','2','2',?)");
+    // Written not posted, not bookmarked, not booked (k_gzfh, k_b, k_byjz); closing posts them.
+    static const QString insertLine =
+        QStringLiteral(
+            "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
+            "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
+            "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','',?,?,?,%1,%1,%1,?)")
+            .arg(sql::kNo);
     static const QString insertSplit =
         QStringLiteral("insert into zw_pzdept (k_bm,k_je,k_id,k_jdfx,k_zz) values (?,?,?,?,?)");
     QString firstDebit, firstCredit;

@@ -7,6 +7,7 @@
 #include "common/Pinyin.h"
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,8 +85,9 @@ QMap<QString, QStringList> usedAccounts(SqlConnection &db, const QString &year)
         {QStringLiteral("年初余额"),
          QStringLiteral("select k_kmdh from zw_kmzh where k_nian=? and (k_ye<>0 or k_wbye<>0)"), {year}},
         {QStringLiteral("帐簿"),
-         QStringLiteral("select k_kmdh from zw_mxz where k_nian=? and (k_flag<>'1' or k_ye<>0 or k_wbye<>0) union "
-                        "select k_kmdh from zw_zz where k_nian=? and (k_flag<>'1' or k_ye<>0)"),
+         QStringLiteral("select k_kmdh from zw_mxz where k_nian=? and (k_flag<>%1 or k_ye<>0 or k_wbye<>0) union "
+                        "select k_kmdh from zw_zz where k_nian=? and (k_flag<>%1 or k_ye<>0)")
+             .arg(sql::kOpening),
          {year, year}},
     };
     for (const Source &source : sources) {

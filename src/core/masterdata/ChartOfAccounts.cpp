@@ -5,6 +5,7 @@
 #include "common/Pinyin.h"
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
@@ -202,7 +203,7 @@ void ChartOfAccounts::markParent(const QString &code)
 {
     const QString parent = m_levels.parentOf(code);
     if (!parent.isEmpty())
-        m_db.execSql(QStringLiteral("update zw_kmzh set k_mjf='2' where k_kmdh=?"), {parent});
+        m_db.execSql(QStringLiteral("update zw_kmzh set k_mjf=%1 where k_kmdh=?").arg(sql::kNo), {parent});
 }
 
 Outcome ChartOfAccounts::add(const Account &input)
@@ -220,7 +221,8 @@ Outcome ChartOfAccounts::add(const Account &input)
     m_db.execSql(QStringLiteral("insert into zw_kmzh (k_kmdh,k_km,k_mx,k_kmlx,k_zhzl,k_jzlx,k_jdfx,k_tdxq,k_bb,k_hl,"
                                 "k_jh,k_wbjh,k_jf,k_wbjf,k_df,k_wbdf,k_ye,k_wbye,k_rb,k_yb,k_nian,k_mxzdh,k_zzdh,"
                                 "k_mjf,k_gbf,k_bm,k_jm,k_pkmdh) values "
-                                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'2','2',?,?,?,'1','2','',?,'')"),
+                                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,%2,%2,?,?,?,%1,%2,'',?,'')")
+                     .arg(sql::kYes, sql::kNo),
                  {code, storedName, input.detail.trimmed(), input.accountClass, input.bookKind, input.carryKind,
                   input.side, input.pickDetails ? "1" : "2", input.currency, input.rate.units(), input.plan.units(),
                   input.foreignPlan.units(), input.debit.units(), input.foreignDebit.units(), input.credit.units(),
@@ -271,7 +273,8 @@ Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
     Transaction tx(m_db);
     m_db.execSql(QStringLiteral("update zw_kmzh set k_kmdh=?,k_km=?,k_mx=?,k_kmlx=?,k_zhzl=?,k_jzlx=?,k_jdfx=?,"
                                 "k_tdxq=?,k_bb=?,k_hl=?,k_jh=?,k_wbjh=?,k_jf=?,k_wbjf=?,k_df=?,k_wbdf=?,k_ye=?,k_wbye=?,"
-                                "k_mxzdh=?,k_zzdh=?,k_gbf='2',k_jm=? where k_id=?"),
+                                "k_mxzdh=?,k_zzdh=?,k_gbf=%1,k_jm=? where k_id=?")
+                     .arg(sql::kNo),
                  {code, name, next.detail.trimmed(), next.accountClass, next.bookKind, next.carryKind, next.side,
                   next.pickDetails ? "1" : "2", next.currency, next.rate.units(), next.plan.units(),
                   next.foreignPlan.units(), next.debit.units(), next.foreignDebit.units(), next.credit.units(),

@@ -2,6 +2,7 @@
 
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 
@@ -121,11 +122,11 @@ Outcome Departments::add(const Department &input)
     if (!checked)
         return checked;
     Transaction tx(m_db);
-    m_db.execSql(QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values (?,?,?,'1')"),
+    m_db.execSql(QStringLiteral("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values (?,?,?,%1)").arg(sql::kYes),
                  {c.code, c.name, c.shortName});
     const QString parent = parentOf(c.code);
     if (!parent.isEmpty())
-        m_db.execSql(QStringLiteral("update zw_dept set k_mjf='2' where k_dh=?"), {parent});
+        m_db.execSql(QStringLiteral("update zw_dept set k_mjf=%1 where k_dh=?").arg(sql::kNo), {parent});
     tx.commit();
     return Outcome::success();
 }
@@ -152,7 +153,7 @@ Outcome Departments::modify(qint64 id, const Department &input)
     }
     const QString parent = parentOf(c.code);
     if (!parent.isEmpty())
-        m_db.execSql(QStringLiteral("update zw_dept set k_mjf='2' where k_dh=?"), {parent});
+        m_db.execSql(QStringLiteral("update zw_dept set k_mjf=%1 where k_dh=?").arg(sql::kNo), {parent});
     tx.commit();
     return Outcome::success();
 }

@@ -1,6 +1,7 @@
 #include "masterdata/UnionChart.h"
 
 #include "common/Pinyin.h"
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
@@ -79,12 +80,14 @@ void load(SqlConnection &db, const CodeLevels &levels, const QString &year)
         db.execSql(QStringLiteral("insert into zw_kmzh (k_bm,k_kmdh,k_km,k_kmlx,k_mjf,k_gbf,k_mx,k_zzdh,k_mxzdh,k_zhzl,"
                                   "k_jdfx,k_jzlx,k_tdxq,k_bb,k_hl,k_wbjh,k_jh,k_wbjf,k_jf,k_wbdf,k_df,k_wbye,k_ye,"
                                   "k_rb,k_yb,k_pkmdh,k_nian,k_jm) values "
-                                  "('',?,?,?,'1','2','',?,?,?,?,'1','2','RMB',0,0,0,0,0,0,0,0,0,'2','2','',?,?)"),
+                                  "('',?,?,?,%1,%2,'',?,?,?,?,'1',%2,'RMB',0,0,0,0,0,0,0,0,0,%2,%2,'',?,?)")
+                       .arg(sql::kYes, sql::kNo),
                    {code, name, QString::fromUtf8(r.accountClass), code.left(levels.boundary(1)), code, r.bookKind,
                     QString::fromUtf8(r.side), year, pinyinInitials(name)});
         const QString parent = levels.parentOf(code);
         if (!parent.isEmpty()) {
-            db.execSql(QStringLiteral("update zw_kmzh set k_mjf='2' where k_kmdh=? and k_nian=?"), {parent, year});
+            db.execSql(QStringLiteral("update zw_kmzh set k_mjf=%1 where k_kmdh=? and k_nian=?").arg(sql::kNo),
+                       {parent, year});
             accounttree::updateParentCode(db, levels, code);
         }
     }

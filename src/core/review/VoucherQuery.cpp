@@ -4,6 +4,7 @@
 #include "common/Dates.h"
 #include "common/LikePattern.h"
 #include "common/TextSanitizer.h"
+#include "db/Codes.h"
 #include "db/RowReader.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -81,7 +82,7 @@ bool anyLine(SqlConnection &db, const QString &condition, const QString &date, i
         .isValid();
 }
 
-const QString kPostedCondition = QStringLiteral("k_gzfh='1' or k_byjz='1'");
+const QString kPostedCondition = QStringLiteral("k_gzfh=%1 or k_byjz=%1").arg(sql::kYes);
 
 } // namespace
 
@@ -110,7 +111,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     if (!conditions.isEmpty())
         sql += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
     if (!filter.posted)
-        sql += QStringLiteral(" and a.k_gzfh='2'");
+        sql += QStringLiteral(" and a.k_gzfh=%1").arg(sql::kNo);
     if (filter.kind >= 1 && filter.kind <= 3) {
         sql += QStringLiteral(" and a.k_pzzl=?");
         params << QString::number(filter.kind);
@@ -254,7 +255,8 @@ BatchReviewResult setCheck(SqlConnection &db, const QString &operatorName, const
     const QString reviewer = review ? operatorName : QString();
     // The state is read again inside the transaction: what counts is the stored voucher, not
     // the mark the list showed when it was opened.
-    const QString open = QStringLiteral(" where k_rq=? and k_lsh=? and k_fhf=? and k_gzfh='2' and k_byjz='2'");
+    const QString open =
+        QStringLiteral(" where k_rq=? and k_lsh=? and k_fhf=? and k_gzfh=%1 and k_byjz=%1").arg(sql::kNo);
     const QString countSql = QStringLiteral("select count(*) from zw_pz") + open;
     const QString updateSql = QStringLiteral("update zw_pz set k_fhf=?,k_fh=?") + open;
 
@@ -318,8 +320,9 @@ Outcome setVoucherReview(SqlConnection &db, const QString &operatorName, const Q
                                       : QStringLiteral("取消审核操作只对没有过帐或登帐的凭证有效，\r\n\r\n"
                                                        "否则不能进行取消审核操作。"));
     const QString mark = review ? QStringLiteral("2") : QStringLiteral("1");
-    if (!db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq=? and k_lsh=? and coalesce(k_fhf,'2')=? "
-                                         "limit 1"),
+    if (!db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq=? and k_lsh=? and coalesce(k_fhf,%1)=? "
+                                         "limit 1")
+                              .arg(sql::kNo),
                           {date, serial, mark})
              .isValid())
         return Outcome::refuse(review ? QStringLiteral("该凭证已经审核！") : QStringLiteral("该凭证尚未审核！"));
@@ -353,7 +356,7 @@ Outcome canDelete(SqlConnection &db, const QString &operatorName, const QString 
 {
     if (!voucherExists(db, date, serial))
         return Outcome::refuse(msgNoVoucher(date, serial));
-    if (anyLine(db, QStringLiteral("k_fhf='1'"), date, serial))
+    if (anyLine(db, QStringLiteral("k_fhf=%1").arg(sql::kYes), date, serial))
         return Outcome::refuse(msgReviewedNotDeletable());
     if (anyLine(db, kPostedCondition, date, serial))
         return Outcome::refuse(msgPostedNotDeletable());

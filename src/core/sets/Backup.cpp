@@ -14,6 +14,7 @@
 #include "db/Transaction.h"
 #include "session/AppContext.h"
 #include "session/Logon.h"
+#include "session/Rights.h"
 #include "sets/AccountSets.h"
 
 #include <QDir>
@@ -753,6 +754,9 @@ BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &fol
 BackupResult backupOpenSet(const AppContext &ctx, const QString &folder, const Progress &progress,
                            const QDateTime &when)
 {
+    const Outcome allowed = rights::require(ctx.db(), ctx.session().operatorName, Function::Backup);
+    if (!allowed.ok)
+        return {allowed, QString()};
     return backupSet(ctx.dm(), ctx.dm().accountDbName(), folder, progress, when);
 }
 
@@ -797,6 +801,9 @@ RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const P
     const QString dbName = dm.accountDbName();
     if (dbName.isEmpty())
         return {Outcome::refuse(QStringLiteral("没有打开的帐套。")), QString()};
+    if (const Outcome allowed = rights::require(dm.account(), ctx.session().operatorName, Function::Restore);
+        !allowed.ok)
+        return {allowed, QString()};
     RestoreResult result;
     try {
         result = restoreInto(dm, dbName, file, true, ctx.session().operatorName, ctx.session().codeLevels(), progress);

@@ -54,7 +54,7 @@ QString defaultBackupFolder(const QString &home);
 // being overwritten. Refuses an empty, missing or read-only folder.
 BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &folder,
                        const Progress &progress = {}, const QDateTime &when = QDateTime::currentDateTime());
-// The same for the open account set.
+// The same for the open account set, for an operator holding the right 数据备份.
 BackupResult backupOpenSet(const AppContext &ctx, const QString &folder, const Progress &progress = {},
                            const QDateTime &when = QDateTime::currentDateTime());
 
@@ -88,7 +88,7 @@ Outcome checkBackupFile(const QString &path);
 // integrity check; only then, while no other program has the books open, keeps the current
 // books (as a kept copy) and swaps the copy in. If the books in place then fail to open, the
 // previous ones are put back. Reloads the set's information into the session. A refusal leaves
-// the books untouched and open.
+// the books untouched and open; an operator without the right 数据恢复 is refused first.
 RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const Progress &progress = {});
 // Restores a set that is not open (the account-set list's restore). Either restore records
 // itself, under the operator's name, in the change log of the books it brings back.

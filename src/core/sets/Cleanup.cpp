@@ -7,6 +7,7 @@
 #include "db/Schema.h"
 #include "db/Transaction.h"
 #include "session/AppContext.h"
+#include "session/Rights.h"
 #include "sets/Backup.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@ namespace qv::cleanup {
 CleanupResult run(const AppContext &ctx, Choice choice)
 {
     SqlConnection &db = ctx.db();
+    if (const Outcome allowed = rights::require(db, ctx.session().operatorName, Function::Cleanup); !allowed.ok)
+        return {allowed, false};
     // Another program with the books open would go on showing, and writing beside, what the
     // cleanup removes.
     BooksLock::Exclusive use(db.filePath());
@@ -44,11 +47,14 @@ CleanupResult run(const AppContext &ctx, Choice choice)
 
 BackupFirst backupFirst(const AppContext &ctx)
 {
+    // Part of the cleanup: the right to clean up is enough, without the right to back up.
+    if (const Outcome allowed = rights::require(ctx.db(), ctx.session().operatorName, Function::Cleanup); !allowed.ok)
+        return {allowed, QString()};
     const QString folder = backup::defaultBackupFolder(ctx.dm().home());
     if (!QDir().mkpath(folder))
         return {Outcome::refuse(QStringLiteral("数据库备份失败！\n无法建立备份文件夹 %1。").arg(QDir::toNativeSeparators(folder))),
                 QString()};
-    const backup::BackupResult result = backup::backupOpenSet(ctx, folder);
+    const backup::BackupResult result = backup::backupSet(ctx.dm(), ctx.dm().accountDbName(), folder);
     if (!result.outcome.ok)
         return {Outcome::refuse(QStringLiteral("数据库备份失败！\n") + result.outcome.message), QString()};
     return {result.outcome, result.file};

@@ -25,10 +25,12 @@ struct CleanupResult {
     bool operatorGone = false;
 };
 
+// Refused unless the session's operator holds the right 数据清理.
 CleanupResult run(const AppContext &ctx, Choice choice);
 
 // The backup offered before a cleanup, into the data home's backup folder. Success carries
-// "备份完成！" and the file; a failure "数据库备份失败！" with the reason.
+// "备份完成！" and the file; a failure "数据库备份失败！" with the reason. It asks for the
+// right 数据清理 (not 数据备份): it is part of the cleanup.
 struct BackupFirst {
     Outcome outcome;
     QString file;

@@ -1,6 +1,7 @@
 #include "statements/LedgerAmounts.h"
 
 #include "books/YearEnd.h"
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 
 #include <QSqlQuery>
@@ -25,12 +26,16 @@ Money LedgerAmounts::opening(const QString &code)
 // after every date of the month, and "+k_nian" keeps the planner off the year index.
 Money LedgerAmounts::balanceUpTo(const QString &code, bool generalLedger)
 {
-    static const QString zz = QStringLiteral(
-        "select k_ye from zw_zz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and (k_flag='4' or k_flag='1') "
-        "order by k_rq desc, k_flag desc, id desc limit 1");
-    static const QString mxz = QStringLiteral(
-        "select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and (k_flag='4' or k_flag='1') "
-        "order by k_rq desc, k_flag desc, id desc limit 1");
+    static const QString zz =
+        QStringLiteral(
+            "select k_ye from zw_zz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and (k_flag=%1 or k_flag=%2) "
+            "order by k_rq desc, k_flag desc, id desc limit 1")
+            .arg(sql::kYearToDate, sql::kOpening);
+    static const QString mxz =
+        QStringLiteral(
+            "select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and (k_flag=%1 or k_flag=%2) "
+            "order by k_rq desc, k_flag desc, id desc limit 1")
+            .arg(sql::kYearToDate, sql::kOpening);
     return amountOf(
         m_db.lookupVariant(generalLedger ? zz : mxz, {code, m_year, m_yearMonth + QLatin1Char('~'), m_year}));
 }
@@ -47,8 +52,10 @@ Money LedgerAmounts::transferTakenBack(const QString &code)
     if (!m_transferLines) {
         m_transferLines.emplace();
         QSqlQuery q = m_db.openSelect(
-            QStringLiteral("select k_kmdh,k_jf,k_df from zw_pz where k_rq=? and k_pzzl='3' and k_zy=? and k_gzfh='1'"),
-            {m_year + QStringLiteral("-12-31"), yearend::kTransferSummary});
+            QStringLiteral("select k_kmdh,k_jf,k_df from zw_pz where k_rq=? and k_pzzl=? and k_zy=? and k_gzfh=%1")
+                .arg(sql::kYes),
+            {m_year + QStringLiteral("-12-31"), QString(QChar::fromLatin1(code(VoucherKindCode::Transfer))),
+             yearend::kTransferSummary});
         while (q.next())
             (*m_transferLines)[q.value(0).toString()] += amountOf(q.value(1)) - amountOf(q.value(2));
     }
@@ -62,7 +69,7 @@ Money LedgerAmounts::transferTakenBack(const QString &code)
         return Money();
     const bool debitSide =
         m_db.lookupValue(QStringLiteral("select k_jdfx from zw_kmzh where k_kmdh=? and k_nian=? order by k_id limit 1"),
-                         {code, m_year}) == QLatin1String("1");
+                         {code, m_year}) == QString(QChar::fromLatin1(qv::code(BalanceSide::Debit)));
     // The transfer moved a debit-side balance by debit minus credit; taking it back reverses that.
     return debitSide ? -debitMinusCredit : debitMinusCredit;
 }
@@ -70,11 +77,13 @@ Money LedgerAmounts::transferTakenBack(const QString &code)
 Money LedgerAmounts::monthAmount(const QString &code)
 {
     static const QString zz =
-        QStringLiteral("select k_ye from zw_zz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
-                       "order by k_rq desc, id desc limit 1");
+        QStringLiteral("select k_ye from zw_zz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag=%1 "
+                       "order by k_rq desc, id desc limit 1")
+            .arg(sql::kMonthTotal);
     static const QString mxz =
-        QStringLiteral("select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag='3' "
-                       "order by k_rq desc, id desc limit 1");
+        QStringLiteral("select k_ye from zw_mxz where k_kmdh=? and k_rq>=? and k_rq<? and +k_nian=? and k_flag=%1 "
+                       "order by k_rq desc, id desc limit 1")
+            .arg(sql::kMonthTotal);
     return amountOf(m_db.lookupVariant(isLevel1(code) ? zz : mxz,
                                        {code, m_yearMonth, m_yearMonth + QLatin1Char('~'), m_year})) +
            transferTakenBack(code);

@@ -522,7 +522,7 @@ Outcome checkTemplate(StatementKind kind, const ImportTable &sheet, const QList<
 
 } // namespace
 
-Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &sheet)
+Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &sheet, const TemplateRowReport &report)
 {
     const StatementDescription &d = statementDescription(kind);
     if (sheet.rows.isEmpty())
@@ -570,7 +570,14 @@ Outcome StatementEngine::importTemplate(StatementKind kind, const ImportTable &s
 
     Transaction tx(m_db, Transaction::Immediate);
     m_db.execSql(QStringLiteral("delete from ") + d.modelTable);
-    insertRows(m_db, d, d.modelTable, rows, QString());
+    for (int r = 0; r < rows.size(); ++r) {
+        insertRows(m_db, d, d.modelTable, {rows.at(r)}, QString());
+        if (report) {
+            QStringList texts = rows.at(r).text;
+            texts.removeAll(QString());
+            report(r + 2, texts.join(QLatin1Char(' ')), r + 1, int(rows.size()));
+        }
+    }
     tx.commit();
     return Outcome::success(kImported);
 }

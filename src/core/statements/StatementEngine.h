@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace qv {
 
 class SqlConnection;
@@ -32,8 +34,13 @@ class StatementEngine {
 public:
     explicit StatementEngine(SqlConnection &db) : m_db(db) {}
 
-    // Replaces the statement's template with the rows of the sheet (header row not imported).
-    Outcome importTemplate(StatementKind kind, const ImportTable &sheet);
+    // Called for each template row as it is stored: its row in the sheet (2 for the first row
+    // under the header), its texts ("K101 现金"), and how many of how many rows are stored.
+    using TemplateRowReport = std::function<void(int sheetRow, const QString &texts, int done, int total)>;
+
+    // Replaces the statement's template with the rows of the sheet (header row not imported),
+    // in one transaction, reporting each row stored; a refusal stores and reports none.
+    Outcome importTemplate(StatementKind kind, const ImportTable &sheet, const TemplateRowReport &report = {});
     // Imports the shipped templates of the standard trade-union chart for all five statements.
     void loadStandardTemplates();
 

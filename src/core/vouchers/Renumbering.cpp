@@ -1,6 +1,7 @@
 #include "vouchers/Renumbering.h"
 
 #include "changelog/ChangeLog.h"
+#include "db/Codes.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/Rights.h"
@@ -30,7 +31,8 @@ RenumberResult renumberMonth(SqlConnection &db, const QString &yearMonth, const 
         return r;
     Transaction tx(db, Transaction::Immediate);
     if (db.lookupVariant(QStringLiteral("select k_id from zw_pz where k_rq>=? and k_rq<=? and "
-                                        "(k_gzfh='1' or k_byjz='1') limit 1"),
+                                        "(k_gzfh=%1 or k_byjz=%1) limit 1")
+                             .arg(sql::kYes),
                          {first, last})
             .isValid()) {
         r.outcome = Outcome::refuse(msgPostedMonth());

@@ -6,6 +6,7 @@
 #include "common/Numbering.h"
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/RowReader.h"
 #include "db/SqlConnection.h"
@@ -701,10 +702,13 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     r.serial = kept ? kept->serial : nextVoucherSerial(m_db, month).toInt();
     r.kindNumber = kept ? kept->kindNumber : nextKindNumber(m_db, month, kindCode).toInt();
 
-    static const QString insertRow = QStringLiteral(
-        "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
-        "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
-        "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','','',?,'2','2','2','2',?)");
+    // A new line is not reviewed, posted, bookmarked nor booked (k_fhf, k_gzfh, k_b, k_byjz).
+    static const QString insertRow =
+        QStringLiteral(
+            "insert into zw_pz (k_nian,k_yue,k_ri,k_pzzl,k_lsh,k_kjh,k_hang,k_kmdh,k_zy,k_bm,k_tdbz,k_xjllbdh,k_zpl,"
+            "k_zph,k_bb,k_hl,k_wbjf,k_jf,k_wbdf,k_df,k_dfkm,k_pzbm,k_fj,k_cwfzr,k_jz,k_cn,k_fh,k_zz,k_fhf,k_gzfh,k_b,"
+            "k_byjz,k_rq) values (?,?,?,?,?,?,?,?,?,?,'','',?,?,'',0,0,?,0,?,?,'',?,?,'','','',?,%1,%1,%1,%1,?)")
+            .arg(sql::kNo);
     static const QString copyDepartments = QStringLiteral(
         "insert into zw_pzdept (k_bm,k_id,k_je,k_zz,k_jdfx) select k_bm,?,k_je,k_zz,k_jdfx from work.zw_pzdepttmp "
         "where k_id=? and k_zz=? and k_session=? order by id");

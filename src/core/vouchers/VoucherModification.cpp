@@ -3,6 +3,7 @@
 #include "books/PostingRules.h"
 #include "changelog/ChangeLog.h"
 #include "common/Dates.h"
+#include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -44,9 +45,10 @@ VoucherModification::VoucherModification(SqlConnection &db, const SessionState &
 Outcome VoucherModification::canModify(const QString &date, int serial) const
 {
     QSqlQuery q = m_db.openSelect(
-        QStringLiteral("select count(*),sum(case when k_fhf='1' then 1 else 0 end),"
-                       "sum(case when k_gzfh='1' or k_byjz='1' then 1 else 0 end),"
-                       "sum(case when coalesce(k_zz,'')<>? then 1 else 0 end) from zw_pz where k_rq=? and k_lsh=?"),
+        QStringLiteral("select count(*),sum(case when k_fhf=%1 then 1 else 0 end),"
+                       "sum(case when k_gzfh=%1 or k_byjz=%1 then 1 else 0 end),"
+                       "sum(case when coalesce(k_zz,'')<>? then 1 else 0 end) from zw_pz where k_rq=? and k_lsh=?")
+            .arg(sql::kYes),
         {m_session.operatorName, date, serial});
     q.next();
     if (q.value(0).toInt() == 0)

@@ -1,37 +1,11 @@
 #include "statements/StatementTemplateImport.h"
 
-#include "common/ProgramFiles.h"
-#include "db/DbError.h"
 #include "statements/StatementEngine.h"
 #include "statements/StatementWindow.h"
-#include "widgets/KeyFilter.h"
-#include "widgets/Messages.h"
-
-#include "SheetImport.h"
-
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace qv::ui {
 
 namespace {
-
-const QString kNotAWorkbook = QStringLiteral("您没有安装Excel或导入文件不是Excel，不能进行导入操作！");
-
-StatementTemplateImport::FileChooser &fileChooser()
-{
-    static StatementTemplateImport::FileChooser chooser;
-    return chooser;
-}
 
 QString marker(const char *text)
 {
@@ -61,7 +35,9 @@ QString helpHtml(const StatementDescription &d)
         lines << QStringLiteral("4、文字前面的空格请使用中文空格。数字前面用 ") + marker("D") + QStringLiteral(" 开头。");
     else
         lines << QStringLiteral("4、文字前面的空格请使用中文空格。");
-    lines << QStringLiteral("5、选择新的模板后，系统将会删除原有的模板，请谨慎操作。");
+    lines << QStringLiteral("5、选择新的模板后，系统将会删除原有的模板，请谨慎操作。")
+          << QStringLiteral("6、点击“准备开始”按钮进入导入页面，再点击“导入文件”按钮选择")
+          << indent + QStringLiteral("要导入的Excel文件，窗口中显示导入的每一行。");
     return QStringLiteral("<div style=\"line-height:150%\">") + lines.join(QStringLiteral("<br>")) +
            QStringLiteral("</div>");
 }
@@ -69,106 +45,33 @@ QString helpHtml(const StatementDescription &d)
 } // namespace
 
 StatementTemplateImport::StatementTemplateImport(const AppContext &ctx, StatementKind kind, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_d(statementDescription(kind))
+    : ImportWizard(ctx,
+                   {.id = statementWindowId(kind) + QStringLiteral("_Import"),
+                    .title = statementDescription(kind).title + QStringLiteral("模板导入"),
+                    .helpTitle = statementDescription(kind).title + QStringLiteral("模板导入功能使用说明"),
+                    .helpHtml = helpHtml(statementDescription(kind)),
+                    .templateFile = statementDescription(kind).templateFile,
+                    .logTitle = QStringLiteral("已导入的模板行"),
+                    .logName = QStringLiteral("cxGridLog"),
+                    .dataCaption = QStringLiteral("模板行"),
+                    .dataWidth = 330,
+                    .unreadablePrefix = QStringLiteral("您没有安装Excel或导入文件不是Excel，不能进行导入操作！\n"),
+                    .size = QSize(620, 460)},
+                   parent),
+      m_d(statementDescription(kind))
 {
-    setObjectName(statementWindowId(kind) + QStringLiteral("_Import"));
-    setWindowTitle(m_d.title + QStringLiteral("模板导入"));
-    setModal(true);
-
-    auto *helpBox = new QGroupBox(m_d.title + QStringLiteral("模板导入功能使用说明"), this);
-    auto *help = new QLabel(helpHtml(m_d), helpBox);
-    help->setObjectName(QStringLiteral("lHelp"));
-    help->setTextFormat(Qt::RichText);
-    help->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    connect(help, &QLabel::linkActivated, this, [this] { openTemplate(); });
-    auto *helpLayout = new QVBoxLayout(helpBox);
-    helpLayout->setContentsMargins(16, 12, 16, 12);
-    helpLayout->addWidget(help);
-    helpLayout->addStretch();
-
-    m_msg = new QLabel(this);
-    m_msg->setObjectName(QStringLiteral("lMsg"));
-    m_msg->setStyleSheet(QStringLiteral("color:#c62828;"));
-    m_import = new QPushButton(QStringLiteral("导入模板"), this);
-    m_import->setObjectName(QStringLiteral("btnImport"));
-    auto *exit = new QPushButton(QStringLiteral("取消"), this);
-    exit->setObjectName(QStringLiteral("btnExit"));
-    for (QPushButton *b : {m_import, exit}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(88);
-    }
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_msg, 1);
-    buttons->addWidget(m_import);
-    buttons->addWidget(exit);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(helpBox, 1);
-    layout->addLayout(buttons);
-    resize(560, 360);
-
-    connect(m_import, &QPushButton::clicked, this, &StatementTemplateImport::btnImportClick);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    KeyFilter::install(this, {{Qt::Key_Escape, exit->objectName()}});
 }
 
-QString StatementTemplateImport::templatePath() const
+ImportWizard::Run StatementTemplateImport::run(const ImportTable &table, const Progress &progress)
 {
-    return programfiles::path(QStringLiteral("template/") + m_d.templateFile);
-}
-
-void StatementTemplateImport::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
-
-void StatementTemplateImport::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    m_msg->clear();
-    m_import->setEnabled(true);
-}
-
-void StatementTemplateImport::btnImportClick()
-{
-    const QString path = fileChooser()
-        ? fileChooser()(this)
-        : QFileDialog::getOpenFileName(this, QStringLiteral("导入模板"), QString(),
-                                       QStringLiteral("Excel 文件 (*.xlsx *.xls)"));
-    if (!path.isEmpty())
-        importFile(path);
-}
-
-void StatementTemplateImport::importFile(const QString &path)
-{
-    m_msg->clear();
-    ImportTable table;
-    const Outcome read = sheet::readImportTable(path, table);
-    if (!read) {
-        m_msg->setText(read.message);
-        messages::info(this, kNotAWorkbook);
-        return;
-    }
-    m_import->setEnabled(false);
-    try {
-        const Outcome imported = StatementEngine(m_ctx.db()).importTemplate(m_d.kind, table);
-        m_import->setEnabled(true);
-        messages::info(this, imported.message);
-        if (imported)
-            accept();
-    } catch (const DbError &e) {
-        m_import->setEnabled(true);
-        messages::error(this, e.message());
-    }
-}
-
-void StatementTemplateImport::openTemplate()
-{
-    const QString path = templatePath();
-    if (!QFileInfo::exists(path)) {
-        messages::info(this, QStringLiteral("没有找到模板文件：") + QDir::toNativeSeparators(path));
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    int stored = 0;
+    const Outcome imported = StatementEngine(context().db())
+                                 .importTemplate(m_d.kind, table, [&](int sheetRow, const QString &texts, int done, int total) {
+                                     stored = done;
+                                     progress({QStringLiteral("第%1行 %2").arg(sheetRow).arg(texts), QStringLiteral("模板信息顺利导入"), true},
+                                              done, total);
+                                 });
+    return {imported, QStringLiteral("共计：%1条信息，成功：%1条，失败：0条。").arg(stored), stored};
 }
 
 } // namespace qv::ui

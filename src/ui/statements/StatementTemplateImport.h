@@ -1,47 +1,26 @@
 #pragma once
 
-#include "session/AppContext.h"
 #include "statements/StatementKind.h"
-
-#include <QDialog>
-#include <functional>
-
-class QLabel;
-class QPushButton;
+#include "widgets/ImportWizard.h"
 
 namespace qv::ui {
 
-// The template import of one statement (…_Import): the instructions with a link to the shipped
-// spreadsheet template, and "导入模板", which reads a .xls or .xlsx workbook and hands its first
-// sheet to the engine. The engine checks the whole sheet before the old template goes, so a
-// refused file leaves the template as it was; a successful import closes the window (accepted).
-// Controls: lHelp (the instructions, with the template link), lMsg, btnImport, btnExit.
-class StatementTemplateImport : public QDialog {
+// The template import of one statement (…_Import), on the import frame: the instructions with a
+// link to the shipped spreadsheet template, then the file page, where "导入文件" reads a .xls or
+// .xlsx workbook and hands its first sheet to the engine. The engine checks the whole sheet
+// before the old template goes, so a refused file leaves the template as it was; the log shows
+// every stored template row. importedAny() tells the template window to show the new rows.
+// Controls: those of the frame, the log grid cxGridLog.
+class StatementTemplateImport : public ImportWizard {
     Q_OBJECT
 public:
     StatementTemplateImport(const AppContext &ctx, StatementKind kind, QWidget *parent = nullptr);
 
-    const AppContext &context() const { return m_ctx; }
-    // The shipped spreadsheet template of the statement, beside the program.
-    QString templatePath() const;
-
-    // Tests and scripted runs replace the open-file dialog (empty path: cancelled).
-    using FileChooser = std::function<QString(QWidget *parent)>;
-    static void setFileChooser(FileChooser chooser);
-
-    void btnImportClick();
-    // Imports the workbook at `path`.
-    void importFile(const QString &path);
-    void openTemplate();
-
 protected:
-    void showEvent(QShowEvent *event) override;
+    Run run(const ImportTable &table, const Progress &progress) override;
 
 private:
-    AppContext m_ctx;
     const StatementDescription &m_d;
-    QLabel *m_msg;
-    QPushButton *m_import;
 };
 
 } // namespace qv::ui

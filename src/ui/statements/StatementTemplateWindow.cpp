@@ -133,7 +133,8 @@ void StatementTemplateWindow::btnImportClick()
 {
     if (!m_import)
         m_import = new StatementTemplateImport(m_ctx, m_d.kind, this);
-    if (m_import->exec() == QDialog::Accepted)
+    m_import->exec();
+    if (m_import->importedAny())
         reload();
 }
 

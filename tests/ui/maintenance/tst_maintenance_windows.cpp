@@ -114,6 +114,7 @@ void TstMaintenanceWindows::cleanupEverythingLeadsToChangeOfOperator()
 {
     TestBooks books;
     books.makeOperator(QStringLiteral("张会计"), QStringLiteral("1"), QStringLiteral("1111"));
+    books.db().execSql(QStringLiteral("update zw_user set u_xtsz='000000001' where u_name='张会计'")); // 数据清理
     books.session().operatorName = QStringLiteral("张会计");
     TF_Sjql window(books.ctx());
     window.show();

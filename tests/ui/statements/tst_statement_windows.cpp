@@ -24,8 +24,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,10 +302,15 @@ private Q_SLOTS:
         StatementTemplateImport w(books.ctx(), StatementKind::Income);
         QCOMPARE(w.objectName(), QString("TF_Srzcb_Import"));
         w.show();
+        click(&w, "btnStart");
+        QCOMPARE(w.page(), 2);
         click(&w, "btnImport");
-        QCOMPARE(m_shown, QStringList({message}));
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown.first().startsWith(message), qPrintable(m_shown.first()));
         QCOMPARE(books.templateRows(StatementKind::Income).size(), before);
         QVERIFY(w.isVisible());
+        QCOMPARE(w.findChild<QTableView *>("cxGridLog")->model()->rowCount(), 0);
+        QVERIFY(!w.importedAny());
     }
 
     // "模板管理" → "导入模板" → a workbook: the template window shows the new rows.
@@ -372,6 +379,8 @@ private Q_SLOTS:
         int rowsBefore = -1, rowsAfter = -1;
         QString modelName, ended;
         bool importOpened = false;
+        int logRows = -1;
+        QString summary;
         QTimer::singleShot(0, &w, [&] {
             auto *model = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (auto *templates = w.findChild<StatementTemplateWindow *>(); templates && templates == model) {
@@ -380,8 +389,16 @@ private Q_SLOTS:
                 QTimer::singleShot(0, templates, [&, templates] {
                     auto *import = templates->findChild<StatementTemplateImport *>();
                     importOpened = import && import == QApplication::activeModalWidget();
-                    if (import)
-                        click(import, "btnImport"); // accepted: the import closes
+                    if (import) {
+                        click(import, "btnStart");
+                        click(import, "btnImport");
+                        logRows = import->findChild<QTableView *>("cxGridLog")->model()->rowCount();
+                        summary = import->findChild<QLabel *>("lNum")->text();
+                        if (const QString shots = qEnvironmentVariable("QV_SHOT_DIR"); !shots.isEmpty()) {
+                            QApplication::processEvents();
+                            import->grab().save(shots + "/srzcb_import.png");
+                        }
+                    }
                     if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open != templates)
                         open->reject();
                 });
@@ -395,7 +412,9 @@ private Q_SLOTS:
         click(&w, "btn_Model");
         QCOMPARE(modelName, QString("TF_Srzcb_Model"));
         QVERIFY(importOpened);
-        QCOMPARE(m_shown, QStringList({"信息导入成功！"}));
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(logRows, 3);
+        QCOMPARE(summary, QString("共计：3条信息，成功：3条，失败：0条。"));
         QCOMPARE(rowsAfter, 3);
         QCOMPARE(ended, QString("1.50"));
         QVERIFY(rowsBefore > 3); // the shipped template was shown before
