@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
     DataModule dm(home);
     SessionState session;
     if (dbName.isEmpty()) {
+        const CatalogScope catalog(dm);
         QSqlQuery q = dm.catalog().openSelect(QStringLiteral("select zt_dbname from zw_ztxx where zt_name=?"),
                                               {demobooks::setName()});
         if (!q.next())
@@ -148,6 +149,7 @@ int main(int argc, char *argv[])
         w.show();
         settle(w);
         w.setMonth(0);
+        w.runQuery(); // the year's account list
         chooseAccount(w, QStringLiteral("401"));
         int rows = 0;
         const double core = bench::medianMs(kRuns, [&] { rows = int(ledgers::detailLedger(dm.account(), {year, QString()}, QStringLiteral("401")).size()); });
