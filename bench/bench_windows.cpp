@@ -35,6 +35,7 @@
 #include <QPixmap>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qv;
@@ -210,14 +211,14 @@ int main(int argc, char *argv[])
                 qFatal("password check failed");
         });
         measures << Measure{QStringLiteral("  of it the password check"), QStringLiteral("argon2id"), check, check, 0};
-        measures << Measure{QStringLiteral("  of it all but the password check"), QString(), core - check,
-                            window - check, 300};
+        measures << Measure{QStringLiteral("  of it all but the password check"), QString(), std::max(0.0, core - check),
+                            std::max(0.0, window - check), 300};
     }
 
     bench::Table table({"window (median of 5)", "rows", "core ms", "window ms", "target ms", "window / core"});
     for (const Measure &m : measures)
         table.add({m.name, m.rows, ms(m.core), ms(m.window), m.target > 0 ? ms(m.target) : QString(),
-                   m.core > 0 ? QString::number(m.window / m.core, 'f', 1) : QString()});
+                   m.core >= 1 ? QString::number(m.window / m.core, 'f', 1) : QString()});
     table.print();
     return 0;
 }

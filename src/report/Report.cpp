@@ -641,10 +641,18 @@ const Page &Report::page(int index)
     if (index < 0 || index >= count)
         return empty;
     if (index < m_windowFirst || index > m_windowLast) {
-        // A few pages either side, for paging back and forth.
+        // A few pages either side, for paging back and forth. Going on from the last page laid
+        // out (printing page after page) doubles the pages laid out at a time, so a long report
+        // is paginated again only a few times.
         constexpr int kAround = 8;
-        m_windowFirst = std::max(0, index - kAround);
-        m_windowLast = std::min(count - 1, index + kAround);
+        if (m_windowLast >= 0 && index == m_windowLast + 1) {
+            const int size = 2 * (m_windowLast - m_windowFirst + 1);
+            m_windowFirst = index;
+            m_windowLast = std::min(count - 1, index + size - 1);
+        } else {
+            m_windowFirst = std::max(0, index - kAround);
+            m_windowLast = std::min(count - 1, index + kAround);
+        }
         run(m_window, m_windowFirst, m_windowLast, count);
     }
     return index < m_window.size() ? m_window.at(index) : empty;

@@ -527,6 +527,8 @@ void TestReport::pageOnDemandMatchesFullLayout()
         QCOMPARE(p.texts.last().rect, all.at(i).texts.last().rect);
         QCOMPARE(p.lines.size(), all.at(i).lines.size());
     }
+    for (int i = 0; i < all.size(); ++i) // page after page, as printing asks for them
+        QCOMPARE(onDemand.page(i).plainText(), all.at(i).plainText());
     QVERIFY(onDemand.page(0).plainText().contains(QStringLiteral("第 1 页 共 %1 页").arg(all.size())));
     QVERIFY(onDemand.page(int(all.size())).texts.isEmpty());
 }
