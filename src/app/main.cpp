@@ -1,6 +1,7 @@
 // The desktop program: one running copy per user, the start-up picture, the data home and
 // the default account set, then the main window (which shows the login).
 #include "db/DataHome.h"
+#include "common/MemoryUse.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "session/AppContext.h"
@@ -35,6 +36,7 @@ int envInt(const char *name, int fallback)
 
 int main(int argc, char *argv[])
 {
+    qv::keepFreedMemoryForReuse();
     qv::ui::preferChineseSystemLocale();
     QApplication app(argc, argv);
     qv::ui::prepareApplication(app);

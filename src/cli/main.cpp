@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "CliContext.h"
+#include "common/MemoryUse.h"
 #include "common/ProgramFiles.h"
 #include "db/DbError.h"
 
@@ -71,6 +72,7 @@ QString usageText()
 
 int main(int argc, char *argv[])
 {
+    qv::keepFreedMemoryForReuse();
     // Printing lays out text with real fonts, which needs the GUI application (offscreen).
     bool printing = false;
     for (int i = 1; i < argc; ++i)

@@ -6,6 +6,10 @@ namespace qv::report {
 
 int DataSet::fieldIndex(const QString &name) const
 {
+    // Templates mostly spell a field as the data set does: that exact match is the quick one.
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i) == name)
+            return i;
     for (int i = 0; i < fields.size(); ++i)
         if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -16,6 +16,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <limits>
+
 namespace qv::report {
 
 namespace {
@@ -62,12 +64,21 @@ QString xmlText(const QString &s)
     return s.toHtmlEscaped().replace(QLatin1Char('['), QStringLiteral("[["));
 }
 
-// Lays the bands of a template out into pages.
+// Lays the bands of a template out into pages. Every page is paginated, but only the pages
+// first..last (0-based) get their texts and lines: the others only move down by the heights of
+// their bands, which need the texts of stretching bands alone. The run stops after page last.
+// With total > 0 the page total is written at once, else it is filled in at the end.
 class Layouter {
 public:
+    struct Keep {
+        int first = 0;
+        int last = std::numeric_limits<int>::max();
+        int total = 0;
+    };
+
     Layouter(const Template &t, const QHash<QString, const DataSet *> &data, const QHash<QString, QString> &variables,
-             const QDateTime &now, QList<Page> &out)
-        : m_page(t.page), m_out(out)
+             const QDateTime &now, QList<Page> &out, const Keep &keep, MeasureCache &measured)
+        : m_page(t.page), m_out(out), m_keep(keep), m_measured(measured)
     {
         m_base.dataSets = &data;
         m_base.variables = &variables;
@@ -100,6 +111,8 @@ public:
         m_out.clear();
         startPage();
         for (const Band *b : std::as_const(m_flow)) {
+            if (m_stopped)
+                return;
             if (b->type == BandType::MasterData) {
                 printData(*b);
             } else {
@@ -109,6 +122,8 @@ public:
                 place(*b, e);
             }
         }
+        if (m_stopped)
+            return;
         finishPage();
         const QString total = QString::number(m_out.size());
         for (const auto &[page, index] : std::as_const(m_needTotal)) {
@@ -123,14 +138,32 @@ private:
         double height = 0;
     };
 
+    // Whether the page being filled is one whose contents are kept.
+    bool keeping() const
+    {
+        const qsizetype at = m_out.size() - 1;
+        return at >= m_keep.first && at <= m_keep.last;
+    }
+
+    // A band evaluated now may still go to the next page: its texts are needed when this page
+    // or the next one is kept; otherwise only the texts that can stretch the band.
     Evaluated evaluateBand(const Band &b, const EvalContext &c)
     {
+        const qsizetype at = m_out.size() - 1;
+        const bool full = at + 1 >= m_keep.first && at <= m_keep.last;
+        const bool stretches = b.stretch && m_canMeasure;
         Evaluated e;
         e.height = b.height;
+        if (!full && !stretches)
+            return e;
         e.texts.reserve(b.texts.size());
         for (const TextObject &t : b.texts) {
-            e.texts << (t.content.isConstant() ? (t.content.segments.isEmpty() ? QString() : t.content.segments.first().text)
-                                               : evaluate(t.content, c, t.format, t.hideZeros));
+            if (!full && !t.wordWrap)
+                e.texts << QString();
+            else
+                e.texts << (t.content.isConstant()
+                                ? (t.content.segments.isEmpty() ? QString() : t.content.segments.first().text)
+                                : evaluate(t.content, c, t.format, t.hideZeros));
         }
         if (b.stretch && m_canMeasure) {
             for (int i = 0; i < b.texts.size(); ++i) {
@@ -144,7 +177,18 @@ private:
         return e;
     }
 
+    // The height of a wrapped text; a text already measured for the same object is not measured again.
     double measure(const TextObject &t, const QString &text)
+    {
+        const auto key = qMakePair(&t, text);
+        if (auto it = m_measured.constFind(key); it != m_measured.constEnd())
+            return *it;
+        const double height = measureText(t, text);
+        m_measured.insert(key, height);
+        return height;
+    }
+
+    double measureText(const TextObject &t, const QString &text)
     {
         const QFont font = fontFor(t, m_page, kMeasureDotsPerMm);
         const QFontMetricsF fm(font);
@@ -157,6 +201,13 @@ private:
 
     void place(const Band &b, const Evaluated &e)
     {
+        if (m_stopped)
+            return;
+        if (!keeping()) {
+            m_y += e.height;
+            m_flowOnPage = true;
+            return;
+        }
         Page &page = m_out.last();
         const double stretchBy = e.height - b.height;
         for (int i = 0; i < b.texts.size(); ++i) {
@@ -167,8 +218,13 @@ private:
             QRectF r = t.rect.translated(m_page.left, m_y);
             if (stretchBy > 0 && std::abs(t.rect.bottom() - b.height) < 0.01)
                 r.setHeight(r.height() + stretchBy);
-            if (t.content.usesPageNumbers && text.contains(kTotalPagesMark))
+            if (t.content.usesPageNumbers && text.contains(kTotalPagesMark)) {
+                if (m_keep.total > 0) {
+                    page.texts.append(PlacedText{r, QString(text).replace(kTotalPagesMark, QString::number(m_keep.total)), &t});
+                    continue;
+                }
                 m_needTotal.append({int(m_out.size() - 1), int(page.texts.size())});
+            }
             page.texts.append(PlacedText{r, text, &t});
         }
         for (const LineObject &l : b.lines)
@@ -195,6 +251,10 @@ private:
 
     void startPage()
     {
+        if (m_out.size() > m_keep.last) {
+            m_stopped = true;
+            return;
+        }
         m_out.append(Page());
         ++m_pageNo;
         m_y = m_page.top;
@@ -216,7 +276,7 @@ private:
     // taller than a whole page is printed anyway (cut at the paper's edge).
     void fit(double height)
     {
-        if (m_y + height > m_limit + 1e-6 && m_flowOnPage) {
+        if (!m_stopped && m_y + height > m_limit + 1e-6 && m_flowOnPage) {
             finishPage();
             startPage();
         }
@@ -267,7 +327,7 @@ private:
         }
         m_dataStarted = true;
         int groupStart = 0;
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < rows && !m_stopped; ++row) {
             if (row > 0 && !sameGroup(row - 1, row))
                 groupStart = row;
             c.currentRow = row;
@@ -294,7 +354,7 @@ private:
                 ++it->count;
             place(b, e);
         }
-        if (b.fillPage)
+        if (b.fillPage && !m_stopped)
             fillWithBlankRows(b);
     }
 
@@ -335,12 +395,15 @@ private:
         blank.height = b.height;
         for (int i = 0; i < b.texts.size(); ++i)
             blank.texts << QString();
-        while (m_y + b.height + rest <= m_limit + 1e-6)
+        while (!m_stopped && m_y + b.height + rest <= m_limit + 1e-6)
             place(b, blank);
     }
 
     const PageSetup &m_page;
     QList<Page> &m_out;
+    const Keep m_keep;
+    MeasureCache &m_measured;
+    bool m_stopped = false;
     EvalContext m_base;
     QList<const Band *> m_pageHeaders, m_columnHeaders, m_pageFooters, m_flow;
     QHash<QString, const Band *> m_carryOut, m_carryIn; // by data set
@@ -518,21 +581,81 @@ void Report::buildGenericTemplate()
     m_template = t ? std::make_unique<Template>(std::move(*t)) : nullptr;
 }
 
-const QList<Page> &Report::pages()
+void Report::refresh()
 {
     if (!m_dirty)
-        return m_pages;
+        return;
     m_dirty = false;
     m_pages.clear();
+    m_allLaidOut = false;
+    m_count = -1;
+    m_window.clear();
+    m_windowFirst = 0;
+    m_windowLast = -1;
+    m_measured.clear();
     if (m_generic)
         buildGenericTemplate();
+}
+
+bool Report::run(QList<Page> &out, int first, int last, int total)
+{
+    out.clear();
     if (!m_template)
-        return m_pages;
+        return false;
     QHash<QString, const DataSet *> data;
     for (auto it = m_data.begin(); it != m_data.end(); ++it)
         data.insert(it.key(), it.value().get());
-    Layouter(*m_template, data, m_variables, m_now, m_pages).run();
+    Layouter(*m_template, data, m_variables, m_now, out, Layouter::Keep{first, last, total}, m_measured).run();
+    return true;
+}
+
+const QList<Page> &Report::pages()
+{
+    refresh();
+    if (m_allLaidOut)
+        return m_pages;
+    m_allLaidOut = true;
+    run(m_pages, 0, std::numeric_limits<int>::max(), 0);
+    m_count = int(m_pages.size());
     return m_pages;
+}
+
+int Report::pageCount()
+{
+    refresh();
+    if (m_count < 0) {
+        QList<Page> none;
+        run(none, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0);
+        m_count = int(none.size());
+    }
+    return m_count;
+}
+
+const Page &Report::page(int index)
+{
+    static const Page empty;
+    refresh();
+    if (m_allLaidOut)
+        return index >= 0 && index < m_pages.size() ? m_pages.at(index) : empty;
+    const int count = pageCount();
+    if (index < 0 || index >= count)
+        return empty;
+    if (index < m_windowFirst || index > m_windowLast) {
+        // A few pages either side, for paging back and forth. Going on from the last page laid
+        // out (printing page after page) doubles the pages laid out at a time, so a long report
+        // is paginated again only a few times.
+        constexpr int kAround = 8;
+        if (m_windowLast >= 0 && index == m_windowLast + 1) {
+            const int size = 2 * (m_windowLast - m_windowFirst + 1);
+            m_windowFirst = index;
+            m_windowLast = std::min(count - 1, index + size - 1);
+        } else {
+            m_windowFirst = std::max(0, index - kAround);
+            m_windowLast = std::min(count - 1, index + kAround);
+        }
+        run(m_window, m_windowFirst, m_windowLast, count);
+    }
+    return index < m_window.size() ? m_window.at(index) : empty;
 }
 
 void Report::renderPage(QPainter &painter, int index)
@@ -543,10 +666,9 @@ void Report::renderPage(QPainter &painter, int index)
 
 void Report::renderPage(QPainter &painter, int index, double dotsPerMm)
 {
-    const QList<Page> &all = pages();
-    if (index < 0 || index >= all.size())
+    if (index < 0 || index >= pageCount())
         return;
-    const Page &page = all.at(index);
+    const Page &page = this->page(index);
     const PageSetup &setup = pageSetup();
     auto pt = [dotsPerMm](QPointF p) { return p * dotsPerMm; };
 

@@ -39,6 +39,9 @@ struct Page {
     QString plainText() const;
 };
 
+// Heights of wrapped texts already measured, by text object and text.
+using MeasureCache = QHash<QPair<const TextObject *, QString>, double>;
+
 // A column of the generic list layout.
 struct ListColumn {
     ListColumn() = default;
@@ -106,9 +109,15 @@ public:
     // The moment [Date] and [Time] show; the current time when not set.
     void setNow(const QDateTime &now);
 
-    // Lays out the pages (again, if data, variables or template changed) and returns them.
+    // Lays out every page (again, if data, variables or template changed) and returns them.
     const QList<Page> &pages();
-    int pageCount() { return int(pages().size()); }
+    // The number of pages. Without the pages laid out, the report is paginated without
+    // placing any text (the texts of stretching bands are only measured), which is cheap.
+    int pageCount();
+    // One page, laid out on demand with a few pages around it (the pages before it are only
+    // paginated), so a preview shows a page of a long report without laying out the others.
+    // An index out of range gives an empty page.
+    const Page &page(int index);
     // Paper size in millimetres.
     QSizeF paperSize() const;
     const PageSetup &pageSetup() const;
@@ -132,8 +141,11 @@ public:
                                   const QString &dataSet = QStringLiteral("frxDBDataset1"), bool landscape = false);
 
 private:
-    void layout();
     void buildGenericTemplate();
+    // Drops what was laid out when data, variables or template changed.
+    void refresh();
+    // Runs the layout keeping the pages first..last; false without a template.
+    bool run(QList<Page> &out, int first, int last, int total);
 
     std::unique_ptr<Template> m_template;
     bool m_generic = false;
@@ -145,7 +157,13 @@ private:
     QHash<QString, std::shared_ptr<DataSet>> m_data; // lower-case names
     QHash<QString, QString> m_captions;
     QDateTime m_now;
-    QList<Page> m_pages;
+    QList<Page> m_pages;      // every page, once pages() ran
+    bool m_allLaidOut = false;
+    int m_count = -1;         // the number of pages, -1 while not known
+    QList<Page> m_window;     // pages m_windowFirst..m_windowLast laid out by page(); the others empty
+    int m_windowFirst = 0;
+    int m_windowLast = -1;
+    MeasureCache m_measured;
     bool m_dirty = true;
 };
 

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void stretchedRowGrowsAllItsCells();
     void carriedTotalsOverPageEnds_data();
     void carriedTotalsOverPageEnds();
+    void pageOnDemandMatchesFullLayout();
     void ledgerPrintCarriesMovementsAndBalance_data();
     void ledgerPrintCarriesMovementsAndBalance();
     void chartTemplateToPdf();
@@ -481,6 +482,55 @@ LedgerCase generalYear()
         c.balances << bal << bal;
     }
     return c;
+}
+
+// A page laid out on its own (the pages before it only paginated) is the page of the whole
+// layout: same breaks, carried lines, stretched rows and page total; asked in any order.
+void TestReport::pageOnDemandMatchesFullLayout()
+{
+    const QByteArray xml = R"(<report><page size="custom" width="150" height="100" margin="10"/>
+      <band type="pageHeader" height="6"><text x="0" y="0" width="130" height="6">第 [Page#] 页 共 [TotalPages#] 页</text></band>
+      <band type="columnHeader" height="6"><text x="0" y="0" width="130" height="6">栏目</text></band>
+      <band type="masterData" dataset="d" carryGroup="grp" height="7" stretch="true">
+        <text x="0" y="0" width="30" height="7" frame="all">[d."code"]</text>
+        <text x="30" y="0" width="40" height="7" wrap="true" frame="all">[d."text"]</text>
+        <text x="70" y="0" width="60" height="7" format="#,##0.00">[d."amount"]</text>
+      </band>
+      <band type="carryOut" dataset="d" height="6"><text x="0" y="0" width="130" height="6">过次页 [SUM(d."amount")]</text></band>
+      <band type="carryIn" dataset="d" height="6"><text x="0" y="0" width="130" height="6">承前页 [SUM(d."amount")]</text></band>
+      <band type="summary" height="6"><text x="0" y="0" width="130" height="6">合计 [SUM(d."amount")]</text></band>
+      <band type="pageFooter" height="6"><text x="0" y="0" width="130" height="6">本页 [SUM(d."amount")]</text></band>
+    </report>)";
+    DataSet d;
+    d.fields = {QStringLiteral("grp"), QStringLiteral("code"), QStringLiteral("text"), QStringLiteral("amount")};
+    for (int i = 0; i < 300; ++i)
+        d.rows << QVariantList{QString::number(i / 70), QString::number(i),
+                               i % 7 == 3 ? QStringLiteral("一段要折成好几行才能放下的很长很长的摘要文字") : QStringLiteral("短"),
+                               QVariant::fromValue(Money::fromUnits(qint64(i) * 1234))};
+    Report whole, onDemand;
+    for (Report *r : {&whole, &onDemand}) {
+        QVERIFY(r->loadXml(xml).ok);
+        r->setDataSet(QStringLiteral("d"), d);
+        r->setNow(QDateTime(QDate(2024, 1, 2), QTime(3, 4)));
+    }
+    const QList<Page> all = whole.pages();
+    QVERIFY(all.size() > 20);
+    QCOMPARE(onDemand.pageCount(), int(all.size()));
+    QList<int> order;
+    for (int i = int(all.size()) - 1; i >= 0; i -= 3)
+        order << i;
+    order << 0 << 1 << int(all.size()) / 2;
+    for (int i : std::as_const(order)) {
+        const Page &p = onDemand.page(i);
+        QCOMPARE(p.plainText(), all.at(i).plainText());
+        QCOMPARE(p.texts.size(), all.at(i).texts.size());
+        QCOMPARE(p.texts.last().rect, all.at(i).texts.last().rect);
+        QCOMPARE(p.lines.size(), all.at(i).lines.size());
+    }
+    for (int i = 0; i < all.size(); ++i) // page after page, as printing asks for them
+        QCOMPARE(onDemand.page(i).plainText(), all.at(i).plainText());
+    QVERIFY(onDemand.page(0).plainText().contains(QStringLiteral("第 1 页 共 %1 页").arg(all.size())));
+    QVERIFY(onDemand.page(int(all.size())).texts.isEmpty());
 }
 
 void TestReport::ledgerPrintCarriesMovementsAndBalance_data()

@@ -37,9 +37,10 @@ const QString kDetailColumns = QStringLiteral(
 const QString kGeneralColumns = QStringLiteral(
     "a.id,a.k_nian,a.k_rq,a.k_kmdh,b.k_km,a.k_pzzh,a.k_zy,'','','',0,a.k_jf,0,a.k_df,0,a.k_ye,0,'',a.k_jdfx,a.k_flag");
 
-QList<LedgerRow> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
+QList<LedgerRow> readRows(SqlConnection &db, const QString &sql, const QVariantList &params, qsizetype expected = 0)
 {
     QList<LedgerRow> rows;
+    rows.reserve(expected);
     RowReader q(db, sql, params);
     while (q.next()) {
         LedgerRow &r = rows.emplace_back();
@@ -100,12 +101,12 @@ QList<LedgerRow> detailRows(SqlConnection &db, const LedgerPeriod &period, const
     const QString name = b.value(0).toString();
     QString columns = kDetailColumns;
     columns.replace(QStringLiteral("b.k_km"), QStringLiteral("''"));
-    QList<LedgerRow> rows = readRows(db,
-                                     QStringLiteral("select ") + columns +
-                                         QStringLiteral(" from zw_mxz a where a.k_kmdh=? and a.k_rq >= ? and "
-                                                        "a.k_rq <= ? order by ") +
-                                         order,
-                                     {account, r.first, r.last});
+    const QString where = QStringLiteral(" from zw_mxz a where a.k_kmdh=? and a.k_rq >= ? and a.k_rq <= ?");
+    const QVariantList params{account, r.first, r.last};
+    // Counted first on the account's index, so a year of rows is one block, never regrown.
+    const qsizetype count = db.lookupValue(QStringLiteral("select count(*)") + where, params).toLongLong();
+    QList<LedgerRow> rows =
+        readRows(db, QStringLiteral("select ") + columns + where + QStringLiteral(" order by ") + order, params, count);
     for (LedgerRow &row : rows)
         row.accountName = name;
     return rows;
