@@ -54,7 +54,7 @@ Money LedgerAmounts::transferTakenBack(const QString &code)
         QSqlQuery q = m_db.openSelect(
             QStringLiteral("select k_kmdh,k_jf,k_df from zw_pz where k_rq=? and k_pzzl=? and k_zy=? and k_gzfh=%1")
                 .arg(sql::kYes),
-            {m_year + QStringLiteral("-12-31"), QString(QChar::fromLatin1(code(VoucherKindCode::Transfer))),
+            {m_year + QStringLiteral("-12-31"), QString(QChar::fromLatin1(qv::code(VoucherKindCode::Transfer))),
              yearend::kTransferSummary});
         while (q.next())
             (*m_transferLines)[q.value(0).toString()] += amountOf(q.value(1)) - amountOf(q.value(2));

@@ -63,8 +63,13 @@ TF_Yjsb_Ys::TF_Yjsb_Ys(const AppContext &ctx, QWidget *parent)
                                        QStringLiteral("预算数")});
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
-    for (int c : {Code, Approved, Planned})
-        m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    m_grid->horizontalHeader()->setSectionResizeMode(Code, QHeaderView::ResizeToContents);
+    // Amount columns hold the widest amount a budget can take ("9,999,999,999.99") before any is keyed.
+    const int amountWidth = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999.99")) + 24;
+    for (int c : {Approved, Planned}) {
+        m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+        m_grid->setColumnWidth(c, amountWidth);
+    }
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_msg->setObjectName(QStringLiteral("lblMsg"));
 
