@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 
 namespace {
@@ -412,8 +413,7 @@ void TstBooks::engineErrorLeavesMonthUnchanged()
     closeOk(books, "2014-02-15");
     addLine(db, "2014-02-20", 2, "1", "401", Money(), money("7"), "101");
     // The general-ledger rows are written late in the closing: fail there.
-    db.execSql("create trigger fail_zz before insert on zw_zz when new.k_flag='4' "
-               "begin select raise(abort,'forced failure'); end");
+    failWhen(db, "fail_zz", "before insert on zw_zz", "new.k_flag='4'", "forced failure");
     const QStringList before = snapshot(db);
     bool thrown = false;
     try {

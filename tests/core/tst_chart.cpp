@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 using qv::test::TestBooks;
 
@@ -436,8 +437,7 @@ void TstChart::importFailureKeepsTheOldChart()
     TestBooks books;
     SqlConnection &db = books.db();
     books.makeAccount("101", "现金");
-    db.execSql("create trigger fail_on_second before insert on zw_kmzh when new.k_kmdh='102' "
-               "begin select raise(abort, 'disk full'); end");
+    failWhen(db, "fail_on_second", "before insert on zw_kmzh", "new.k_kmdh='102'", "disk full");
     QVERIFY_THROWS_EXCEPTION(DbError, chartimport::importChart(db, books.session().codeLevels(), "2014",
                                                                sheet({{"103", "甲", 1.0, 1.0, 0.0},
                                                                       {"102", "乙", 1.0, 1.0, 0.0}}),

@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 
 namespace {
@@ -216,8 +217,7 @@ void TstModification::engineErrorLeavesTheVoucherAsItWas()
     QVERIFY(loaded.outcome.ok);
     const QString before = stored(books.db());
     // The second new row fails, after the old rows are gone and the first new one is written.
-    books.db().execSql("create trigger boom before insert on zw_pz when new.k_hang=2 begin "
-                       "select raise(abort,'磁盘已满'); end");
+    failWhen(books.db(), "boom", "before insert on zw_pz", "new.k_hang=2", "磁盘已满");
     const SaveResult r = modification.save(loaded.header, headerOf(loaded.header, "2014-03-10"));
     QVERIFY(!r.outcome.ok);
     QVERIFY(r.engineError);

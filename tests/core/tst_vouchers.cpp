@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 
 namespace {
@@ -845,7 +846,7 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     entry.confirmDepartments(split, 2);
     keyLines(entry, VoucherKind::Receipt, {{"401", "", "3", "0"}}); // blank: removal must be undone too
     // The department copy of the second line fails after the first rows are written.
-    books.db().execSql("create trigger boom before insert on zw_pzdept begin select raise(abort,'磁盘已满'); end");
+    failWhen(books.db(), "boom", "before insert on zw_pzdept", {}, "磁盘已满");
 
     const SaveResult r = entry.saveSkpz(header("2014-03-15"));
     QVERIFY(!r.outcome.ok);
