@@ -26,6 +26,7 @@
 
 using namespace qv;
 using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -424,7 +425,7 @@ void TstBooks::engineErrorLeavesMonthUnchanged()
     QVERIFY(thrown);
     QCOMPARE(snapshot(db), before);
     // Nothing is left open: the closing succeeds once the fault is gone.
-    db.execSql("drop trigger fail_zz");
+    stopFailing(db, "fail_zz");
     closeOk(books, "2014-02-15");
     QCOMPARE(count(db, "select k_ye from zw_mxz where k_flag='4' and k_kmdh='101' and k_rq='2014-02-28'"),
              money("1087").units());

@@ -13,6 +13,7 @@
 
 using namespace qv;
 using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -226,7 +227,7 @@ void TstModification::engineErrorLeavesTheVoucherAsItWas()
     VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QCOMPARE(entry.lines(VoucherKind::Payment).size(), 2);
 
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     QVERIFY(modification.save(loaded.header, headerOf(loaded.header, "2014-03-10")).outcome.ok);
     QCOMPARE(books.db().lookupValue("select count(*) from zw_pz where k_rq='2014-03-10' and k_lsh=1"),
              QStringLiteral("2"));

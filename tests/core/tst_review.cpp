@@ -17,6 +17,7 @@
 
 using namespace qv;
 using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -426,7 +427,7 @@ void TstReview::deleteTakesDepartmentRowsAllOrNothing()
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept"), 3);
     QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 2);
 
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     QVERIFY(voucherquery::deleteVoucher(books.db(), "admin", "2014-03-06", 1).ok);
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept where k_id=?", {gone}), 0);
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept where k_id=?", {kept}), 1);
@@ -552,7 +553,7 @@ void TstReview::renumberingRollsBackOnEngineError()
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("3,7"));
     // The lock was given back: the books take writes again.
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     QVERIFY(renumbering::renumberMonth(books.db(), "2014-03", "admin").outcome.ok);
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("2,1"));

@@ -105,18 +105,18 @@ void TstSession::login()
     TestBooks books;
     DataModule &dm = books.dm();
     SessionState s;
-    QCOMPARE(logon::accountSets(dm), (QList<ComboItem>{{"系统默认帐套", "cwgl.mdb"}}));
+    QCOMPARE(logon::accountSets(dm), (QList<ComboItem>{{"系统默认帐套", books.setName()}}));
     QCOMPARE(logon::operatorNames(dm.account()), QStringList{"admin"});
 
-    Outcome refused = logon::login(dm, s, "cwgl.mdb", "系统默认帐套", "admin", "wrong", "2014-02-10");
+    Outcome refused = logon::login(dm, s, books.setName(), "系统默认帐套", "admin", "wrong", "2014-02-10");
     QVERIFY(!refused.ok);
     QCOMPARE(refused.message, QStringLiteral("用户密码不正确，请重新输入！"));
     QVERIFY(s.operatorName.isEmpty());
 
-    QVERIFY(logon::login(dm, s, "cwgl.mdb", "系统默认帐套", "admin", "  ", "2014-02-10").ok);
+    QVERIFY(logon::login(dm, s, books.setName(), "系统默认帐套", "admin", "  ", "2014-02-10").ok);
     QCOMPARE(s.operatorName, QStringLiteral("admin"));
     QCOMPARE(s.workYear, QStringLiteral("2014"));
-    QCOMPARE(s.curDbName, QStringLiteral("cwgl.mdb"));
+    QCOMPARE(s.curDbName, books.setName());
     QCOMPARE(s.unitName, QStringLiteral("Quorvane信息技术"));
 
     // A NULL password never logs in, not even with an empty text.

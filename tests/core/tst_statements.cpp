@@ -695,6 +695,8 @@ void TstStatements::totalsBeyondTheRangeAreRefused()
     QFETCH(QString, second);
     QFETCH(QVariant, stored);
     const auto k = StatementKind(kind);
+    if (stored.typeId() == QMetaType::QString && test::onServer())
+        QSKIP("a server's amount columns take only numbers");
     Books b;
     for (const QString &code : {first, second}) {
         b.account(code);

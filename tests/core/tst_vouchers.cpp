@@ -16,6 +16,7 @@
 
 using namespace qv;
 using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -856,7 +857,7 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     QCOMPARE(entry.lines(VoucherKind::Receipt).size(), 3);
     QCOMPARE(count(books.db(), "select count(*) from work.zw_pzdepttmp"), 1);
 
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     const SaveResult again = entry.saveSkpz(header("2014-03-15"));
     QVERIFY2(again.outcome.ok, qPrintable(again.outcome.message));
     QCOMPARE(again.serial, 1);
@@ -956,7 +957,7 @@ void TstVouchers::linesOfEndedSessionsAreCleared()
     // A killed process leaves its lock file behind, naming a process that no longer runs.
     const QString killedId = QStringLiteral("killed-session");
     {
-        const QString lockPath = books.db().filePath() + ".entry/" + killedId + ".lock";
+        const QString lockPath = EntrySession::lockFolder(books.db()) + '/' + killedId + ".lock";
         QByteArray content;
         {
             QLockFile mine(lockPath);

@@ -121,6 +121,18 @@ void failWhen(SqlConnection &db, const QString &name, const QString &event, cons
                         message));
 }
 
+void stopFailing(SqlConnection &db, const QString &name)
+{
+    if (!db.isServer()) {
+        db.execSql(QStringLiteral("drop trigger ") + name);
+        return;
+    }
+    const QString table = db.lookupValue(QStringLiteral("select c.relname from pg_catalog.pg_trigger t join pg_catalog.pg_class c "
+                                                        "on c.oid=t.tgrelid where t.tgname=?"),
+                                         {name});
+    db.execSql(QStringLiteral("drop trigger %1 on %2").arg(name, table));
+}
+
 QString serverTestUrl() { return qEnvironmentVariable("QV_TEST_SERVER"); }
 
 bool onServer() { return !serverTestUrl().isEmpty(); }

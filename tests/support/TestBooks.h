@@ -57,6 +57,9 @@ private:
 void failWhen(SqlConnection &db, const QString &name, const QString &event, const QString &condition,
               const QString &message);
 
+// Removes a trigger failWhen made.
+void stopFailing(SqlConnection &db, const QString &name);
+
 // The core's tests run on the books file, or, when QV_TEST_SERVER names a server's URL
 // (the test server CTest starts), on a set of their own on that server.
 QString serverTestUrl();

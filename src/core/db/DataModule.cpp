@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/ServerLocation.h"
+#include "db/ServerSession.h"
 #include "db/Transaction.h"
 
 #include <QAtomicInt>
@@ -43,6 +44,7 @@ void DataModule::openAccountDb(const QString &dbName)
             throw DbError(QStringLiteral("数据库服务器 %1 上的 %2 不是本系统的帐套。")
                               .arg(location.displayName(), location.schema));
         }
+        server::holdInUse(m_account);
         schema::createWorkTables(m_account);
         // A failed statement ends a server's transaction, so the change log cannot be made
         // on its first failed insert there, as it is in an old file: it is there from the start.

@@ -1,6 +1,7 @@
 #include "db/ServerSession.h"
 
 #include "db/DbError.h"
+#include "db/SqlConnection.h"
 
 #include <QRegularExpression>
 
@@ -24,6 +25,104 @@ namespace {
 bool isIdentifierStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
+// The end of the quoted text or name that starts at i (the index of its closing quote).
+qsizetype quotedEnd(const QString &sql, qsizetype i)
+{
+    const QChar quote = sql.at(i);
+    qsizetype j = i + 1;
+    while (j < sql.size()) {
+        if (sql.at(j) == quote) {
+            if (j + 1 < sql.size() && sql.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            return j;
+        }
+        ++j;
+    }
+    return sql.size() - 1;
+}
+
+// True when a '+' written after `before` can only be a sign: after an opening parenthesis,
+// a comma, a comparison or a keyword, not after a value.
+bool signPosition(const QString &before)
+{
+    qsizetype k = before.size() - 1;
+    while (k >= 0 && before.at(k).isSpace())
+        --k;
+    if (k < 0)
+        return true;
+    const QChar last = before.at(k);
+    if (QStringView(u"(,=<>").contains(last))
+        return true;
+    if (!isIdentifierChar(last))
+        return false;
+    qsizetype start = k;
+    while (start > 0 && isIdentifierChar(before.at(start - 1)))
+        --start;
+    static const QStringList keywords{QStringLiteral("and"),  QStringLiteral("or"),   QStringLiteral("not"),
+                                      QStringLiteral("where"), QStringLiteral("select"), QStringLiteral("on"),
+                                      QStringLiteral("when"), QStringLiteral("then"), QStringLiteral("else"),
+                                      QStringLiteral("by")};
+    return keywords.contains(before.mid(start, k - start + 1).toLower());
+}
+
+// The last word written to `before` (lower case), or empty when it ends in a sign.
+QString lastWord(const QString &before)
+{
+    qsizetype k = before.size() - 1;
+    while (k >= 0 && before.at(k).isSpace())
+        --k;
+    qsizetype start = k + 1;
+    while (start > 0 && isIdentifierChar(before.at(start - 1)))
+        --start;
+    return before.mid(start, k + 1 - start).toLower();
+}
+
+// True when what follows a subquery in FROM at `i` names it already ("as x", "x").
+bool aliasFollows(const QString &sql, qsizetype i)
+{
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    if (i >= sql.size() || !isIdentifierStart(sql.at(i)))
+        return false;
+    qsizetype j = i;
+    while (j < sql.size() && isIdentifierChar(sql.at(j)))
+        ++j;
+    static const QStringList clauses{
+        QStringLiteral("where"),  QStringLiteral("group"), QStringLiteral("order"),  QStringLiteral("union"),
+        QStringLiteral("limit"),  QStringLiteral("on"),    QStringLiteral("join"),   QStringLiteral("left"),
+        QStringLiteral("right"),  QStringLiteral("inner"), QStringLiteral("cross"),  QStringLiteral("full"),
+        QStringLiteral("having"), QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("offset"),
+        QStringLiteral("natural"), QStringLiteral("using")};
+    return !clauses.contains(sql.mid(i, j - i).toLower());
+}
+
+// The arguments of the call whose '(' is at `open`, split at its own commas, and the index of
+// its ')'; -1 when the parentheses do not close.
+qsizetype callArguments(const QString &sql, qsizetype open, QStringList *arguments)
+{
+    int depth = 0;
+    qsizetype start = open + 1;
+    for (qsizetype i = open; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = quotedEnd(sql, i);
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth == 0) {
+                arguments->append(sql.mid(start, i - start));
+                return i;
+            }
+        } else if (c == QLatin1Char(',') && depth == 1) {
+            arguments->append(sql.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QString translate(const QString &sql, bool numbered)
@@ -31,28 +130,48 @@ QString translate(const QString &sql, bool numbered)
     const QString trimmed = sql.trimmed();
     if (trimmed.compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("BEGIN");
+    // A length given as a parameter is bound as a 64-bit number; the server's substr takes a
+    // 32-bit one.
+    static const QRegularExpression substrLength(QStringLiteral("\\bsubstr\\(([^(),?']+),([^(),?']+),\\s*\\?\\s*\\)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (sql.contains(QLatin1String("substr"), Qt::CaseInsensitive) && sql.contains(QLatin1Char('?'))) {
+        QString rewritten = sql;
+        rewritten.replace(substrLength, QStringLiteral("substr(\\1,\\2,cast(? as integer))"));
+        if (rewritten != sql)
+            return translate(rewritten, numbered);
+    }
+    static const QRegularExpression crossJoinOn(
+        QStringLiteral("\\s+join\\s+[A-Za-z_][A-Za-z0-9_]*(\\s+(as\\s+)?(?!on\\b)[A-Za-z_][A-Za-z0-9_]*)?\\s+on\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     QString out;
     out.reserve(sql.size() + 16);
     int parameter = 0;
+    int subqueries = 0;
+    QList<bool> parentheses; // for each one open: whether it holds a subquery in FROM
     const qsizetype size = sql.size();
     qsizetype i = 0;
     while (i < size) {
         const QChar c = sql.at(i);
+        if (c == QLatin1Char('(')) {
+            const QString before = lastWord(out);
+            parentheses.append(before == QLatin1String("from") || before == QLatin1String("join"));
+        } else if (c == QLatin1Char(')') && !parentheses.isEmpty() && parentheses.takeLast() && !aliasFollows(sql, i + 1)) {
+            // The server names every subquery in FROM.
+            out += QStringLiteral(") qv_sub%1").arg(++subqueries);
+            ++i;
+            continue;
+        }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             // A quoted text or name, with its doubled quotes, as it is.
-            qsizetype j = i + 1;
-            while (j < size) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < size && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            const qsizetype j = quotedEnd(sql, i);
             out += QStringView(sql).mid(i, j - i + 1);
             i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('+') && i + 1 < size && isIdentifierStart(sql.at(i + 1)) && signPosition(out)) {
+            // A sign before a name ("+k_nian", to keep the file engine off an index): the
+            // server has no sign for texts, and plans for itself.
+            ++i;
             continue;
         }
         if (c == QLatin1Char('-') && i + 1 < size && sql.at(i + 1) == QLatin1Char('-')) {
@@ -86,11 +205,35 @@ QString translate(const QString &sql, bool numbered)
                 ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
             const bool qualifier = j < size && sql.at(j) == QLatin1Char('.');
-            if (qualifier && word.compare(QLatin1String("work"), Qt::CaseInsensitive) == 0) {
+            QStringList arguments;
+            qsizetype close = -1;
+            if (j < size && sql.at(j) == QLatin1Char('(') &&
+                word.compare(QLatin1String("group_concat"), Qt::CaseInsensitive) == 0 &&
+                (close = callArguments(sql, j, &arguments)) > 0 && arguments.size() <= 2 &&
+                !sql.mid(j, close - j).contains(QLatin1Char('?'))) {
+                // The texts of a group joined: joined as texts, by a comma unless told.
+                out += QLatin1String("string_agg(cast(") + translate(arguments.at(0), false) + QLatin1String(" as text),") +
+                       (arguments.size() == 2 ? translate(arguments.at(1), false) : QStringLiteral("','")) +
+                       QLatin1Char(')');
+                i = close + 1;
+                continue;
+            }
+            if (qualifier && (word.compare(QLatin1String("work"), Qt::CaseInsensitive) == 0 ||
+                              word.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)) {
                 out += QLatin1String("pg_temp");
             } else if (j < size && sql.at(j) == QLatin1Char('(') &&
                        word.compare(QLatin1String("char"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1String("chr"); // the character of a code point
+            } else if (!qualifier && word.compare(QLatin1String("cross"), Qt::CaseInsensitive) == 0 &&
+                       crossJoinOn.match(sql, j, QRegularExpression::NormalMatch,
+                                         QRegularExpression::AnchorAtOffsetMatchOption)
+                           .hasMatch()) {
+                // The file engine's CROSS JOIN … ON fixes the order of the loops; the server
+                // takes an inner join with ON and chooses the order itself.
+                while (j < size && sql.at(j).isSpace())
+                    ++j;
+            } else if (!qualifier && word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1String("ilike"); // the file engine's LIKE ignores the case of letters
             } else if (qualifier && word.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0) {
                 // The set's own tables: its schema leads the search path.
                 ++j;
@@ -159,6 +302,40 @@ QVariant columnValue(const pg_result *result, int row, int column)
     default:
         return QVariant(QString::fromUtf8(text, length));
     }
+}
+
+void continueIdentity(SqlConnection &db, const QString &table, const QString &column)
+{
+    if (!isPlainIdentifier(table) || !isPlainIdentifier(column))
+        throw DbError(QStringLiteral("数据表名无效：%1").arg(table));
+    const QString sequence = db.lookupValue(QStringLiteral("select pg_get_serial_sequence(?,?)"), {table, column});
+    if (sequence.isEmpty())
+        return;
+    db.lookupValue(QStringLiteral("select setval(cast(? as regclass), coalesce((select max(") + column +
+                       QStringLiteral(") from ") + table + QStringLiteral("),0)+1, false)"),
+                   {sequence});
+}
+
+namespace {
+// The in-use marks are advisory locks keyed (kInUseSpace, hash of the schema): the two-number
+// keys are apart from the one-number keys of the write lock (BEGIN IMMEDIATE).
+constexpr int kInUseSpace = 7305;
+} // namespace
+
+void holdInUse(SqlConnection &db)
+{
+    db.lookupValue(QStringLiteral("select pg_advisory_lock_shared(?, hashtext(current_schema()))"), {kInUseSpace});
+}
+
+bool otherDesksOpen(SqlConnection &db)
+{
+    // A two-number key is listed as classid (the first) and objid (the second, unsigned).
+    return db.lookupValue(QStringLiteral("select count(*) from pg_catalog.pg_locks where locktype='advisory' and "
+                                         "objsubid=2 and classid=? and objid::bigint=(hashtext(current_schema())::bigint & "
+                                         "4294967295) and database=(select oid from pg_catalog.pg_database where "
+                                         "datname=current_database()) and pid<>pg_backend_pid()"),
+                          {kInUseSpace})
+               .toInt() > 0;
 }
 
 } // namespace server

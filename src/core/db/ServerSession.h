@@ -13,6 +13,8 @@ struct pg_result;
 
 namespace qv {
 
+class SqlConnection;
+
 namespace server {
 struct ResultDeleter {
     void operator()(pg_result *result) const;
@@ -21,8 +23,9 @@ using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
 // The statement as the server runs it. The program's SQL is written once for both engines;
 // what the server spells differently is turned here and nowhere else: '?' parameters become
-// $1…$n (when numbered), the connection's scratch schema "work." is the session's own
-// temporary schema, an identity column is an identity, BEGIN IMMEDIATE is BEGIN (the locks
+// $1…$n (when numbered), the connection's scratch schema "work." (and the file engine's
+// "temp.") is the session's own temporary schema, a sign before a name goes, group_concat is
+// string_agg over texts, LIKE ignores case (ILIKE), a subquery in FROM gets a name, an identity column is an identity, BEGIN IMMEDIATE is BEGIN (the locks
 // are taken by the statements), and bracketed names lose their brackets. Quoted texts are
 // left as they are.
 QString translate(const QString &sql, bool numbered);
@@ -33,6 +36,16 @@ bool isFileEngineOnly(const QString &sql);
 // for whole numerics, such as sums of amounts), double, QString, QByteArray, or a null
 // QString value for NULL.
 QVariant columnValue(const pg_result *result, int row, int column);
+
+// After rows were written with their identities given (a copy of books), new rows of the
+// table take identities above the highest one there.
+void continueIdentity(SqlConnection &db, const QString &table, const QString &column);
+
+// Every program that has a server set open holds its shared in-use mark (a lock of the
+// server's, gone with the connection however the program ends); restore and data cleanup
+// refuse while another program (another connection) holds it.
+void holdInUse(SqlConnection &db);
+bool otherDesksOpen(SqlConnection &db);
 } // namespace server
 
 // The statements of one server connection, run straight through libpq on the connection the

@@ -233,20 +233,38 @@ void SqlConnection::openServer(const ServerLocation &location, bool createSchema
     try {
         execSql(QStringLiteral("set client_min_messages to warning"));
         if (!location.schema.isEmpty()) {
-            const bool exists = !lookupValue(QStringLiteral("select nspname from pg_catalog.pg_namespace where nspname=?"),
-                                             {location.schema})
-                                     .isEmpty();
+            const bool exists = schemaExists(location.schema);
             if (!exists && !createSchema)
                 throw DbError(QStringLiteral("数据库服务器 %1 上没有帐套 %2。").arg(location.displayName(), location.schema));
-            // The schema's name was checked against zt_<digits> above: nothing else reaches the text.
             if (!exists)
-                execSql(QStringLiteral("create schema ") + location.schema);
-            execSql(QStringLiteral("set search_path to ") + location.schema + QStringLiteral(", pg_temp"));
+                useNewSchema(location.schema);
+            else
+                execSql(QStringLiteral("set search_path to ") + location.schema + QStringLiteral(", pg_temp"));
         }
     } catch (...) {
         close();
         throw;
     }
+}
+
+bool SqlConnection::schemaExists(const QString &schema)
+{
+    if (!m_server)
+        throw DbError(QStringLiteral("这项操作只能用于服务器上的帐套。"));
+    return !lookupValue(QStringLiteral("select nspname from pg_catalog.pg_namespace where nspname=?"), {schema}).isEmpty();
+}
+
+void SqlConnection::useNewSchema(const QString &schema)
+{
+    if (!m_server)
+        throw DbError(QStringLiteral("这项操作只能用于服务器上的帐套。"));
+    // Only a name of the form zt_<digits> reaches the statement's text.
+    if (!serverlocation::isSetSchema(schema))
+        throw DbError(QStringLiteral("帐套模式名“%1”无效：应为 zt_ 加数字。").arg(schema));
+    execSql(QStringLiteral("create schema ") + schema);
+    execSql(QStringLiteral("set search_path to ") + schema + QStringLiteral(", pg_temp"));
+    m_location.schema = schema;
+    m_filePath = m_location.text();
 }
 
 int SqlConnection::walCommitted(void *connection, sqlite3 *handle, const char *database, int pages)
@@ -289,6 +307,10 @@ void SqlConnection::setQuerySql(QSqlQuery &query, const QString &sql, const QVar
     query = QSqlQuery(database());
     query.setForwardOnly(true);
     if (m_server) {
+        // The driver reads a forward-only result row by row off the connection, and a statement
+        // run while it is read (as callers do: an insert for each row read) would cut it short:
+        // the whole result is read at once instead.
+        query.setForwardOnly(false);
         // Sums of amounts come back from the server as numerics: read them as whole numbers.
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
         if (!query.prepare(server::translate(sql, false)))

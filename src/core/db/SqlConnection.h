@@ -40,6 +40,11 @@ public:
     // written. With createSchema a missing schema is made (a new set). A location without a
     // schema opens the server's database itself (listing or making sets).
     void openServer(const ServerLocation &location, bool createSchema = false);
+    // On a server's database (openServer without a schema): whether a set's schema is there,
+    // and making one and looking there first (within the caller's transaction, so a failed
+    // build leaves no schema). Names are checked against zt_<digits>; throw DbError.
+    bool schemaExists(const QString &schema);
+    void useNewSchema(const QString &schema);
     void close();
     bool isOpen() const;
     // True while a server set is open (false for a file, or when nothing is open).

@@ -47,6 +47,8 @@ void ensureSessionColumns(SqlConnection &db)
 
 } // namespace
 
+QString EntrySession::lockFolder(const SqlConnection &db) { return lockFolderOf(db); }
+
 void EntrySession::clearEndedSessionsIn(SqlConnection &db, const QString &schema) const
 {
     const QString lines = schema + QStringLiteral("zw_pztmp");
