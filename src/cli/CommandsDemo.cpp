@@ -41,6 +41,7 @@ int runDemo(CliContext &ctx, QStringList args)
     options.seed = seed.toUInt(&ok);
     if (!ok)
         throw UsageError(QStringLiteral("--seed 应为非负整数。"));
+    options.serverUrl = takeOption(args, QStringLiteral("--server"));
     requireNoMoreArguments(args);
     // A new account set, as 帐套管理 makes one: the same right on the open set.
     ctx.requireRight(Function::AccountSets);
@@ -86,7 +87,7 @@ int runExportJournal(CliContext &ctx, QStringList args)
     return 0;
 }
 
-const CliRegistration kDemo({QStringLiteral("demo"), QStringLiteral("[--year yyyy] [--size small|large] [--seed N]"),
+const CliRegistration kDemo({QStringLiteral("demo"), QStringLiteral("[--year yyyy] [--size small|large] [--seed N] [--server URL]"),
                              QStringLiteral("在数据目录中建立“演示帐套”：一年的工会帐务，除最后一个月外均已审核结帐"),
                              runDemo});
 const CliRegistration kExportJournal({QStringLiteral("export journal"), QStringLiteral("[--year yyyy] [--out 文件]"),

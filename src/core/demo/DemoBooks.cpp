@@ -622,6 +622,7 @@ Created createDemoSet(const QString &home, const Options &options)
     accountsets::NewSet request;
     request.names = {setName(), unitName(), unitShortName(), finManager()};
     request.startDate = options.year + QStringLiteral("-01-01");
+    request.serverUrl = options.serverUrl;
     const accountsets::Created made = accountsets::create(dm, request);
     if (!made.outcome) {
         c.outcome = made.outcome;

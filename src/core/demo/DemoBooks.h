@@ -32,6 +32,8 @@ struct Options {
     // month, and some vouchers of the last month left unreviewed. Without it every voucher is
     // reviewed and nothing is closed (the books a closing benchmark starts from).
     bool closeMonths = true;
+    // Empty: the books are a file in the data folder; else they are made on this server (URL).
+    QString serverUrl;
 };
 
 struct Contents {
@@ -52,7 +54,7 @@ Contents fill(SqlConnection &db, const Options &options);
 
 struct Created {
     Outcome outcome;
-    QString dbName; // cwgl_NNNNNN.mdb in the data folder
+    QString dbName; // cwgl_NNNNNN.mdb in the data folder, or URL#zt_NNNNNN on a server
     Contents contents;
 };
 
