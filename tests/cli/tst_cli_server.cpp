@@ -92,7 +92,8 @@ QString receipts(int count, int base)
     return script;
 }
 
-QProcess *startBatch(const QString &home, const QString &set, const QString &scriptFile, QObject *parent)
+QProcess *startBatch(const QString &home, const QString &set, const QString &scriptFile, QObject *parent,
+                     const QStringList &extra = {})
 {
     auto *p = new QProcess(parent);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -101,7 +102,7 @@ QProcess *startBatch(const QString &home, const QString &set, const QString &scr
     env.remove("QUORVANE_PASSWORD");
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationDirPath() + "/quorvane-cli",
-             {"--date", kWorkDate, "--set", set, "batch", scriptFile});
+             QStringList{"--date", kWorkDate, "--set", set, "batch", scriptFile} + extra);
     return p;
 }
 
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void refusals();
     void eightDesksSaveIntoOneMonth();
     void killedDeskLeavesNoHalfVoucher();
+    void closingWhileFourDesksSave();
     void moveThereAndBack();
 };
 
@@ -273,6 +275,51 @@ void TstCliServer::killedDeskLeavesNoHalfVoucher()
                                     "401|会费|0|7", "--line", "402|经费|0|1"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     checkNumbering(*db, saved + 1, 2);
+}
+
+// Closing the month while four desks save into it: every save is either in the month's
+// ledger (made before the closing, and posted by it) or refused with the closed-month message.
+void TstCliServer::closingWhileFourDesksSave()
+{
+    ServerDatabase server;
+    QTemporaryDir home;
+    const Run made = cli(home.path(), addArgs("一号帐套") << "--server" << server.url());
+    QCOMPARE(made.code, 0);
+    const QString dbName = made.out.trimmed().section('\t', 1);
+    QList<QProcess *> desks;
+    for (int d = 0; d < 4; ++d) {
+        const QString script = home.filePath(QStringLiteral("desk%1.txt").arg(d));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(receipts(60, 1000 * (d + 1)).toUtf8());
+        f.close();
+        desks << startBatch(home.path(), dbName, script, this, {"--keep-going"});
+    }
+    // The closer reviews what is there and closes, again and again until the closing goes
+    // through between two saves.
+    const QString closer = home.filePath(QStringLiteral("closer.txt"));
+    {
+        QFile f(closer);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("vouchers review\nclose\n");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(openSet(dbName)->lookupValue("select count(*) from zw_pz").toInt() > 0, 60000);
+    bool closed = false;
+    for (int attempt = 0; attempt < 400 && !closed; ++attempt)
+        closed = cli(home.path(), {"--set", dbName, "batch", closer}).code == 0;
+    QVERIFY(closed);
+    int refused = 0;
+    for (QProcess *p : std::as_const(desks)) {
+        QVERIFY(p->waitForFinished(240000));
+        refused += int(QString::fromUtf8(p->readAllStandardError()).count(QStringLiteral("该月份已经结帐，不能录入凭证！")));
+    }
+    const auto db = openSet(dbName);
+    const int stored = db->lookupValue("select count(distinct k_lsh) from zw_pz").toInt();
+    QCOMPARE(stored + refused, 240);
+    checkNumbering(*db, stored, 1);
+    // Every stored voucher was posted by the closing and is in the ledger.
+    QCOMPARE(db->lookupValue("select count(*) from zw_pz where k_gzfh<>'1'").toInt(), 0);
+    QCOMPARE(db->lookupValue("select count(*) from zw_mxz where k_flag='0' and k_kmdh='401'").toInt(), stored);
 }
 
 namespace {

@@ -45,6 +45,7 @@ void DataModule::openAccountDb(const QString &dbName)
                               .arg(location.displayName(), location.schema));
         }
         server::holdInUse(m_account);
+        server::prepareSet(m_account);
         schema::createWorkTables(m_account);
         // A failed statement ends a server's transaction, so the change log cannot be made
         // on its first failed insert there, as it is in an old file: it is there from the start.

@@ -338,6 +338,53 @@ bool otherDesksOpen(SqlConnection &db)
                .toInt() > 0;
 }
 
+namespace {
+constexpr int kVoucherSpace = 7306;
+// The key of a voucher's mark: of the set's schema, the date and the serial.
+const QString kVoucherKey = QStringLiteral("hashtext(current_schema()||'|'||?||'|'||?)");
+} // namespace
+
+void prepareSet(SqlConnection &db)
+{
+    db.execSql(QStringLiteral("create table if not exists zw_pzsd (k_key integer, a_name text, k_pid integer)"));
+}
+
+QString voucherMarkedElsewhere(SqlConnection &db, const QString &date, int serial)
+{
+    return db.lookupValue(QStringLiteral("select s.a_name from zw_pzsd s join pg_catalog.pg_locks l on l.pid=s.k_pid and "
+                                         "l.locktype='advisory' and l.objsubid=2 and l.granted and l.classid=? and "
+                                         "l.objid::bigint=(s.k_key::bigint & 4294967295) and l.database=(select oid from "
+                                         "pg_catalog.pg_database where datname=current_database()) where s.k_key=") +
+                              kVoucherKey + QStringLiteral(" and s.k_pid<>pg_backend_pid() limit 1"),
+                          {kVoucherSpace, date, QString::number(serial)});
+}
+
+void releaseVoucherMark(SqlConnection &db)
+{
+    db.lookupValue(QStringLiteral("select count(pg_advisory_unlock(?, k_key)) from zw_pzsd where k_pid=pg_backend_pid()"),
+                   {kVoucherSpace});
+    db.execSql(QStringLiteral("delete from zw_pzsd where k_pid=pg_backend_pid()"), {});
+}
+
+QString markVoucher(SqlConnection &db, const QString &operatorName, const QString &date, int serial)
+{
+    releaseVoucherMark(db);
+    const QString other = voucherMarkedElsewhere(db, date, serial);
+    if (!other.isEmpty())
+        return other;
+    const bool taken = db.lookupValue(QStringLiteral("select pg_try_advisory_lock(?, ") + kVoucherKey + QLatin1Char(')'),
+                                      {kVoucherSpace, date, QString::number(serial)}) == QLatin1String("1");
+    if (!taken) {
+        // Marked at this moment by a desk whose row is not written yet.
+        const QString holder = voucherMarkedElsewhere(db, date, serial);
+        return holder.isEmpty() ? QStringLiteral("其他操作员") : holder;
+    }
+    db.execSql(QStringLiteral("insert into zw_pzsd (k_key,a_name,k_pid) values (") + kVoucherKey +
+                   QStringLiteral(",?,pg_backend_pid())"),
+               {date, QString::number(serial), operatorName});
+    return QString();
+}
+
 } // namespace server
 
 ServerSession::ServerSession(pg_conn *connection, QString serverName)

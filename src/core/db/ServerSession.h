@@ -46,6 +46,19 @@ void continueIdentity(SqlConnection &db, const QString &table, const QString &co
 // refuse while another program (another connection) holds it.
 void holdInUse(SqlConnection &db);
 bool otherDesksOpen(SqlConnection &db);
+
+// A voucher open in 凭证修改 at one desk is marked by that desk's connection (a lock of the
+// server's, beside a row naming the operator) until the desk saves it, leaves it or goes away.
+// Marks the voucher for this connection, giving up the connection's earlier mark; when another
+// desk has it marked, takes nothing and gives that desk's operator.
+QString markVoucher(SqlConnection &db, const QString &operatorName, const QString &date, int serial);
+// The operator of another desk that has the voucher marked, or empty.
+QString voucherMarkedElsewhere(SqlConnection &db, const QString &date, int serial);
+// Gives up this connection's mark.
+void releaseVoucherMark(SqlConnection &db);
+// What a set needs on its server beyond its tables, made when it is opened: the table of the
+// marks (zw_pzsd, not part of the books: it is never copied).
+void prepareSet(SqlConnection &db);
 } // namespace server
 
 // The statements of one server connection, run straight through libpq on the connection the
