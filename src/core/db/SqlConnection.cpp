@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/RowReader.h"
+#include "db/Schema.h"
 #include "db/ServerSession.h"
 #include "db/WalCheckpointer.h"
 
@@ -74,6 +75,24 @@ QSqlDatabase connectionOn(const QString &name, const QString &driver)
         QSqlDatabase::removeDatabase(name);
     }
     return QSqlDatabase::addDatabase(driver, name);
+}
+
+// A server connection that went away (the server restarted, the network failed) is opened
+// again at the next action, outside a transaction: the action that found it gone was refused
+// with the reason, and what it was writing was rolled back by the server. The reopened
+// connection holds the set's in-use mark and its own working tables again.
+void reconnectIfLost(SqlConnection &db)
+{
+    ServerSession *session = db.server();
+    if (!session || PQstatus(session->connection()) != CONNECTION_BAD || db.transactionDepth() > 0)
+        return;
+    const ServerLocation location = db.serverLocation();
+    db.openServer(location);
+    if (!location.schema.isEmpty()) {
+        server::holdInUse(db);
+        server::prepareSet(db);
+        schema::createWorkTables(db);
+    }
 }
 
 } // namespace
@@ -327,9 +346,14 @@ void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVaria
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开。"));
+    reconnectIfLost(*this);
     setQuerySql(query, sql, params);
-    if (!query.exec())
+    if (!query.exec()) {
+        if (m_server && PQstatus(m_server->connection()) == CONNECTION_BAD)
+            throw DbError(QStringLiteral("与数据库服务器 %1 的连接已断开：%2\n未完成的操作没有写入任何内容。")
+                              .arg(m_location.displayName(), query.lastError().databaseText().trimmed()));
         throwQueryError(query.lastError(), sql);
+    }
 }
 
 sqlite3 *SqlConnection::handle()
@@ -381,6 +405,7 @@ QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, 
     if (m_server) {
         if (server::isFileEngineOnly(sql))
             return QVariant();
+        reconnectIfLost(*this);
         if (sql == QLatin1String("BEGIN IMMEDIATE")) {
             // As the file's write lock: one writing operation of a set at a time, taken at
             // the start, so what it read cannot change before it writes.
@@ -423,8 +448,10 @@ QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, 
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
     if (m_server) {
-        if (!server::isFileEngineOnly(sql))
+        if (!server::isFileEngineOnly(sql)) {
+            reconnectIfLost(*this);
             m_server->run(sql, params, !params.isEmpty());
+        }
         return;
     }
     if (params.isEmpty()) {
@@ -459,8 +486,10 @@ void SqlConnection::execFixed(const QString &sql)
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 {
-    if (m_server)
+    if (m_server) {
+        reconnectIfLost(*this);
         return ServerSession::changedRows(m_server->run(sql, params, true).get());
+    }
     runKept(sql, params);
     return sqlite3_changes(m_handle);
 }
@@ -468,6 +497,7 @@ int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
 {
     if (m_server) {
+        reconnectIfLost(*this);
         m_server->run(sql, params, true);
         return lookupVariant(QStringLiteral("select lastval()")).toLongLong();
     }
