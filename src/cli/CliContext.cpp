@@ -5,6 +5,7 @@
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/SchemaUpgrade.h"
+#include "db/ServerLocation.h"
 #include "session/AppContext.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
@@ -105,6 +106,13 @@ QStringList CliContext::parseGlobalOptions(const QStringList &arguments)
             m_home = value();
         else if (a == QLatin1String("--set"))
             m_set = value();
+        else if (a == QLatin1String("--books")) {
+            // A server set named directly, whether the catalog lists it or not.
+            m_set = value();
+            const ServerLocation location = serverlocation::parse(m_set);
+            if (location.schema.isEmpty())
+                throw UsageError(QStringLiteral("--books 应写作 服务器地址#模式名，如 postgresql://zgh@host/books#zt_100001。"));
+        }
         else if (a == QLatin1String("--user") && rest.isEmpty())
             m_user = value(); // after the command name, --user is the command's own (whose log)
         else if (a == QLatin1String("--date") && rest.isEmpty())
@@ -261,7 +269,7 @@ void CliContext::startBatchLine(int line)
 
 QStringList CliContext::alwaysGlobalOptions()
 {
-    return {QStringLiteral("--home"), QStringLiteral("--set"), QStringLiteral("--json")};
+    return {QStringLiteral("--home"), QStringLiteral("--set"), QStringLiteral("--books"), QStringLiteral("--json")};
 }
 
 QStringList CliContext::leadingGlobalOptions()

@@ -204,7 +204,8 @@ public:
     }
     void relaxOnceOpen()
     {
-        if (m_relaxed || !m_ctx.booksOpen())
+        // A server makes each commit durable itself before it answers.
+        if (m_relaxed || !m_ctx.booksOpen() || m_ctx.openBooks().account().isServer())
             return;
         m_ctx.openBooks().account().execFixed(QStringLiteral("PRAGMA synchronous=NORMAL"));
         m_relaxed = true;

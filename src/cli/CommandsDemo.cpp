@@ -51,6 +51,7 @@ int runDemo(CliContext &ctx, QStringList args)
             throw UsageError(QStringLiteral("--centre 只能与 --size small 同用。"));
         options.vouchers = 120; // a grassroots committee's year
     }
+    options.serverUrl = takeOption(args, QStringLiteral("--server"));
     requireNoMoreArguments(args);
     // A new account set, as 帐套管理 makes one: the same right on the open set.
     ctx.requireRight(Function::AccountSets);
@@ -108,7 +109,7 @@ int runExportJournal(CliContext &ctx, QStringList args)
     return 0;
 }
 
-const CliRegistration kDemo({QStringLiteral("demo"), QStringLiteral("[--year yyyy] [--size small|large] [--seed N]"),
+const CliRegistration kDemo({QStringLiteral("demo"), QStringLiteral("[--year yyyy] [--size small|large] [--seed N] [--server URL]"),
                              QStringLiteral("在数据目录中建立“演示帐套”：一年的工会帐务，除最后一个月外均已审核结帐"),
                              runDemo});
 const CliRegistration kExportJournal({QStringLiteral("export journal"), QStringLiteral("[--year yyyy] [--out 文件]"),

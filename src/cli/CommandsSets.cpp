@@ -6,6 +6,7 @@
 #include "session/SessionState.h"
 #include "sets/AccountSets.h"
 #include "sets/Backup.h"
+#include "sets/SetMove.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,10 +41,11 @@ int runAdd(CliContext &ctx, QStringList args)
     // A new set starts on the first day of the working month unless told otherwise.
     wanted.startDate = takeOption(args, QStringLiteral("--start"), ctx.session().workMonth() + QStringLiteral("-01"));
     wanted.currency = takeOption(args, QStringLiteral("--currency"), QStringLiteral("RMB"));
+    wanted.serverUrl = takeOption(args, QStringLiteral("--server"));
     if (args.size() != 1)
         throw UsageError(QStringLiteral("用法：quorvane-cli sets add 帐套名称 --unit 单位名称 --short 单位简称 "
                                         "--manager 财务负责人 [--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] "
-                                        "[--currency RMB|USD|GBP|JPY]"));
+                                        "[--currency RMB|USD|GBP|JPY] [--server postgresql://用户@服务器/数据库]"));
     wanted.names.setName = args.takeFirst();
     const accountsets::Created made = accountsets::create(ctx.dataModule(), wanted);
     // Only the number and the file: scripts read them from the one line.
@@ -94,6 +96,24 @@ int runDelete(CliContext &ctx, QStringList args)
     return 0;
 }
 
+int runMove(CliContext &ctx, QStringList args)
+{
+    ctx.requireRight(Function::AccountSets);
+    const QString url = takeOption(args, QStringLiteral("--to-server"));
+    const bool toFile = takeFlag(args, QStringLiteral("--to-file"));
+    if (args.size() != 1 || url.isEmpty() == !toFile)
+        throw UsageError(QStringLiteral("用法：quorvane-cli sets move 帐套文件 --to-server postgresql://用户@服务器/数据库 | --to-file"));
+    const QString dbName = args.takeFirst();
+    // The books of --set are open here: moving them is refused, as for a delete.
+    const setmove::Moved moved =
+        toFile ? setmove::toFile(ctx.dataModule(), dbName) : setmove::toServer(ctx.dataModule(), dbName, url);
+    if (!moved.outcome.ok)
+        throw Refusal(moved.outcome.message);
+    ctx.setHeader({QStringLiteral("zt_dbname")});
+    ctx.row({moved.dbName});
+    return 0;
+}
+
 int runKept(CliContext &ctx, QStringList args)
 {
     ctx.requireRight(Function::AccountSets);
@@ -120,14 +140,18 @@ int runKeptDelete(CliContext &ctx, QStringList args)
 
 const CliRegistration kAdd({QStringLiteral("sets add"),
                             QStringLiteral("帐套名称 --unit 单位名称 --short 单位简称 --manager 财务负责人 "
-                                           "[--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] [--currency RMB|USD|GBP|JPY]"),
-                            QStringLiteral("新建帐套，显示其编号和文件名"), runAdd});
+                                           "[--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] [--currency RMB|USD|GBP|JPY] "
+                                           "[--server URL]"),
+                            QStringLiteral("新建帐套（--server：建在数据库服务器上），显示其编号和存放位置"), runAdd});
 const CliRegistration kModify({QStringLiteral("sets modify"),
                                QStringLiteral("帐套文件 [--name 帐套名称] [--unit 单位名称] [--short 单位简称] "
                                               "[--manager 财务负责人]"),
                                QStringLiteral("修改帐套的名称"), runModify});
 const CliRegistration kDelete({QStringLiteral("sets delete"), QStringLiteral("帐套文件"),
                                QStringLiteral("删除帐套及其数据文件（不再询问）"), runDelete});
+const CliRegistration kMove({QStringLiteral("sets move"), QStringLiteral("帐套文件 --to-server URL | --to-file"),
+                             QStringLiteral("把帐套迁移到数据库服务器或本机文件（复制并核对后目录才指向新位置，原帐套保留）"),
+                             runMove});
 const CliRegistration kKept({QStringLiteral("sets kept"), QString(),
                              QStringLiteral("列出恢复时保存的原帐套副本：帐套文件、保存时间、大小、副本文件"), runKept});
 const CliRegistration kKeptDelete({QStringLiteral("sets kept-delete"), QStringLiteral("文件"),

@@ -229,22 +229,37 @@ QList<consolidation::Source> namedSets(CliContext &ctx, const QString &names)
     return out;
 }
 
+// Every set of the catalog kept on the server of the URL, in catalog order.
+QList<consolidation::Source> setsOn(CliContext &ctx, const QString &url)
+{
+    DataModule &dm = ctx.dataModule();
+    QList<consolidation::Source> out;
+    CatalogScope scope(dm);
+    for (const accountsets::AccountSet &s : accountsets::list(dm))
+        if (s.dbName.startsWith(url + QLatin1Char('#')))
+            out << consolidation::Source{s.dbName, s.names.setName, s.currency};
+    if (out.isEmpty())
+        throw Refusal(QStringLiteral("帐套列表中没有存放在服务器 %1 上的帐套。").arg(url));
+    return out;
+}
+
 int runConsolidate(CliContext &ctx, QStringList args)
 {
     const QString usage = QStringLiteral("用法：quorvane-cli statement consolidate %1 [--year 年度] [--month 月] "
-                                         "--sets 帐套1,帐套2,… [--xlsx 输出文件.xlsx] [--pdf 输出文件.pdf] "
+                                         "(--sets 帐套1,帐套2,…|--all-on 服务器URL) [--xlsx 输出文件.xlsx] [--pdf 输出文件.pdf] "
                                          "[--title 汇总单位名称]")
                               .arg(kKinds);
     const StatementDescription &d = kindArgument(args, usage);
     const QString names = takeOption(args, QStringLiteral("--sets"));
+    const QString allOn = takeOption(args, QStringLiteral("--all-on"));
     const QString xlsx = takeOption(args, QStringLiteral("--xlsx"));
     const QString pdf = takeOption(args, QStringLiteral("--pdf"));
     const QString title = takeOption(args, QStringLiteral("--title"), QStringLiteral("汇总"));
     StatementPeriod p = periodOption(args, ctx.workDate());
     requireNoMoreArguments(args);
-    if (names.trimmed().isEmpty())
+    if (names.trimmed().isEmpty() == allOn.trimmed().isEmpty())
         throw UsageError(usage);
-    const QList<consolidation::Source> sources = namedSets(ctx, names);
+    const QList<consolidation::Source> sources = allOn.isEmpty() ? namedSets(ctx, names) : setsOn(ctx, allOn.trimmed());
     const consolidation::Result result =
         consolidation::consolidate(ctx.home(), sources, d.kind, p.yearMonth(), ctx.user(),
                                    qEnvironmentVariable("QUORVANE_PASSWORD"));
@@ -289,7 +304,7 @@ const CliRegistration kPrint({QStringLiteral("print statement"),
                               kKinds + QStringLiteral(" [--year 年度] [--month 月] --pdf 输出文件"),
                               QStringLiteral("打印该月的报表到 PDF"), runPrint});
 const CliRegistration kConsolidate({QStringLiteral("statement consolidate"),
-                                    kKinds + QStringLiteral(" [--year 年度] [--month 月] --sets 帐套1,帐套2,… "
+                                    kKinds + QStringLiteral(" [--year 年度] [--month 月] (--sets 帐套1,帐套2,…|--all-on URL) "
                                                             "[--xlsx 输出文件] [--pdf 输出文件] [--title 名称]"),
                                     QStringLiteral("汇总几个帐套该月已生成的报表（汇总报表）"), runConsolidate});
 

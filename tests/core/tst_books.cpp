@@ -25,6 +25,8 @@
 #include <memory>
 
 using namespace qv;
+using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -413,8 +415,7 @@ void TstBooks::engineErrorLeavesMonthUnchanged()
     closeOk(books, "2014-02-15");
     addLine(db, "2014-02-20", 2, "1", "401", Money(), money("7"), "101");
     // The general-ledger rows are written late in the closing: fail there.
-    db.execSql("create trigger fail_zz before insert on zw_zz when new.k_flag='4' "
-               "begin select raise(abort,'forced failure'); end");
+    failWhen(db, "fail_zz", "before insert on zw_zz", "new.k_flag='4'", "forced failure");
     const QStringList before = snapshot(db);
     bool thrown = false;
     try {
@@ -425,7 +426,7 @@ void TstBooks::engineErrorLeavesMonthUnchanged()
     QVERIFY(thrown);
     QCOMPARE(snapshot(db), before);
     // Nothing is left open: the closing succeeds once the fault is gone.
-    db.execSql("drop trigger fail_zz");
+    stopFailing(db, "fail_zz");
     closeOk(books, "2014-02-15");
     QCOMPARE(count(db, "select k_ye from zw_mxz where k_flag='4' and k_kmdh='101' and k_rq='2014-02-28'"),
              money("1087").units());

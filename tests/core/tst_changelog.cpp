@@ -275,7 +275,7 @@ void TstChangeLog::engineErrorLeavesNeitherChangeNorRow()
     changelog::ensureTable(db);
     const int before = logRows(db);
     const QString probe = db.lookupValue(QString::fromLatin1(c.probe));
-    db.execSql("create temp trigger fail_log before insert on main.zw_czrz begin select raise(abort,'forced'); end");
+    test::failWhen(db, "fail_log", "before insert on zw_czrz", {}, "forced");
 
     bool ok = true;
     try {
@@ -320,8 +320,11 @@ void TstChangeLog::upgradeAddsTheLogOnce()
 {
     TestBooks books;
     SqlConnection &db = books.db();
-    QVERIFY(!db.tableExists(changelog::kTable));
-    QVERIFY(changelog::list(db, {}, {}).isEmpty()); // a set without the log lists nothing
+    // A server set has its log from its first opening on (DataModule::openAccountDb).
+    if (!db.isServer()) {
+        QVERIFY(!db.tableExists(changelog::kTable));
+        QVERIFY(changelog::list(db, {}, {}).isEmpty()); // a set without the log lists nothing
+    }
     const CodeLevels levels = books.session().codeLevels();
     QCOMPARE(schemaupgrade::updateCwgl(db, levels), schemaupgrade::Step::UpToDate);
     QVERIFY(db.tableExists(changelog::kTable));

@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 using qv::test::TestBooks;
 
@@ -206,7 +207,9 @@ void TstChart::rollUpBeyondTheRangeIsRefused()
     QVERIFY(!chart.modify(raised.id, raised).ok);
     QCOMPARE(balanceOf(db, "10102"), QStringLiteral("0.00"));
     QCOMPARE(balanceOf(db, "101"), QStringLiteral("90000000000000.00"));
-    QCOMPARE(db.lookupValue("select typeof(k_ye) from zw_kmzh where k_kmdh='101'"), QStringLiteral("integer"));
+    // A server's amount columns hold 64-bit integers only; the file's could hold a fraction.
+    if (!db.isServer())
+        QCOMPARE(db.lookupValue("select typeof(k_ye) from zw_kmzh where k_kmdh='101'"), QStringLiteral("integer"));
 
     // Going down is fine.
     raised.balance = -money(largest);
@@ -214,6 +217,9 @@ void TstChart::rollUpBeyondTheRangeIsRefused()
     QCOMPARE(balanceOf(db, "101"), QStringLiteral("0.00"));
 
     // A parent already stored beyond the range (a floating sum written before) refuses too.
+    // A server's amount columns cannot hold one.
+    if (db.isServer())
+        return;
     db.execSql("update zw_kmzh set k_ye=9.9e18 where k_kmdh='101'");
     QVERIFY(!chart.add(account("10103", "三", "1")).ok);
     QVERIFY(!chart.find("10103"));
@@ -436,8 +442,7 @@ void TstChart::importFailureKeepsTheOldChart()
     TestBooks books;
     SqlConnection &db = books.db();
     books.makeAccount("101", "现金");
-    db.execSql("create trigger fail_on_second before insert on zw_kmzh when new.k_kmdh='102' "
-               "begin select raise(abort, 'disk full'); end");
+    failWhen(db, "fail_on_second", "before insert on zw_kmzh", "new.k_kmdh='102'", "disk full");
     QVERIFY_THROWS_EXCEPTION(DbError, chartimport::importChart(db, books.session().codeLevels(), "2014",
                                                                sheet({{"103", "甲", 1.0, 1.0, 0.0},
                                                                       {"102", "乙", 1.0, 1.0, 0.0}}),

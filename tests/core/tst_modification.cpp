@@ -3,6 +3,7 @@
 
 #include "TestBooks.h"
 
+#include "db/DataModule.h"
 #include "db/SqlConnection.h"
 #include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -99,6 +102,7 @@ private Q_SLOTS:
     void refusedSavesLeaveTheVoucher();
     void engineErrorLeavesTheVoucherAsItWas();
     void lineWhoseAccountLeftTheChart();
+    void openAtAnotherDesk();
 };
 
 void TstModification::roundTripMovesWithinTheMonth()
@@ -216,8 +220,7 @@ void TstModification::engineErrorLeavesTheVoucherAsItWas()
     QVERIFY(loaded.outcome.ok);
     const QString before = stored(books.db());
     // The second new row fails, after the old rows are gone and the first new one is written.
-    books.db().execSql("create trigger boom before insert on zw_pz when new.k_hang=2 begin "
-                       "select raise(abort,'磁盘已满'); end");
+    failWhen(books.db(), "boom", "before insert on zw_pz", "new.k_hang=2", "磁盘已满");
     const SaveResult r = modification.save(loaded.header, headerOf(loaded.header, "2014-03-10"));
     QVERIFY(!r.outcome.ok);
     QVERIFY(r.engineError);
@@ -226,7 +229,7 @@ void TstModification::engineErrorLeavesTheVoucherAsItWas()
     VoucherEntry entry(books.db(), books.session(), books.entrySession());
     QCOMPARE(entry.lines(VoucherKind::Payment).size(), 2);
 
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     QVERIFY(modification.save(loaded.header, headerOf(loaded.header, "2014-03-10")).outcome.ok);
     QCOMPARE(books.db().lookupValue("select count(*) from zw_pz where k_rq='2014-03-10' and k_lsh=1"),
              QStringLiteral("2"));
@@ -258,6 +261,49 @@ void TstModification::lineWhoseAccountLeftTheChart()
     QCOMPARE(books.db().lookupValue("select group_concat(k_kmdh) from (select k_kmdh from zw_pz where k_lsh=1 and "
                                     "k_pzzl='2' order by k_id)"),
              QStringLiteral("50101,401"));
+}
+
+// On a server, a voucher open in 凭证修改 at one desk is refused at another, named by the
+// operator who has it, until it is saved, left, or that desk goes away.
+void TstModification::openAtAnotherDesk()
+{
+    if (!test::onServer())
+        QSKIP("several desks share books only on a server");
+    test::TestBooks books;
+    makeChart(books);
+    storePayment(books);
+    DataModule other(books.home());
+    other.openAccountDb(books.setName());
+    const EntrySession otherEntry = EntrySession::start(other.account(), "admin");
+    VoucherModification here(books.db(), books.session(), books.entrySession());
+    VoucherModification there(other.account(), books.session(), otherEntry);
+
+    const ModifyLoad loaded = here.load("2014-03-03", 1);
+    QVERIFY(loaded.outcome.ok);
+    const QString busy = QStringLiteral("该凭证正在被admin修改！");
+    QCOMPARE(there.canModify("2014-03-03", 1).message, busy);
+    QCOMPARE(there.load("2014-03-03", 1).outcome.message, busy);
+    // Another voucher is free.
+    QVERIFY(there.load("2014-03-05", 2).outcome.ok);
+
+    // Saved at this desk: free again, and now open at the other one.
+    VoucherHeader h;
+    h.date = loaded.header.date;
+    h.headerAccount = loaded.header.headerAccount;
+    h.settlementCode = loaded.header.settlementCode;
+    h.chequeNo = loaded.header.chequeNo;
+    const SaveResult saved = here.save(loaded.header, h);
+    QVERIFY2(saved.outcome.ok, qPrintable(saved.outcome.message));
+    QVERIFY(there.load("2014-03-03", 1).outcome.ok);
+    QCOMPARE(here.load("2014-03-03", 1).outcome.message, busy);
+    // Left without saving.
+    there.release();
+    QVERIFY(here.load("2014-03-03", 1).outcome.ok);
+    // A desk that goes away (its program ends, or is killed) leaves nothing marked.
+    QVERIFY(there.load("2014-03-05", 2).outcome.ok);
+    here.release();
+    other.closeAccountDb();
+    QVERIFY(here.load("2014-03-05", 2).outcome.ok);
 }
 
 QTEST_GUILESS_MAIN(TstModification)

@@ -16,6 +16,8 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -420,12 +422,12 @@ void TstReview::deleteTakesDepartmentRowsAllOrNothing()
         books.db().execSql("insert into zw_pzdept (k_bm,k_je,k_id,k_jdfx,k_zz) values ('01',50000,?,1,'admin')", {id});
 
     // An engine error half-way leaves the voucher and its department rows as they were.
-    books.db().execSql("create trigger boom before delete on zw_pz begin select raise(abort,'boom'); end");
+    failWhen(books.db(), "boom", "before delete on zw_pz", {}, "boom");
     QVERIFY_THROWS_EXCEPTION(DbError, voucherquery::deleteVoucher(books.db(), "admin", "2014-03-06", 1));
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept"), 3);
     QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 2);
 
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     QVERIFY(voucherquery::deleteVoucher(books.db(), "admin", "2014-03-06", 1).ok);
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept where k_id=?", {gone}), 0);
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept where k_id=?", {kept}), 1);
@@ -546,13 +548,12 @@ void TstReview::renumberingRollsBackOnEngineError()
     store(books.db(), {"2014-03-05", 3, 3, "1", "401", "一"});
     store(books.db(), {"2014-03-01", 7, 7, "1", "401", "二"});
     // The second voucher's move fails after the first has moved.
-    books.db().execSql("create trigger boom before update on zw_pz when new.k_lsh=2 begin "
-                       "select raise(abort,'boom'); end");
+    failWhen(books.db(), "boom", "before update on zw_pz", "new.k_lsh=2", "boom");
     QVERIFY_THROWS_EXCEPTION(DbError, renumbering::renumberMonth(books.db(), "2014-03", "admin"));
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("3,7"));
     // The lock was given back: the books take writes again.
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     QVERIFY(renumbering::renumberMonth(books.db(), "2014-03", "admin").outcome.ok);
     QCOMPARE(books.db().lookupValue("select group_concat(k_lsh) from (select k_lsh from zw_pz order by k_id)"),
              QStringLiteral("2,1"));

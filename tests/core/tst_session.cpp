@@ -6,6 +6,8 @@
 #include "common/TextSanitizer.h"
 #include "db/DbError.h"
 #include "db/DataHome.h"
+#include "db/SqlConnection.h"
+#include "db/Transaction.h"
 #include "session/Logon.h"
 #include "session/PasswordHash.h"
 #include "session/Rights.h"
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void emptyStoredPasswordTakesOnlyEmpty_data();
     void emptyStoredPasswordTakesOnlyEmpty();
     void passwordChange();
+    void lostServerConnection();
 };
 
 void TstSession::workDateGivesYearAndMonth()
@@ -177,18 +180,18 @@ void TstSession::login()
     TestBooks books;
     DataModule &dm = books.dm();
     SessionState s;
-    QCOMPARE(logon::accountSets(dm), (QList<ComboItem>{{"系统默认帐套", "cwgl.mdb"}}));
+    QCOMPARE(logon::accountSets(dm), (QList<ComboItem>{{"系统默认帐套", books.setName()}}));
     QCOMPARE(logon::operatorNames(dm.account()), QStringList{"admin"});
 
-    Outcome refused = logon::login(dm, s, "cwgl.mdb", "系统默认帐套", "admin", "wrong", "2014-02-10");
+    Outcome refused = logon::login(dm, s, books.setName(), "系统默认帐套", "admin", "wrong", "2014-02-10");
     QVERIFY(!refused.ok);
     QCOMPARE(refused.message, QStringLiteral("用户密码不正确，请重新输入！"));
     QVERIFY(s.operatorName.isEmpty());
 
-    QVERIFY(logon::login(dm, s, "cwgl.mdb", "系统默认帐套", "admin", "  ", "2014-02-10").ok);
+    QVERIFY(logon::login(dm, s, books.setName(), "系统默认帐套", "admin", "  ", "2014-02-10").ok);
     QCOMPARE(s.operatorName, QStringLiteral("admin"));
     QCOMPARE(s.workYear, QStringLiteral("2014"));
-    QCOMPARE(s.curDbName, QStringLiteral("cwgl.mdb"));
+    QCOMPARE(s.curDbName, books.setName());
     QCOMPARE(s.unitName, QStringLiteral("Quorvane信息技术"));
 
     // A NULL password never logs in, not even with an empty text.
@@ -265,4 +268,35 @@ void TstSession::passwordChange()
 }
 
 QTEST_GUILESS_MAIN(TstSession)
+// A server connection that goes away in the middle of work: the action that finds it gone is
+// refused with the reason and writes nothing; the next one connects again.
+void TstSession::lostServerConnection()
+{
+    if (!test::onServer())
+        QSKIP("only a server connection can go away");
+    TestBooks books;
+    SqlConnection &db = books.db();
+    SqlConnection admin(QStringLiteral("tst_session_admin"));
+    admin.openServer({test::serverTestUrl(), QString()});
+    const QString first = db.lookupValue("select pg_backend_pid()");
+    bool refused = false;
+    try {
+        Transaction tx(db);
+        db.execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+        admin.lookupValue("select pg_terminate_backend(cast(? as integer))", {first});
+        db.execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('02','财务科','','')");
+        tx.commit();
+    } catch (const DbError &e) {
+        refused = true;
+        QVERIFY2(e.message().startsWith(QStringLiteral("与数据库服务器 ")) && e.message().contains("连接已断开"),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(refused);
+    // Connected again: nothing of the interrupted work was stored, and the connection's own
+    // working tables are there.
+    QCOMPARE(db.lookupValue("select count(*) from zw_dept"), QStringLiteral("0"));
+    QVERIFY(db.lookupValue("select pg_backend_pid()") != first);
+    QCOMPARE(db.lookupValue("select count(*) from work.zw_pztmp"), QStringLiteral("0"));
+}
+
 #include "tst_session.moc"

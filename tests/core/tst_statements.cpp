@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 
 Q_DECLARE_METATYPE(qv::ImportTable)
@@ -699,6 +700,8 @@ void TstStatements::totalsBeyondTheRangeAreRefused()
     QFETCH(QString, second);
     QFETCH(QVariant, stored);
     const auto k = StatementKind(kind);
+    if (stored.typeId() == QMetaType::QString && test::onServer())
+        QSKIP("a server's amount columns take only numbers");
     Books b;
     for (const QString &code : {first, second}) {
         b.account(code);
@@ -730,9 +733,8 @@ void TstStatements::anEngineErrorLeavesMonthAndTemplateAsTheyWere()
     b.setTemplate(StatementKind::Balance, {cells({"K101", "现金"}), cells({"ZJ01", "资产总计"})});
     QVERIFY(b.generate(StatementKind::Balance).ok);
     auto refuseBadRows = [&b](const char *table) {
-        b.db().execSql(QStringLiteral("create trigger refuse_%1 before insert on %1 when new.zc_zcbl='坏行' "
-                                      "begin select raise(abort,'refused'); end")
-                           .arg(QLatin1String(table)));
+        failWhen(b.db(), QStringLiteral("refuse_%1").arg(QLatin1String(table)),
+                 QStringLiteral("before insert on %1").arg(QLatin1String(table)), "new.zc_zcbl='坏行'", "refused");
     };
     refuseBadRows("zw_zcfzbdata");
     b.db().execSql(QStringLiteral("insert into zw_zcfzbmodel (zc_bh01,zc_zcbl) values ('K101','坏行')"));

@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
 using qv::test::money;
 using qv::test::TestBooks;
 
@@ -324,8 +325,7 @@ void TstVoucherImport::engineErrorWritesNothing()
     makeChart(books);
     SqlConnection &db = books.db();
     db.execSql("insert into zw_importdata (id_exceldata,id_status,id_sele,id_image) values ('earlier','y',1,2)");
-    db.execSql("create trigger fail_on_third before insert on zw_pz when new.k_lsh=3 "
-               "begin select raise(abort, 'disk full'); end");
+    failWhen(db, "fail_on_third", "before insert on zw_pz", "new.k_lsh=3", "disk full");
     QVERIFY_THROWS_EXCEPTION(DbError,
                              voucherimport::importVouchers(db, books.session().operatorName, books.session().codeLevels(), sheetOf({{.serial = 1.0}, {.serial = 2.0}, {.serial = 3.0}})));
     QCOMPARE(db.lookupValue("select count(*) from zw_pz"), QStringLiteral("0"));

@@ -15,6 +15,8 @@
 #include <QTest>
 
 using namespace qv;
+using qv::test::failWhen;
+using qv::test::stopFailing;
 using qv::test::money;
 
 namespace {
@@ -845,7 +847,7 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     entry.confirmDepartments(split, 2);
     keyLines(entry, VoucherKind::Receipt, {{"401", "", "3", "0"}}); // blank: removal must be undone too
     // The department copy of the second line fails after the first rows are written.
-    books.db().execSql("create trigger boom before insert on zw_pzdept begin select raise(abort,'磁盘已满'); end");
+    failWhen(books.db(), "boom", "before insert on zw_pzdept", {}, "磁盘已满");
 
     const SaveResult r = entry.saveSkpz(header("2014-03-15"));
     QVERIFY(!r.outcome.ok);
@@ -855,7 +857,7 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     QCOMPARE(entry.lines(VoucherKind::Receipt).size(), 3);
     QCOMPARE(count(books.db(), "select count(*) from work.zw_pzdepttmp"), 1);
 
-    books.db().execSql("drop trigger boom");
+    stopFailing(books.db(), "boom");
     const SaveResult again = entry.saveSkpz(header("2014-03-15"));
     QVERIFY2(again.outcome.ok, qPrintable(again.outcome.message));
     QCOMPARE(again.serial, 1);
@@ -955,7 +957,7 @@ void TstVouchers::linesOfEndedSessionsAreCleared()
     // A killed process leaves its lock file behind, naming a process that no longer runs.
     const QString killedId = QStringLiteral("killed-session");
     {
-        const QString lockPath = books.db().filePath() + ".entry/" + killedId + ".lock";
+        const QString lockPath = EntrySession::lockFolder(books.db()) + '/' + killedId + ".lock";
         QByteArray content;
         {
             QLockFile mine(lockPath);

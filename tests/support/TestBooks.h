@@ -23,6 +23,8 @@ public:
     ~TestBooks();
 
     QString home() const { return m_dir.path(); }
+    // The open set's name in the catalog: "cwgl.mdb", or "URL#schema" on the test server.
+    QString setName() const { return m_serverSet.isEmpty() ? QStringLiteral("cwgl.mdb") : m_serverSet; }
     DataModule &dm() { return *m_dm; }
     SqlConnection &db() { return m_dm->account(); }
     SessionState &session() { return m_session; }
@@ -46,7 +48,22 @@ private:
     std::unique_ptr<DataModule> m_dm;
     SessionState m_session;
     std::unique_ptr<EntrySession> m_entrySession;
+    QString m_serverSet;
 };
+
+// Makes the engine fail a statement: a trigger `name` that refuses `event` ("before insert on
+// zw_pz") with `message`, for the rows meeting `condition` (over new.* or old.*; empty for
+// every row). Written for the engine the books are on.
+void failWhen(SqlConnection &db, const QString &name, const QString &event, const QString &condition,
+              const QString &message);
+
+// Removes a trigger failWhen made.
+void stopFailing(SqlConnection &db, const QString &name);
+
+// The core's tests run on the books file, or, when QV_TEST_SERVER names a server's URL
+// (the test server CTest starts), on a set of their own on that server.
+QString serverTestUrl();
+bool onServer();
 
 // An exact amount from its text; fails the test on bad text.
 Money money(const char *text);

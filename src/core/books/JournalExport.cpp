@@ -176,7 +176,6 @@ Result write(SqlConnection &db, const QString &year, const CodeLevels &levels, c
     QSqlQuery v = db.openSelect(QStringLiteral("select k_rq,k_lsh,k_pzzl,k_kmdh,k_zy,k_jf,k_df,k_dfkm,k_fhf,k_gzfh "
                                                "from zw_pz where k_rq >= ? and k_rq <= ? order by k_rq,k_lsh,k_id"),
                                 {year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")});
-    v.setForwardOnly(true);
     struct Posting {
         QByteArray account;
         qint64 units;

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/RowReader.h"
+#include "db/Schema.h"
 #include "db/SqlConnection.h"
 
 #include <QDateTime>
@@ -84,10 +85,10 @@ void ensureTable(SqlConnection &db)
                               "rz_dx text not null default '', rz_nr text not null default '')"));
     db.execSql(QStringLiteral("create index if not exists zw_czrz_sj on zw_czrz (rz_sj)"));
     // The log is a record, not a working table: nothing may rewrite or remove its rows.
-    db.execSql(QStringLiteral("create trigger if not exists zw_czrz_keep_update before update on zw_czrz "
-                              "begin select raise(abort, '操作日志不能修改！'); end"));
-    db.execSql(QStringLiteral("create trigger if not exists zw_czrz_keep_delete before delete on zw_czrz "
-                              "begin select raise(abort, '操作日志不能删除！'); end"));
+    schema::createRefusingTrigger(db, QStringLiteral("zw_czrz_keep_update"), QStringLiteral("zw_czrz"),
+                                  QStringLiteral("update"), QStringLiteral("操作日志不能修改！"));
+    schema::createRefusingTrigger(db, QStringLiteral("zw_czrz_keep_delete"), QStringLiteral("zw_czrz"),
+                                  QStringLiteral("delete"), QStringLiteral("操作日志不能删除！"));
 }
 
 void record(SqlConnection &db, const QString &operatorName, Kind kind, const QString &object, const QString &detail)
@@ -118,10 +119,10 @@ QString describeVoucher(SqlConnection &db, const QString &date, int serial)
 {
     // Run at every save: the prepared statement is kept.
     RowReader q(db,
-                QStringLiteral("select k_pzzl,k_kjh,count(*),sum(k_jf),sum(k_df),(select k_zy from zw_pz b where "
-                               "b.k_rq=a.k_rq and b.k_lsh=a.k_lsh order by k_hang limit 1) from zw_pz a "
+                QStringLiteral("select min(k_pzzl),min(k_kjh),count(*),sum(k_jf),sum(k_df),(select k_zy from zw_pz b "
+                               "where b.k_rq=? and b.k_lsh=? order by k_hang limit 1) from zw_pz a "
                                "where k_rq=? and k_lsh=?"),
-                {date, serial}, RowReader::KeepPrepared);
+                {date, serial, date, serial}, RowReader::KeepPrepared);
     if (!q.next() || q.value(2).toInt() == 0)
         return QString();
     static const QStringList letters = {QString(), QStringLiteral("收"), QStringLiteral("付"), QStringLiteral("转")};

@@ -74,13 +74,16 @@ void ensure(const QString &home)
         buildFile(catalogPath(home), [](SqlConnection &conn) { schema::createCatalog(conn); });
     const QString defaultSet = accountSetPath(home, QStringLiteral("cwgl.mdb"));
     if (!QFileInfo::exists(defaultSet))
-        buildFile(defaultSet, [](SqlConnection &conn) {
-            schema::createAllTables(conn, dates::today());
-            // A new user can enter vouchers at once: the default set starts with the standard chart.
-            unionchart::load(conn, CodeLevels(), dates::year(dates::today()));
-            // ...and the statement templates made for that chart, so statements work on day one.
-            StatementEngine(conn).loadStandardTemplates();
-        });
+        buildFile(defaultSet, [](SqlConnection &conn) { fillDefaultSet(conn); });
+}
+
+void fillDefaultSet(SqlConnection &conn)
+{
+    schema::createAllTables(conn, dates::today());
+    // A new user can enter vouchers at once: the default set starts with the standard chart.
+    unionchart::load(conn, CodeLevels(), dates::year(dates::today()));
+    // ...and the statement templates made for that chart, so statements work on day one.
+    StatementEngine(conn).loadStandardTemplates();
 }
 
 } // namespace qv::datahome

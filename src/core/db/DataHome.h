@@ -4,6 +4,8 @@
 
 namespace qv {
 
+class SqlConnection;
+
 // Where the writable data lives: the data home ($QUORVANE_HOME, else the per-user data
 // folder) with data/codeinfo.dll (the catalog of account sets), data/cwgl.mdb (the default
 // account set) and data/cwgl_NNNNNN.mdb (further sets).
@@ -22,6 +24,9 @@ bool isSafeDbName(const QString &dbName);
 // built under a temporary name and renamed when complete, so a crash never leaves half a
 // database behind. Existing files are never touched. Throws DbError naming what failed.
 void ensure(const QString &home);
+// Writes the default set's content into empty books: every table, the standard chart of the
+// current year and its statement templates.
+void fillDefaultSet(SqlConnection &conn);
 
 } // namespace datahome
 } // namespace qv

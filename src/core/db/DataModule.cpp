@@ -1,8 +1,12 @@
 #include "db/DataModule.h"
 
+#include "changelog/ChangeLog.h"
 #include "db/DataHome.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/ServerLocation.h"
+#include "db/ServerSession.h"
+#include "db/Transaction.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -30,6 +34,29 @@ DataModule::~DataModule() = default;
 void DataModule::openAccountDb(const QString &dbName)
 {
     closeAccountDb();
+    if (serverlocation::isServerUrl(dbName)) {
+        const ServerLocation location = serverlocation::parse(dbName);
+        if (location.schema.isEmpty())
+            throw DbError(QStringLiteral("服务器帐套“%1”没有写明模式名（URL#zt_数字）。").arg(dbName));
+        m_account.openServer(location);
+        if (!m_account.tableExists(QStringLiteral("zw_user")) || !m_account.tableExists(QStringLiteral("zw_kmzh"))) {
+            m_account.close();
+            throw DbError(QStringLiteral("数据库服务器 %1 上的 %2 不是本系统的帐套。")
+                              .arg(location.displayName(), location.schema));
+        }
+        server::holdInUse(m_account);
+        server::prepareSet(m_account);
+        schema::createWorkTables(m_account);
+        // A failed statement ends a server's transaction, so the change log cannot be made
+        // on its first failed insert there, as it is in an old file: it is there from the start.
+        if (!m_account.tableExists(changelog::kTable)) {
+            Transaction tx(m_account, Transaction::Immediate);
+            changelog::ensureTable(m_account);
+            tx.commit();
+        }
+        m_accountDbName = dbName;
+        return;
+    }
     if (!datahome::isSafeDbName(dbName))
         throw DbError(QStringLiteral("帐套数据库文件名“%1”无效。").arg(dbName));
     const QString path = datahome::accountSetPath(m_home, dbName);

@@ -25,6 +25,7 @@ public:
     // Opens data/<dbName> as the account set, closing the one open before. Refuses a name
     // with a folder part, a missing file, and a file that is not one of our account sets.
     // While the set is open this program holds its in-use mark (BooksLock).
+    // A name "postgresql://…#zt_N" opens that set on its server instead.
     void openAccountDb(const QString &dbName);
     void closeAccountDb();
     QString accountDbName() const { return m_accountDbName; }

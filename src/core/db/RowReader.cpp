@@ -4,6 +4,7 @@
 #include "db/SqlConnection.h"
 
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -96,8 +97,12 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
 } // namespace engine
 
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params)
-    : m_db(db.handle()), m_sql(sql)
+    : m_db(db.server() ? nullptr : db.handle()), m_sql(sql)
 {
+    if (db.server()) {
+        startServerRead(db, params, false);
+        return;
+    }
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
         sqlite3_finalize(m_stmt);
@@ -108,8 +113,12 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
 }
 
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params, Keep)
-    : m_db(db.handle()), m_kept(true), m_connection(&db), m_sql(sql)
+    : m_db(db.server() ? nullptr : db.handle()), m_kept(true), m_connection(&db), m_sql(sql)
 {
+    if (db.server()) {
+        startServerRead(db, params, true);
+        return;
+    }
     sqlite3_stmt *statement = db.keptStatement(sql);
     m_stmt = statement;
     db.m_lent.insert(statement);
@@ -119,6 +128,36 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
         db.m_lent.remove(statement);
         throw;
     }
+}
+
+void RowReader::startServerRead(SqlConnection &db, const QVariantList &params, bool keep)
+{
+    m_kept = false;
+    m_result = db.server()->run(m_sql, params, keep);
+    m_rows = PQntuples(m_result.get());
+    m_cache.resize(size_t(PQnfields(m_result.get())));
+}
+
+const char *RowReader::bytesOf(int column, int *size) const
+{
+    if (m_result) {
+        if (PQgetisnull(m_result.get(), m_row, column)) {
+            *size = 0;
+            return nullptr;
+        }
+        *size = PQgetlength(m_result.get(), m_row, column);
+        return PQgetvalue(m_result.get(), m_row, column);
+    }
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    *size = sqlite3_column_bytes(m_stmt, column);
+    return bytes;
+}
+
+QVariant RowReader::value(int column) const
+{
+    if (m_result)
+        return server::columnValue(m_result.get(), m_row, column);
+    return engine::columnValue(m_stmt, column);
 }
 
 void RowReader::bindOrThrow(const QVariantList &params)
@@ -151,6 +190,8 @@ RowReader::~RowReader()
 
 bool RowReader::next()
 {
+    if (m_result)
+        return ++m_row < m_rows;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -161,16 +202,22 @@ bool RowReader::next()
 
 bool RowReader::isNull(int column) const
 {
+    if (m_result)
+        return PQgetisnull(m_result.get(), m_row, column);
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 qint64 RowReader::integer(int column) const
 {
+    if (m_result)
+        return value(column).toLongLong();
     return sqlite3_column_int64(m_stmt, column);
 }
 
 Money RowReader::money(int column) const
 {
+    if (m_result)
+        return Money::fromStored(value(column)).value_or(Money());
     if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
         const qint64 units = sqlite3_column_int64(m_stmt, column);
         if (Money::inRange(units))
@@ -182,18 +229,18 @@ Money RowReader::money(int column) const
 
 bool RowReader::textIs(int column, const char *ascii) const
 {
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    const int size = sqlite3_column_bytes(m_stmt, column);
+    int size = 0;
+    const char *bytes = bytesOf(column, &size);
     const size_t want = std::strlen(ascii);
     return bytes && size_t(size) == want && std::memcmp(bytes, ascii, want) == 0;
 }
 
 QString RowReader::text(int column)
 {
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    int size = 0;
+    const char *bytes = bytesOf(column, &size);
     if (!bytes)
         return QString();
-    const int size = sqlite3_column_bytes(m_stmt, column);
     if (size > kShortText || column >= int(m_cache.size()))
         return QString::fromUtf8(bytes, size);
     ColumnCache &cache = m_cache[size_t(column)];

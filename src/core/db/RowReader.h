@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "db/ServerSession.h"
 
 #include <QString>
 #include <QVariantList>
@@ -49,7 +50,7 @@ public:
     bool isNull(int column) const;
     // The value as the Qt driver gives it (qint64, double, QString, QByteArray; NULL as a null
     // QString value), for code shared with QSqlQuery readers.
-    QVariant value(int column) const { return engine::columnValue(m_stmt, column); }
+    QVariant value(int column) const;
     qint64 integer(int column) const;
     int toInt(int column) const { return int(integer(column)); }
     // An amount as Money::fromStored reads it (INTEGER ten-thousandths, as every amount is
@@ -77,6 +78,9 @@ private:
     };
 
     void bindOrThrow(const QVariantList &params);
+    void startServerRead(SqlConnection &db, const QVariantList &params, bool keep);
+    // The current row's value as the engine's bytes (null for NULL).
+    const char *bytesOf(int column, int *size) const;
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
@@ -84,6 +88,10 @@ private:
     SqlConnection *m_connection = nullptr; // the connection keeping the statement
     QString m_sql;
     std::vector<ColumnCache> m_cache;
+    // On a server the rows come whole in one result, read one after another.
+    server::Result m_result;
+    int m_row = -1;
+    int m_rows = 0;
 };
 
 } // namespace qv

@@ -49,6 +49,10 @@ void createAllTables(SqlConnection &db, const QString &today);
 // vouchers) and restores the settlement methods; keeps accounts, departments, operators,
 // the skin, the system parameters and the schema level.
 void recreateBusinessTables(SqlConnection &db);
+// A trigger, made when missing, that refuses every `event` ("update" or "delete") of the
+// table's rows with the message. Names and message are constants of the caller.
+void createRefusingTrigger(SqlConnection &db, const QString &trigger, const QString &table, const QString &event,
+                           const QString &message);
 // The catalog database: zw_ztxx with the row of the default account set.
 void createCatalog(SqlConnection &catalog);
 

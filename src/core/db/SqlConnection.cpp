@@ -2,6 +2,8 @@
 
 #include "db/DbError.h"
 #include "db/RowReader.h"
+#include "db/Schema.h"
+#include "db/ServerSession.h"
 #include "db/WalCheckpointer.h"
 
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QSqlError>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace qv {
@@ -63,6 +66,35 @@ void bindAll(QSqlQuery &query, const QVariantList &params)
         query.bindValue(i, params.at(i));
 }
 
+// The connection of this name on the given driver; one made for the other engine goes first.
+QSqlDatabase connectionOn(const QString &name, const QString &driver)
+{
+    if (QSqlDatabase::contains(name)) {
+        if (QSqlDatabase::database(name, false).driverName() == driver)
+            return QSqlDatabase::database(name, false);
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
+
+// A server connection that went away (the server restarted, the network failed) is opened
+// again at the next action, outside a transaction: the action that found it gone was refused
+// with the reason, and what it was writing was rolled back by the server. The reopened
+// connection holds the set's in-use mark and its own working tables again.
+void reconnectIfLost(SqlConnection &db)
+{
+    ServerSession *session = db.server();
+    if (!session || PQstatus(session->connection()) != CONNECTION_BAD || db.transactionDepth() > 0)
+        return;
+    const ServerLocation location = db.serverLocation();
+    db.openServer(location);
+    if (!location.schema.isEmpty()) {
+        server::holdInUse(db);
+        server::prepareSet(db);
+        schema::createWorkTables(db);
+    }
+}
+
 } // namespace
 
 bool isPlainIdentifier(const QString &name)
@@ -96,8 +128,7 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     if (mustExist && !QFileInfo::exists(filePath))
         throw DbError(QStringLiteral("找不到数据库文件：%1").arg(QFileInfo(filePath).absoluteFilePath()));
 
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    QSqlDatabase db = connectionOn(m_name, QStringLiteral("QSQLITE"));
     if (!db.isValid())
         throw DbError(QStringLiteral("数据库引擎不可用（缺少 Qt 的 SQLite 驱动）。"));
     db.setDatabaseName(filePath);
@@ -160,6 +191,101 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
     execSql(QStringLiteral("attach database ':memory:' as ") + QLatin1String(kWorkSchema));
 }
 
+void SqlConnection::openServer(const ServerLocation &location, bool createSchema)
+{
+    close();
+    const QString problem = serverlocation::urlProblem(location.url);
+    if (!problem.isEmpty())
+        throw DbError(problem);
+    if (!location.schema.isEmpty() && !serverlocation::isSetSchema(location.schema))
+        throw DbError(QStringLiteral("帐套模式名“%1”无效：应为 zt_ 加数字。").arg(location.schema));
+    QSqlDatabase db = connectionOn(m_name, QStringLiteral("QPSQL"));
+    if (!db.isValid())
+        throw DbError(QStringLiteral("数据库引擎不可用（缺少 Qt 的 PostgreSQL 驱动）。"));
+    // libpq reads the URL; its parts go to the driver one by one. The password, if any, comes
+    // from libpq's password file or service file.
+    char *parseError = nullptr;
+    PQconninfoOption *options = PQconninfoParse(location.url.toUtf8().constData(), &parseError);
+    if (!options) {
+        const QString why = QString::fromUtf8(parseError ? parseError : "").trimmed();
+        PQfreemem(parseError);
+        throw DbError(QStringLiteral("服务器地址“%1”无效：%2").arg(location.url, why));
+    }
+    QStringList extra;
+    db.setHostName(QString());
+    db.setPort(-1);
+    db.setUserName(QString());
+    db.setDatabaseName(QString());
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QByteArray key(o->keyword);
+        const QString value = QString::fromUtf8(o->val);
+        if (key == "host")
+            db.setHostName(value);
+        else if (key == "port")
+            db.setPort(value.toInt());
+        else if (key == "user")
+            db.setUserName(value);
+        else if (key == "dbname")
+            db.setDatabaseName(value);
+        else if (key != "password" && !value.contains(QLatin1Char(' ')) && !value.contains(QLatin1Char(';')) &&
+                 !value.contains(QLatin1Char('\'')))
+            extra << QString::fromLatin1(key) + QLatin1Char('=') + value;
+    }
+    PQconninfoFree(options);
+    db.setConnectOptions(extra.join(QLatin1Char(';')));
+    if (!db.open()) {
+        QString why = db.lastError().databaseText().trimmed();
+        if (why.isEmpty())
+            why = db.lastError().text();
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1：%2").arg(location.displayName(), why));
+    }
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0) || !*static_cast<PGconn *const *>(v.constData())) {
+        db.close();
+        throw DbError(QStringLiteral("数据库引擎不是 PostgreSQL。"));
+    }
+    m_server = std::make_unique<ServerSession>(*static_cast<PGconn *const *>(v.constData()), location.displayName());
+    m_location = location;
+    m_filePath = location.text();
+    try {
+        execSql(QStringLiteral("set client_min_messages to warning"));
+        if (!location.schema.isEmpty()) {
+            const bool exists = schemaExists(location.schema);
+            if (!exists && !createSchema)
+                throw DbError(QStringLiteral("数据库服务器 %1 上没有帐套 %2。").arg(location.displayName(), location.schema));
+            if (!exists)
+                useNewSchema(location.schema);
+            else
+                execSql(QStringLiteral("set search_path to ") + location.schema + QStringLiteral(", pg_temp"));
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+bool SqlConnection::schemaExists(const QString &schema)
+{
+    if (!m_server)
+        throw DbError(QStringLiteral("这项操作只能用于服务器上的帐套。"));
+    return !lookupValue(QStringLiteral("select nspname from pg_catalog.pg_namespace where nspname=?"), {schema}).isEmpty();
+}
+
+void SqlConnection::useNewSchema(const QString &schema)
+{
+    if (!m_server)
+        throw DbError(QStringLiteral("这项操作只能用于服务器上的帐套。"));
+    // Only a name of the form zt_<digits> reaches the statement's text.
+    if (!serverlocation::isSetSchema(schema))
+        throw DbError(QStringLiteral("帐套模式名“%1”无效：应为 zt_ 加数字。").arg(schema));
+    execSql(QStringLiteral("create schema ") + schema);
+    execSql(QStringLiteral("set search_path to ") + schema + QStringLiteral(", pg_temp"));
+    m_location.schema = schema;
+    m_filePath = m_location.text();
+}
+
 int SqlConnection::walCommitted(void *connection, sqlite3 *handle, const char *database, int pages)
 {
     auto *self = static_cast<SqlConnection *>(connection);
@@ -184,6 +310,8 @@ void SqlConnection::close()
     m_checkpointer.reset();
     finalizeKept();
     m_handle = nullptr;
+    m_server.reset();
+    m_location = ServerLocation();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -197,6 +325,18 @@ void SqlConnection::setQuerySql(QSqlQuery &query, const QString &sql, const QVar
 {
     query = QSqlQuery(database());
     query.setForwardOnly(true);
+    if (m_server) {
+        // The driver reads a forward-only result row by row off the connection, and a statement
+        // run while it is read (as callers do: an insert for each row read) would cut it short:
+        // the whole result is read at once instead.
+        query.setForwardOnly(false);
+        // Sums of amounts come back from the server as numerics: read them as whole numbers.
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
+        if (!query.prepare(server::translate(sql, false)))
+            throwQueryError(query.lastError(), sql);
+        bindAll(query, params);
+        return;
+    }
     if (!query.prepare(sql))
         throwQueryError(query.lastError(), sql);
     bindAll(query, params);
@@ -206,13 +346,20 @@ void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVaria
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开。"));
+    reconnectIfLost(*this);
     setQuerySql(query, sql, params);
-    if (!query.exec())
+    if (!query.exec()) {
+        if (m_server && PQstatus(m_server->connection()) == CONNECTION_BAD)
+            throw DbError(QStringLiteral("与数据库服务器 %1 的连接已断开：%2\n未完成的操作没有写入任何内容。")
+                              .arg(m_location.displayName(), query.lastError().databaseText().trimmed()));
         throwQueryError(query.lastError(), sql);
+    }
 }
 
 sqlite3 *SqlConnection::handle()
 {
+    if (m_server)
+        throw DbError(QStringLiteral("这项操作只能用于本机文件的帐套。"));
     if (!m_handle)
         throw DbError(QStringLiteral("数据库没有打开。"));
     return m_handle;
@@ -255,6 +402,22 @@ void SqlConnection::finalizeKept()
 
 QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, bool firstValue)
 {
+    if (m_server) {
+        if (server::isFileEngineOnly(sql))
+            return QVariant();
+        reconnectIfLost(*this);
+        if (sql == QLatin1String("BEGIN IMMEDIATE")) {
+            // As the file's write lock: one writing operation of a set at a time, taken at
+            // the start, so what it read cannot change before it writes.
+            m_server->run(QStringLiteral("BEGIN"), {}, true);
+            m_server->run(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema()))"), {}, true);
+            return QVariant();
+        }
+        const server::Result result = m_server->run(sql, params, true);
+        if (firstValue && PQntuples(result.get()) > 0)
+            return server::columnValue(result.get(), 0, 0);
+        return QVariant();
+    }
     sqlite3_stmt *statement = keptStatement(sql);
     // Reset whatever way the run ends: no read stays open, no value stays bound.
     struct Reset {
@@ -284,6 +447,13 @@ QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, 
 
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
+    if (m_server) {
+        if (!server::isFileEngineOnly(sql)) {
+            reconnectIfLost(*this);
+            m_server->run(sql, params, !params.isEmpty());
+        }
+        return;
+    }
     if (params.isEmpty()) {
         // Run once (table definitions, upgrades): prepared, run and dropped.
         sqlite3 *h = handle();
@@ -316,12 +486,21 @@ void SqlConnection::execFixed(const QString &sql)
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 {
+    if (m_server) {
+        reconnectIfLost(*this);
+        return ServerSession::changedRows(m_server->run(sql, params, true).get());
+    }
     runKept(sql, params);
     return sqlite3_changes(m_handle);
 }
 
 qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
 {
+    if (m_server) {
+        reconnectIfLost(*this);
+        m_server->run(sql, params, true);
+        return lookupVariant(QStringLiteral("select lastval()")).toLongLong();
+    }
     runKept(sql, params);
     return sqlite3_last_insert_rowid(m_handle);
 }
@@ -348,6 +527,11 @@ QString SqlConnection::lookupValue(const QString &sql, const QVariantList &param
 
 bool SqlConnection::tableExists(const QString &table)
 {
+    if (m_server)
+        return !lookupValue(QStringLiteral("select tablename from pg_catalog.pg_tables "
+                                           "where schemaname=current_schema() and tablename=?"),
+                            {table})
+                    .isEmpty();
     return !lookupValue(QStringLiteral("select name from sqlite_master where type='table' and name=?"),
                         {table}).isEmpty();
 }
@@ -356,6 +540,11 @@ bool SqlConnection::columnExists(const QString &table, const QString &column)
 {
     if (!isPlainIdentifier(table))
         return false;
+    if (m_server)
+        return !lookupValue(QStringLiteral("select column_name from information_schema.columns where "
+                                           "table_schema=current_schema() and table_name=? and lower(column_name)=?"),
+                            {table, column.toLower()})
+                    .isEmpty();
     QSqlQuery query = openSelect(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'));
     while (query.next())
         if (query.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)

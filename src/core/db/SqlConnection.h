@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerLocation.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QHash>
@@ -14,10 +16,13 @@ struct sqlite3_stmt;
 
 namespace qv {
 
+class ServerSession;
 class WalCheckpointer;
 
-// One SQLite database file opened under a connection name of its own, with the SQL
-// operations every part of the program uses. Values always travel as bound parameters;
+// One set of books opened under a connection name of its own — an SQLite database file, or a
+// set's schema on a PostgreSQL server — with the SQL operations every part of the program
+// uses. The same statements run on both; what the engines spell differently is turned in
+// this folder (ServerSession), never in the callers. Values always travel as bound parameters;
 // the SQL text itself is built only from constants. Errors of the engine throw DbError.
 class SqlConnection {
 public:
@@ -29,8 +34,23 @@ public:
     // Opens the file (closing whatever was open). With mustExist the file has to be there
     // already; a file that is not an SQLite database is refused with a message naming it.
     void open(const QString &filePath, bool mustExist = true);
+    // Opens a set's schema on a server (closing whatever was open), the schema being the
+    // connection's first place to look for tables. A server that cannot be reached, a refused
+    // role and a missing schema throw DbError with the server's reason, before anything is
+    // written. With createSchema a missing schema is made (a new set). A location without a
+    // schema opens the server's database itself (listing or making sets).
+    void openServer(const ServerLocation &location, bool createSchema = false);
+    // On a server's database (openServer without a schema): whether a set's schema is there,
+    // and making one and looking there first (within the caller's transaction, so a failed
+    // build leaves no schema). Names are checked against zt_<digits>; throw DbError.
+    bool schemaExists(const QString &schema);
+    void useNewSchema(const QString &schema);
     void close();
     bool isOpen() const;
+    // True while a server set is open (false for a file, or when nothing is open).
+    bool isServer() const { return m_server != nullptr; }
+    ServerLocation serverLocation() const { return m_location; }
+    // The file, or for a server set its "URL#schema".
     QString filePath() const { return m_filePath; }
     QSqlDatabase database() const;
 
@@ -58,8 +78,11 @@ public:
     bool tableExists(const QString &table);
     bool columnExists(const QString &table, const QString &column);
 
-    // The engine's own handle (online copies, RowReader); throws DbError when not open.
+    // The engine's own handle (online copies, RowReader); throws DbError when not open or
+    // when the books are on a server.
     sqlite3 *handle();
+    // The server session while a server set is open (RowReader), else null.
+    ServerSession *server() { return m_server.get(); }
 
     // Transaction depth, kept by Transaction.
     int &transactionDepth() { return m_depth; }
@@ -90,6 +113,8 @@ private:
     int m_walPages = 0; // log length after the last commit
     static int walCommitted(void *connection, sqlite3 *, const char *, int pages);
     sqlite3 *m_handle = nullptr;
+    std::unique_ptr<ServerSession> m_server;
+    ServerLocation m_location;
 };
 
 // True when the text is a plain SQL identifier (letters, digits, underscore).

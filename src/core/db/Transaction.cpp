@@ -11,6 +11,9 @@ Transaction::Transaction(SqlConnection &connection, Mode mode) : m_connection(co
     int &depth = m_connection.transactionDepth();
     if (depth == 0 && mode == Immediate) {
         m_connection.execFixed(QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (depth == 0 && m_connection.isServer()) {
+        // A server starts a transaction only with BEGIN; a savepoint needs one around it.
+        m_connection.execFixed(QStringLiteral("BEGIN"));
     } else {
         m_savepoint = QStringLiteral("qv_sp%1").arg(depth);
         m_connection.execFixed(QStringLiteral("SAVEPOINT ") + m_savepoint);

@@ -630,6 +630,7 @@ Created createDemoSet(const QString &home, const Options &options)
     request.names = {name, options.unitName.isEmpty() ? unitName() : options.unitName,
                      options.unitShortName.isEmpty() ? unitShortName() : options.unitShortName, finManager()};
     request.startDate = options.year + QStringLiteral("-01-01");
+    request.serverUrl = options.serverUrl;
     const accountsets::Created made = accountsets::create(dm, request);
     if (!made.outcome) {
         c.outcome = made.outcome;

@@ -36,6 +36,8 @@ struct Options {
     QString setName;
     QString unitName;
     QString unitShortName;
+    // Empty: the books are a file in the data folder; else they are made on this server (URL).
+    QString serverUrl;
 };
 
 struct Contents {
@@ -56,7 +58,7 @@ Contents fill(SqlConnection &db, const Options &options);
 
 struct Created {
     Outcome outcome;
-    QString dbName; // cwgl_NNNNNN.mdb in the data folder
+    QString dbName; // cwgl_NNNNNN.mdb in the data folder, or URL#zt_NNNNNN on a server
     Contents contents;
 };
 

@@ -10,6 +10,8 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/ServerLocation.h"
+#include "db/ServerSession.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/UnionChart.h"
@@ -136,6 +138,25 @@ Outcome checkLevels(const std::array<int, 6> &levels)
     return Outcome::success();
 }
 
+// Writes the set's tables and rows into empty books; the caller's transaction holds them.
+void fillBooks(SqlConnection &conn, const AccountSet &row, const Progress &progress, int total)
+{
+    schema::createAllTables(conn, dates::today());
+    // The set's own copy of its catalog row, so the books say which set they are.
+    conn.execSql(QStringLiteral("delete from zw_ztxx"));
+    insertRow(conn, row);
+    if (progress)
+        progress(1, total);
+    if (standardChartFits(row.levels)) {
+        unionchart::load(conn, CodeLevels(row.levels), row.year);
+        if (progress)
+            progress(2, total);
+        StatementEngine(conn).loadStandardTemplates();
+        if (progress)
+            progress(3, total);
+    }
+}
+
 // Writes the whole new set into an empty file, in one transaction.
 void buildBooks(const QString &path, const AccountSet &row, const Progress &progress, int total)
 {
@@ -143,26 +164,28 @@ void buildBooks(const QString &path, const AccountSet &row, const Progress &prog
     conn.open(path, false);
     {
         Transaction tx(conn, Transaction::Immediate);
-        schema::createAllTables(conn, dates::today());
-        // The set's own copy of its catalog row, so the file says which set it is.
-        conn.execSql(QStringLiteral("delete from zw_ztxx"));
-        insertRow(conn, row);
-        if (progress)
-            progress(1, total);
-        if (standardChartFits(row.levels)) {
-            unionchart::load(conn, CodeLevels(row.levels), row.year);
-            if (progress)
-                progress(2, total);
-            StatementEngine(conn).loadStandardTemplates();
-            if (progress)
-                progress(3, total);
-        }
+        fillBooks(conn, row, progress, total);
         tx.commit();
     }
     // One self-contained file (the log written back and removed) before it is moved into place.
     conn.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
     conn.close();
     syncPath(path, O_RDONLY);
+}
+
+// Writes the whole new set into a new schema on the server: the schema and everything in it
+// are made in one server transaction. False when the schema is taken (the number is skipped).
+bool buildServerBooks(const ServerLocation &location, const AccountSet &row, const Progress &progress, int total)
+{
+    SqlConnection conn(QStringLiteral("qv_new_set_%1").arg(g_counter.fetchAndAddRelaxed(1)));
+    conn.openServer({location.url, QString()});
+    Transaction tx(conn, Transaction::Immediate);
+    if (conn.schemaExists(location.schema))
+        return false;
+    conn.useNewSchema(location.schema);
+    fillBooks(conn, row, progress, total);
+    tx.commit();
+    return true;
 }
 
 } // namespace
@@ -246,6 +269,40 @@ bool standardChartFits(const std::array<int, 6> &levels)
     return true;
 }
 
+namespace {
+
+Created createOnServer(DataModule &dm, AccountSet row, ServerLocation server, const Progress &progress, int total)
+{
+    Created result;
+    try {
+        CatalogScope scope(dm);
+        SqlConnection &catalog = dm.catalog();
+        Transaction tx(catalog, Transaction::Immediate);
+        qlonglong sn = nextCatalogSerial(catalog, QStringLiteral("zw_ztxx"), QStringLiteral("zt_sn")).toLongLong();
+        // A schema of that number already on the server (another office's catalog) is skipped.
+        for (;; ++sn) {
+            row.sn = QString::number(sn);
+            server.schema = QStringLiteral("zt_") + row.sn;
+            row.dbName = server.text();
+            if (buildServerBooks(server, row, progress, total))
+                break;
+        }
+        insertRow(catalog, row);
+        tx.commit();
+    } catch (const DbError &e) {
+        result.outcome = Outcome::refuse(QStringLiteral("帐套创建失败：") + e.message());
+        return result;
+    }
+    if (progress)
+        progress(total, total);
+    result.sn = row.sn;
+    result.dbName = row.dbName;
+    result.outcome = Outcome::success(QStringLiteral("帐套创建成功！"));
+    return result;
+}
+
+} // namespace
+
 Created create(DataModule &dm, const NewSet &wanted, const Progress &progress)
 {
     Created result;
@@ -272,7 +329,20 @@ Created create(DataModule &dm, const NewSet &wanted, const Progress &progress)
         return result;
     }
 
+    ServerLocation server;
+    if (!wanted.serverUrl.isEmpty()) {
+        // A URL with a password is refused here, before anything is made.
+        const QString problem = serverlocation::urlProblem(wanted.serverUrl);
+        if (!problem.isEmpty()) {
+            result.outcome = Outcome::refuse(problem);
+            return result;
+        }
+        server.url = wanted.serverUrl;
+    }
+
     const int total = standardChartFits(row.levels) ? 4 : 2;
+    if (!server.isEmpty())
+        return createOnServer(dm, row, server, progress, total);
     QString tempPath;
     QString finalPath;
     bool placed = false;
@@ -347,6 +417,26 @@ Outcome remove(DataModule &dm, const SessionState &session, const QString &dbNam
 {
     if (Outcome o = checkRemovable(dm, session, dbName); !o)
         return o;
+    if (serverlocation::isServerUrl(dbName)) {
+        // A server set's schema goes with its row, unless another program has it open.
+        try {
+            const ServerLocation location = serverlocation::parse(dbName);
+            SqlConnection books(QStringLiteral("qv_remove_set_%1").arg(g_counter.fetchAndAddRelaxed(1)));
+            books.openServer({location.url, QString()});
+            // A schema already gone from the server leaves only the row to delete.
+            if (books.schemaExists(location.schema)) {
+                books.openServer(location);
+                if (server::otherDesksOpen(books))
+                    return Outcome::refuse(QStringLiteral("该帐套正在被其他程序使用，请先退出后再删除！"));
+                books.execSql(QStringLiteral("drop schema ") + location.schema + QStringLiteral(" cascade"));
+            }
+        } catch (const DbError &e) {
+            return Outcome::refuse(e.message());
+        }
+        CatalogScope scope(dm);
+        dm.catalog().execSql(QStringLiteral("delete from zw_ztxx where zt_dbname=?"), {dbName});
+        return Outcome::success();
+    }
     std::optional<BooksLock::Exclusive> use;
     if (datahome::isSafeDbName(dbName)) {
         use.emplace(datahome::accountSetPath(dm.home(), dbName));

@@ -50,12 +50,15 @@ struct NewSet {
     std::array<int, 6> levels{3, 2, 2, 2, 2, 2};
     QString startDate; // "yyyy-MM-dd"; its year is the set's accounting year
     QString currency = QStringLiteral("RMB");
+    // Empty for a books file in the data folder; else the server's URL (no password), where
+    // the set gets a schema of its own, zt_<number>.
+    QString serverUrl;
 };
 
 struct Created {
     Outcome outcome;
     QString sn;     // "100001"
-    QString dbName; // "cwgl_100001.mdb"
+    QString dbName; // "cwgl_100001.mdb", or "URL#zt_100001" for a server set
 };
 
 // Steps of a creation, for a progress display: called with (done, total).
@@ -83,7 +86,8 @@ Outcome checkNames(const SetNames &names);
 // a new set starts with that chart (and the statement templates made for it) only then.
 bool standardChartFits(const std::array<int, 6> &levels);
 
-// Builds the new set's books from scratch under a temporary name (tables and seed rows, the
+// Builds the new set's books from scratch under a temporary name (on a server: in a new
+// schema, in one server transaction, so a failure leaves no schema behind) (tables and seed rows, the
 // standard chart and statement templates where the levels allow), puts the file in place and
 // then lists it in the catalog, in one catalog transaction. Any failure leaves neither file
 // nor row. Success carries "帐套创建成功！".

@@ -10,12 +10,16 @@
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/SchemaUpgrade.h"
+#include "db/ServerLocation.h"
+#include "db/ServerSession.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/AppContext.h"
 #include "session/Logon.h"
 #include "session/Rights.h"
 #include "sets/AccountSets.h"
+#include "sets/BooksCopy.h"
+#include "sets/SetMove.h"
 
 #include <QDir>
 #include <QFile>
@@ -472,9 +476,69 @@ QString keepInBetween(const QString &target, const QString &folder, const QStrin
     return kept;
 }
 
+// Restores a server set: the chosen file is checked, copied and brought to this release's
+// layout in the data folder as for a file set; the books on the server are kept as a books
+// file there (a kept copy); then, while no other program has the set open, every table of the
+// set is replaced by the copy's in one server transaction.
+RestoreResult restoreIntoServer(DataModule &dm, const QString &dbName, const QString &chosen,
+                                const QString &operatorName, const CodeLevels &levels, const Progress &progress)
+{
+    const ServerLocation location = serverlocation::parse(dbName);
+    const QString folder = datahome::dataDir(dm.home());
+    const Outcome check = checkBackupFile(chosen);
+    if (!check.ok)
+        return {check, QString()};
+    sweepLeftovers(folder);
+    const QString keptName = freeKeptName(folder, location.schema + kKeptMark + stampOf(QDateTime::currentDateTime()));
+    QString temp;
+    const auto cleanUp = [&] {
+        if (!temp.isEmpty())
+            removeDatabaseFile(temp);
+    };
+    try {
+        {
+            RawDb source;
+            if (!source.open(chosen, SQLITE_OPEN_READONLY))
+                throw Failure{QStringLiteral("无法打开所选文件：%1").arg(source.error())};
+            temp = writeCheckedCopy(source.handle(), folder, phase(progress, 0.1, 0.5), Check::Structure);
+        }
+        prepareCopy(temp, chosen, levels, operatorName, keptName);
+        SqlConnection target(QStringLiteral("qv_restore_server_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        target.openServer(location);
+        if (server::otherDesksOpen(target)) {
+            cleanUp();
+            return {Outcome::refuse(QStringLiteral("该帐套正在被其他程序使用，请先退出后再恢复！")), QString()};
+        }
+        setmove::writeServerSetToFile(dm, dbName, keptName);
+        SqlConnection copy(QStringLiteral("qv_restore_copy_%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        copy.open(temp);
+        Transaction tx(target, Transaction::Immediate);
+        bookscopy::copyBooks(copy, target);
+        tx.commit();
+    } catch (const Failure &f) {
+        cleanUp();
+        return {Outcome::refuse(f.message), QString()};
+    } catch (const DbError &e) {
+        cleanUp();
+        return {Outcome::refuse(e.message()), QString()};
+    }
+    cleanUp();
+    if (progress)
+        progress(1.0);
+    return {Outcome::success(QStringLiteral("恢复完成！")), keptName};
+}
+
 RestoreResult restoreInto(DataModule &dm, const QString &dbName, const QString &file, bool isOpen,
                           const QString &operatorName, const CodeLevels &levels, const Progress &progress)
 {
+    if (file.trimmed().isEmpty())
+        return {Outcome::refuse(QStringLiteral("恢复路径必须填写！")), QString()};
+    if (serverlocation::isServerUrl(dbName)) {
+        if (isOpen)
+            dm.closeAccountDb();
+        return restoreIntoServer(dm, dbName, QFileInfo(file.trimmed()).absoluteFilePath(), operatorName, levels,
+                                 progress);
+    }
     if (file.trimmed().isEmpty())
         return {Outcome::refuse(QStringLiteral("恢复路径必须填写！")), QString()};
     if (!datahome::isSafeDbName(dbName))
@@ -733,13 +797,29 @@ BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &fol
     const QString problem = checkFolder(folder);
     if (!problem.isEmpty())
         return {Outcome::refuse(problem), QString()};
-    if (!datahome::isSafeDbName(dbName))
+    const bool onServer = serverlocation::isServerUrl(dbName);
+    if (!onServer && !datahome::isSafeDbName(dbName))
         return {Outcome::refuse(QStringLiteral("帐套数据库文件名“%1”无效。").arg(dbName)), QString()};
     sweepLeftovers(folder.trimmed());
     try {
         QString setName = setNames(dm, dbName).name;
         if (setName.trimmed().isEmpty())
-            setName = QFileInfo(dbName).completeBaseName();
+            setName = onServer ? serverlocation::parse(dbName).schema : QFileInfo(dbName).completeBaseName();
+        if (onServer) {
+            // A server set's backup is an ordinary books file: the books are copied out of the
+            // server into a file first, which then takes the path of every backup.
+            const QString outOfServer = QDir(folder.trimmed()).absoluteFilePath(
+                QStringLiteral(".qv-server-copy-%1.db").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+            try {
+                setmove::writeServerSetToFile(dm, dbName, outOfServer);
+                BackupResult done = backupFromFile(outOfServer, folder.trimmed(), setName, when, progress);
+                removeDatabaseFile(outOfServer);
+                return done;
+            } catch (...) {
+                removeDatabaseFile(outOfServer);
+                throw;
+            }
+        }
         if (dm.accountDbName() == dbName && dm.account().isOpen())
             return {Outcome::success(kDone),
                     writeBackup(handleOf(dm.account()), folder.trimmed(), setName, when, progress)};

@@ -5,12 +5,15 @@
 #include "db/BooksLock.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/ServerSession.h"
 #include "db/Transaction.h"
 #include "session/AppContext.h"
 #include "session/Rights.h"
 #include "sets/Backup.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace qv::cleanup {
 
@@ -21,8 +24,10 @@ CleanupResult run(const AppContext &ctx, Choice choice)
         return {allowed, false};
     // Another program with the books open would go on showing, and writing beside, what the
     // cleanup removes.
-    BooksLock::Exclusive use(db.filePath());
-    if (!use.taken())
+    std::optional<BooksLock::Exclusive> use;
+    if (!db.isServer())
+        use.emplace(db.filePath());
+    if (db.isServer() ? server::otherDesksOpen(db) : !use->taken())
         return {Outcome::refuse(QStringLiteral("该帐套正在被其他程序使用，请先退出后再清理数据！")), false};
     try {
         Transaction tx(db, Transaction::Immediate);

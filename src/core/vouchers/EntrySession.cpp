@@ -19,6 +19,8 @@ const QString kLockSuffix = QStringLiteral(".lock");
 
 QString lockFolderOf(const SqlConnection &db)
 {
+    if (db.isServer())
+        return QDir::tempPath() + QStringLiteral("/quorvane-entry-") + db.serverLocation().schema;
     const QString path = db.filePath();
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         return QDir::tempPath() + QStringLiteral("/quorvane-entry");
@@ -44,6 +46,8 @@ void ensureSessionColumns(SqlConnection &db)
 }
 
 } // namespace
+
+QString EntrySession::lockFolder(const SqlConnection &db) { return lockFolderOf(db); }
 
 void EntrySession::clearEndedSessionsIn(SqlConnection &db, const QString &schema) const
 {

@@ -42,6 +42,11 @@ public:
     // Throws DbError when the lock cannot be written (a read-only data folder).
     static EntrySession start(SqlConnection &db, const QString &operatorName);
 
+    // The folder of the session locks of the books open on `db`: "<books file>.entry"; for a
+    // server set, whose working lines are the connection's own and never another desk's, a
+    // folder of this computer's temporary folder named after the set's schema.
+    static QString lockFolder(const SqlConnection &db);
+
     bool isValid() const { return !m_id.isEmpty(); }
     const QString &id() const { return m_id; }
     const QString &operatorName() const { return m_operator; }

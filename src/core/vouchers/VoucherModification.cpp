@@ -5,6 +5,7 @@
 #include "common/Dates.h"
 #include "db/Codes.h"
 #include "db/DbError.h"
+#include "db/ServerSession.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/SessionState.h"
@@ -63,7 +64,23 @@ Outcome VoucherModification::canModify(const QString &date, int serial) const
         return Outcome::refuse(msgOtherMaker());
     if (postingrules::monthClosed(m_db, dates::yearMonth(date)))
         return Outcome::refuse(postingrules::msgMonthClosed());
+    if (m_db.isServer()) {
+        const QString holder = server::voucherMarkedElsewhere(m_db, date, serial);
+        if (!holder.isEmpty())
+            return Outcome::refuse(msgOpenElsewhere(holder));
+    }
     return Outcome::success();
+}
+
+QString VoucherModification::msgOpenElsewhere(const QString &operatorName)
+{
+    return QStringLiteral("该凭证正在被%1修改！").arg(operatorName);
+}
+
+void VoucherModification::release()
+{
+    if (m_db.isServer() && m_db.isOpen())
+        server::releaseVoucherMark(m_db);
 }
 
 ModifyLoad VoucherModification::load(const QString &date, int serial)
@@ -74,6 +91,15 @@ ModifyLoad VoucherModification::load(const QString &date, int serial)
     out.outcome = canModify(date, serial);
     if (!out)
         return out;
+    // On a server the voucher is marked as open here until it is saved or left: another desk
+    // cannot open it meanwhile.
+    if (m_db.isServer()) {
+        const QString holder = server::markVoucher(m_db, m_session.operatorName, date, serial);
+        if (!holder.isEmpty()) {
+            out.outcome = Outcome::refuse(msgOpenElsewhere(holder));
+            return out;
+        }
+    }
 
     StoredVoucherHeader &h = out.header;
     {
@@ -201,6 +227,7 @@ SaveResult VoucherModification::save(const StoredVoucherHeader &original, const 
         changelog::record(m_db, m_session.operatorName, changelog::Kind::VoucherModified,
                           changelog::voucherObject(date, original.serial), detail);
         tx.commit();
+        release(); // saved: another desk may open it again
         return r;
     } catch (const DbError &e) {
         r = SaveResult();

@@ -49,6 +49,9 @@ struct ModifyLoad {
 // modified: a refusal or an engine error leaves the stored voucher exactly as it was. A
 // voucher cannot be modified into nothing (deleting has its own command, with its question),
 // nor moved out of the working month, nor onto a date where another voucher has its serial.
+// On a server, a voucher loaded at one desk is refused at the others until it is saved or
+// left ("该凭证正在被李会计修改！"), and the save's checks under the write lock see a review
+// made at another desk meanwhile.
 class VoucherModification {
 public:
     // The entry session must outlive this object.
@@ -69,6 +72,11 @@ public:
     // charge stay those stored. On success the working lines are cleared.
     SaveResult save(const StoredVoucherHeader &original, const VoucherHeader &header);
 
+    // Leaves the voucher loaded for modification: on a server another desk may open it again
+    // (a save does it itself; a window that closes without saving calls it).
+    void release();
+
+    static QString msgOpenElsewhere(const QString &operatorName); // 该凭证正在被…修改！
     static QString msgReviewed();      // 已审核的凭证不能修改！
     static QString msgPosted();        // 已登帐的凭证不能修改！
     static QString msgOtherMonth();    // 只能修改与工作日期同月的凭证，不能修改跨月份的凭证！

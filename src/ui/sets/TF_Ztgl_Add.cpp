@@ -2,6 +2,7 @@
 
 #include "common/Dates.h"
 #include "db/DbError.h"
+#include "db/ServerLocation.h"
 #include "widgets/DialogParts.h"
 #include "widgets/KeyFilter.h"
 #include "widgets/Messages.h"
@@ -42,7 +43,7 @@ TF_Ztgl_Add::TF_Ztgl_Add(const AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_setName(new QLineEdit(this)), m_unitName(new QLineEdit(this)),
       m_unitShort(new QLineEdit(this)), m_manager(new QLineEdit(this)), m_currency(new QComboBox(this)),
       m_currencyName(new QLineEdit(this)), m_year(new QLineEdit(this)), m_start(new QDateEdit(this)),
-      m_progress(new QProgressBar(this))
+      m_place(new QComboBox(this)), m_serverUrl(new QLineEdit(this)), m_progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("TF_Ztgl_Add"));
     setWindowTitle(QStringLiteral("帐套管理-增加帐套"));
@@ -107,6 +108,18 @@ TF_Ztgl_Add::TF_Ztgl_Add(const AppContext &ctx, QWidget *parent)
     yearForm->addRow(QStringLiteral("会计年度："), m_year);
     yearForm->addRow(QStringLiteral("帐套启用日期："), m_start);
 
+    m_place->setObjectName(QStringLiteral("comCfwz"));
+    m_place->addItems({QStringLiteral("本机文件"), QStringLiteral("服务器")});
+    m_serverUrl->setObjectName(QStringLiteral("tServerUrl"));
+    m_serverUrl->setPlaceholderText(QStringLiteral("postgresql://角色@服务器:端口/数据库"));
+    m_serverUrl->setToolTip(QStringLiteral("地址中不写密码：密码写在 PostgreSQL 的密码文件 ~/.pgpass 中"));
+    connect(m_place, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_serverUrl->setEnabled(index == 1 && m_dbName.isEmpty()); });
+    auto *placeBox = new QGroupBox(QStringLiteral("存放位置"), this);
+    auto *placeForm = new QFormLayout(placeBox);
+    placeForm->addRow(QStringLiteral("存放位置："), m_place);
+    placeForm->addRow(QStringLiteral("服务器地址："), m_serverUrl);
+
     m_progress->setObjectName(QStringLiteral("pbCreate"));
     m_progress->setTextVisible(false);
     m_progress->hide();
@@ -115,7 +128,7 @@ TF_Ztgl_Add::TF_Ztgl_Add(const AppContext &ctx, QWidget *parent)
     QPushButton *exit = dialogButton(this, QStringLiteral("退出(Esc)"), QStringLiteral("btnExit"));
     connect(m_ok, &QPushButton::clicked, this, &TF_Ztgl_Add::btnOkClick);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    layoutFormDialog(this, form, {m_ok, exit}, {currencyBox, yearBox, m_progress});
+    layoutFormDialog(this, form, {m_ok, exit}, {currencyBox, yearBox, placeBox, m_progress});
     KeyFilter::install(this, {{Qt::Key_F5, m_ok->objectName()}, {Qt::Key_Escape, exit->objectName()}});
 }
 
@@ -125,6 +138,8 @@ void TF_Ztgl_Add::setEditable(bool editable)
         spin->setEnabled(editable);
     m_currency->setEnabled(editable);
     m_start->setEnabled(editable);
+    m_place->setEnabled(editable);
+    m_serverUrl->setEnabled(editable && m_place->currentIndex() == 1);
 }
 
 void TF_Ztgl_Add::startNew()
@@ -145,6 +160,8 @@ void TF_Ztgl_Add::startNew()
     const QDate today = QDate::currentDate();
     m_start->setDate(QDate(today.year(), today.month(), 1));
     m_year->setText(QString::number(today.year()));
+    m_place->setCurrentIndex(0);
+    m_serverUrl->clear();
     setEditable(true);
     m_ok->setEnabled(true);
     m_progress->hide();
@@ -170,6 +187,9 @@ void TF_Ztgl_Add::startModify(const accountsets::AccountSet &set)
     m_currencyName->setText(set.currencyName);
     m_start->setDate(dates::fromText(set.startDate));
     m_year->setText(set.year);
+    const bool onServer = serverlocation::isServerUrl(set.dbName);
+    m_place->setCurrentIndex(onServer ? 1 : 0);
+    m_serverUrl->setText(onServer ? set.dbName : QString());
     setEditable(false);
     m_ok->setEnabled(true);
     m_progress->hide();
@@ -216,6 +236,14 @@ void TF_Ztgl_Add::btnOkClick()
         wanted.levels[i] = m_levels.at(i)->value();
     wanted.currency = m_currency->currentText();
     wanted.startDate = dates::toText(m_start->date());
+    if (m_place->currentIndex() == 1) {
+        wanted.serverUrl = m_serverUrl->text().trimmed();
+        if (wanted.serverUrl.isEmpty()) {
+            messages::info(this, QStringLiteral("服务器地址必须填写！"));
+            m_serverUrl->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 
     m_ok->setEnabled(false);
     m_progress->setRange(0, 0);

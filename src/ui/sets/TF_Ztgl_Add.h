@@ -16,7 +16,8 @@ class QSpinBox;
 namespace qv::ui {
 
 // 帐套管理-增加帐套 (and, started on a stored set, 修改帐套 as TF_Ztgl_Modi): the set's names,
-// code levels, the fixed voucher options, base currency and start date. Creating builds the
+// code levels, the fixed voucher options, base currency, start date and where the books are kept
+// (存放位置: a file on this computer, or a PostgreSQL server named by its URL). Creating builds the
 // new set's books; modifying changes the four names only, every other control is disabled.
 class TF_Ztgl_Add : public QDialog {
     Q_OBJECT
@@ -51,6 +52,8 @@ private:
     QLineEdit *m_currencyName;
     QLineEdit *m_year;
     QDateEdit *m_start;
+    QComboBox *m_place;      // 存放位置: 本机文件 / 服务器
+    QLineEdit *m_serverUrl;  // the server's URL when the set goes there
     QProgressBar *m_progress;
     QPushButton *m_ok;
 };

@@ -2,6 +2,7 @@
 
 #include "db/DataModule.h"
 #include "db/DbError.h"
+#include "db/ServerLocation.h"
 #include "session/Logon.h"
 #include "session/SessionState.h"
 #include "widgets/KeyFilter.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qv::ui {
@@ -104,8 +106,16 @@ void TF_Login::initValue()
     m_operators->clear();
     m_password->clear();
     try {
-        for (const ComboItem &item : logon::accountSets(m_dm))
+        for (const ComboItem &item : logon::accountSets(m_dm)) {
             m_sets->addItem(item.text, item.code);
+            // Sets on a database server carry a mark and say where they are.
+            if (serverlocation::isServerUrl(item.code)) {
+                const int row = m_sets->count() - 1;
+                m_sets->setItemIcon(row, style()->standardIcon(QStyle::SP_DriveNetIcon));
+                const QString where = serverlocation::parse(item.code).displayName();
+                m_sets->setItemData(row, QStringLiteral("服务器帐套：%1").arg(where), Qt::ToolTipRole);
+            }
+        }
         if (m_sets->count() > 0)
             m_sets->setCurrentIndex(0);
         if (m_purpose != Purpose::ChangeOperator) {

@@ -4,6 +4,7 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
+#include "db/ServerLocation.h"
 #include "session/Logon.h"
 #include "session/Preferences.h"
 #include "session/SessionState.h"
@@ -422,7 +423,17 @@ void TF_MainForm::refreshButtons()
 void TF_MainForm::refreshStatus()
 {
     const SessionState &s = m_ctx.session();
-    m_paneSet->setText(QStringLiteral("当前帐套：") + s.curZtName);
+    // Where the open books are: this computer's file, or a set's schema on a server.
+    QString where = QStringLiteral("本机文件");
+    if (serverlocation::isServerUrl(s.curDbName)) {
+        try {
+            const ServerLocation location = serverlocation::parse(s.curDbName);
+            where = QStringLiteral("服务器 %1 %2").arg(location.displayName(), location.schema);
+        } catch (const DbError &) {
+            where = QStringLiteral("服务器");
+        }
+    }
+    m_paneSet->setText(QStringLiteral("当前帐套：%1（%2）").arg(s.curZtName, where));
     m_paneOperator->setText(QStringLiteral("操作员：") + s.operatorName);
     m_paneDate->setText(QStringLiteral("工作日期：") + s.workDate);
     m_paneHelp->setText(QStringLiteral("按F1键查看帮助文档  ") + s.helpUrl);

@@ -43,6 +43,11 @@ bool TF_PzModi::run(const AppContext &ctx, const QString &date, int serial, QWid
     TF_PzModi *w = keptWindow(window, ctx, parent);
     w->setVoucher(date, serial);
     w->exec();
+    // Saved or not, the voucher is free for other desks again.
+    try {
+        VoucherModification(ctx.db(), ctx.session(), EntrySession()).release();
+    } catch (const DbError &) {
+    }
     return w->returnFlag();
 }
 

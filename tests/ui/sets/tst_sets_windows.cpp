@@ -62,6 +62,7 @@ class TstSetsWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void addWindowChecksNamesThenCreatesOnF5();
+    void addWindowAsksForTheServer();
     void modifyWindowChangesOnlyNames();
     void deleteAsksAndRefuses();
     void backupAndRestoreEntries();
@@ -116,6 +117,39 @@ void TstSetsWindows::addWindowChecksNamesThenCreatesOnF5()
     QCOMPARE(made.levels[0], 4);
     QCOMPARE(made.currencyName, QStringLiteral("英镑"));
     QVERIFY(child<QPushButton>(&window, "btnOk")->isEnabled());
+}
+
+// 存放位置 服务器 takes the server's URL: none given, or one carrying a password, is refused
+// before anything is made.
+void TstSetsWindows::addWindowAsksForTheServer()
+{
+    TestBooks books;
+    TF_Ztgl_Add window(books.ctx());
+    window.startNew();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QComboBox *place = child<QComboBox>(&window, "comCfwz");
+    QLineEdit *url = child<QLineEdit>(&window, "tServerUrl");
+    QCOMPARE(place->currentText(), QStringLiteral("本机文件"));
+    QVERIFY(!url->isEnabled());
+    place->setCurrentIndex(1);
+    QVERIFY(url->isEnabled());
+    for (const char *box : {"tztname", "tdwname", "tdwjc", "tcwfzr"})
+        QTest::keyClicks(child<QLineEdit>(&window, box), "Mill");
+    {
+        Answers answers;
+        QTest::keyClick(&window, Qt::Key_F5);
+        QCOMPARE(answers.shown, QStringList{"服务器地址必须填写！"});
+    }
+    QTest::keyClicks(url, "postgresql://zgh:secret@192.0.2.1/books");
+    {
+        Answers answers;
+        QTest::keyClick(&window, Qt::Key_F5);
+        QCOMPARE(answers.shown.size(), 1);
+        QVERIFY2(answers.shown.first().startsWith(QStringLiteral("服务器地址中不能写密码。")), qPrintable(answers.shown.first()));
+    }
+    QVERIFY(window.isVisible());
+    QCOMPARE(accountsets::list(books.dm()).size(), 1);
 }
 
 void TstSetsWindows::modifyWindowChangesOnlyNames()

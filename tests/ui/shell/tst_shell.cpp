@@ -333,7 +333,7 @@ private Q_SLOTS:
         });
         child<QToolButton>(&form, "btn_Hbgl")->click();
         QCOMPARE(child<QLabel>(&form, "RzStatusPane_Admin")->text(), QStringLiteral("操作员：李四"));
-        QCOMPARE(child<QLabel>(&form, "RzStatusPane_Rj")->text(), QStringLiteral("当前帐套：机关工会"));
+        QCOMPARE(child<QLabel>(&form, "RzStatusPane_Rj")->text(), QStringLiteral("当前帐套：机关工会（本机文件）"));
         QCOMPARE(child<QLabel>(&form, "RzStatusPane_Gzrq")->text(), QStringLiteral("工作日期：2014-05-06"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane财务管理系统 [机关] 2014V1"));
         QCOMPARE(form.loginWindow()->purpose(), TF_Login::Purpose::FirstLogin);
