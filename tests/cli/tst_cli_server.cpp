@@ -141,6 +141,7 @@ private Q_SLOTS:
     void killedDeskLeavesNoHalfVoucher();
     void closingWhileFourDesksSave();
     void moveThereAndBack();
+    void consolidateAllOnTheServer();
 };
 
 void TstCliServer::initTestCase()
@@ -417,6 +418,54 @@ void TstCliServer::moveThereAndBack()
     r = cli(home.path(), {"sets", "move", back, "--to-server", withPassword});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("密码文件")), qPrintable(r.err));
+}
+
+// An accounting centre on the server: three committees' demo books, their November balance
+// sheets and income statements summed by --all-on equal the sum of what each set shows.
+void TstCliServer::consolidateAllOnTheServer()
+{
+    ServerDatabase server;
+    QTemporaryDir home;
+    auto run = [&](const QStringList &args) { return qv::test::runCli(home.path(), "2015-12-15", args); };
+    Run r = run({"demo", "--year", "2015", "--centre", "3", "--server", server.url()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QStringList sets;
+    for (const QString &line : r.out.trimmed().split('\n'))
+        sets << line.section('\t', 1, 1);
+    QCOMPARE(sets.size(), 3);
+    for (const char *kind : {"balance", "income"}) {
+        // The sums of each numeric cell over the three sets, by row.
+        QList<QList<qint64>> expected;
+        for (const QString &set : sets) {
+            const Run shown = run({"--set", set, "statement", "show", kind, "--month", "11"});
+            QVERIFY2(shown.code == 0, qPrintable(shown.err));
+            const QStringList lines = shown.out.trimmed().split('\n');
+            if (expected.isEmpty())
+                expected.resize(lines.size());
+            QCOMPARE(lines.size(), expected.size());
+            for (int i = 0; i < lines.size(); ++i) {
+                const QStringList cells = lines[i].split('\t');
+                expected[i].resize(cells.size());
+                for (int c = 0; c < cells.size(); ++c) {
+                    bool number = false;
+                    const double v = cells[c].toDouble(&number);
+                    if (number && cells[c].contains('.'))
+                        expected[i][c] += qRound64(v * 100);
+                }
+            }
+        }
+        const Run summed =
+            run({"statement", "consolidate", kind, "--month", "11", "--all-on", server.url()});
+        QVERIFY2(summed.code == 0, qPrintable(summed.err));
+        const QStringList lines = summed.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList cells = lines[i].split('\t');
+            for (int c = 0; c < cells.size(); ++c)
+                if (expected[i][c] != 0)
+                    QCOMPARE(qRound64(cells[c].toDouble() * 100), expected[i][c]);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstCliServer)

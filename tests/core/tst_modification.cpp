@@ -303,7 +303,8 @@ void TstModification::openAtAnotherDesk()
     QVERIFY(there.load("2014-03-05", 2).outcome.ok);
     here.release();
     other.closeAccountDb();
-    QVERIFY(here.load("2014-03-05", 2).outcome.ok);
+    // The server lets go of a closed connection's locks as its session ends, a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(here.load("2014-03-05", 2).outcome.ok, 10000);
 }
 
 QTEST_GUILESS_MAIN(TstModification)
