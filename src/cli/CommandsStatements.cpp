@@ -218,7 +218,7 @@ QList<consolidation::Source> namedSets(CliContext &ctx, const QString &names)
         bool found = false;
         for (const accountsets::AccountSet &s : catalog) {
             if (s.dbName == name || s.sn == name) {
-                out << consolidation::Source{s.dbName, s.names.setName, s.currency};
+                out << consolidation::sourceOf(s);
                 found = true;
                 break;
             }
@@ -237,7 +237,7 @@ QList<consolidation::Source> setsOn(CliContext &ctx, const QString &url)
     CatalogScope scope(dm);
     for (const accountsets::AccountSet &s : accountsets::list(dm))
         if (s.dbName.startsWith(url + QLatin1Char('#')))
-            out << consolidation::Source{s.dbName, s.names.setName, s.currency};
+            out << consolidation::sourceOf(s);
     if (out.isEmpty())
         throw Refusal(QStringLiteral("帐套列表中没有存放在服务器 %1 上的帐套。").arg(url));
     return out;

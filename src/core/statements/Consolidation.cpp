@@ -215,6 +215,8 @@ Result refused(const QString &message)
 
 } // namespace
 
+Source sourceOf(const accountsets::AccountSet &set) { return Source{set.dbName, set.names.setName, set.currency}; }
+
 Result consolidate(const QString &home, const QList<Source> &sources, StatementKind kind, const QString &yearMonth,
                    const QString &operatorName, const QString &password)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "sets/AccountSets.h"
 #include "statements/StatementKind.h"
 #include "statements/StatementRows.h"
 
@@ -36,12 +37,14 @@ struct Result {
 // other and adds a 合计 row.
 Result combine(const StatementDescription &d, const QList<Member> &members);
 
-// One set of the catalog to read, by its file in data/.
+// One set of the catalog to read: its file in data/ or its place on a server.
 struct Source {
     QString dbName;
     QString title;
     QString currency;
 };
+// The set of a catalog row, as consolidate reads it.
+Source sourceOf(const accountsets::AccountSet &set);
 
 // Opens each set in turn beside whatever this program has open, checks the statement's right of
 // the operator there, reads the month ("yyyy-MM"), checks the operator's password against every

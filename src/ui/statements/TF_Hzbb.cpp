@@ -64,9 +64,7 @@ TF_Hzbb::TF_Hzbb(const AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
         CatalogScope scope(ctx.dm());
         for (const accountsets::AccountSet &set : accountsets::list(ctx.dm())) {
             auto *item = new QListWidgetItem(QStringLiteral("%1 %2").arg(set.sn, set.names.setName), m_sets);
-            item->setData(Qt::UserRole, set.dbName);
-            item->setData(Qt::UserRole + 1, set.names.setName);
-            item->setData(Qt::UserRole + 2, set.currency);
+            m_sources << consolidation::sourceOf(set);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
         }
@@ -161,9 +159,7 @@ void TF_Hzbb::btnHzClick()
     for (int i = 0; i < m_sets->count(); ++i) {
         const QListWidgetItem *item = m_sets->item(i);
         if (item->checkState() == Qt::Checked)
-            sources << consolidation::Source{item->data(Qt::UserRole).toString(),
-                                             item->data(Qt::UserRole + 1).toString(),
-                                             item->data(Qt::UserRole + 2).toString()};
+            sources << m_sources.at(i);
     }
     showKind();
     if (sources.isEmpty()) {

@@ -41,6 +41,7 @@ private:
     QSpinBox *m_year = nullptr;
     QComboBox *m_month = nullptr;
     QListWidget *m_sets = nullptr;
+    QList<consolidation::Source> m_sources; // the list's sets, row by row
     QLineEdit *m_unit = nullptr;
     QLineEdit *m_password = nullptr;
     DataGrid *m_grid = nullptr;
