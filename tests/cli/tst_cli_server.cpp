@@ -106,6 +106,24 @@ QProcess *startBatch(const QString &home, const QString &set, const QString &scr
     return p;
 }
 
+// `count` desks, each saving `each` receipts of the month through a batch of its own; desk d's
+// amounts start above 1000·(d+1) yuan.
+QList<QProcess *> startDesks(const QTemporaryDir &home, const QString &dbName, int count, int each, QObject *parent,
+                             const QStringList &extra = {})
+{
+    QList<QProcess *> desks;
+    for (int d = 0; d < count; ++d) {
+        const QString script = home.filePath(QStringLiteral("desk%1.txt").arg(d));
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(script));
+        f.write(receipts(each, 1000 * (d + 1)).toUtf8());
+        f.close();
+        desks << startBatch(home.path(), dbName, script, parent, extra);
+    }
+    return desks;
+}
+
 // The numbering of the month's vouchers: every serial from 1 to the count, once, and every
 // voucher with `lines` lines.
 void checkNumbering(SqlConnection &db, int vouchers, int lines)
@@ -224,15 +242,7 @@ void TstCliServer::eightDesksSaveIntoOneMonth()
     const Run made = cli(home.path(), addArgs("一号帐套") << "--server" << server.url());
     QCOMPARE(made.code, 0);
     const QString dbName = made.out.trimmed().section('\t', 1);
-    QList<QProcess *> desks;
-    for (int d = 0; d < 8; ++d) {
-        const QString script = home.filePath(QStringLiteral("desk%1.txt").arg(d));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(receipts(100, 1000 * (d + 1)).toUtf8());
-        f.close();
-        desks << startBatch(home.path(), dbName, script, this);
-    }
+    const QList<QProcess *> desks = startDesks(home, dbName, 8, 100, this);
     for (QProcess *p : std::as_const(desks)) {
         QVERIFY(p->waitForFinished(240000));
         QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
@@ -287,15 +297,7 @@ void TstCliServer::closingWhileFourDesksSave()
     const Run made = cli(home.path(), addArgs("一号帐套") << "--server" << server.url());
     QCOMPARE(made.code, 0);
     const QString dbName = made.out.trimmed().section('\t', 1);
-    QList<QProcess *> desks;
-    for (int d = 0; d < 4; ++d) {
-        const QString script = home.filePath(QStringLiteral("desk%1.txt").arg(d));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(receipts(60, 1000 * (d + 1)).toUtf8());
-        f.close();
-        desks << startBatch(home.path(), dbName, script, this, {"--keep-going"});
-    }
+    const QList<QProcess *> desks = startDesks(home, dbName, 4, 60, this, {"--keep-going"});
     // The closer reviews what is there and closes, again and again until the closing goes
     // through between two saves.
     const QString closer = home.filePath(QStringLiteral("closer.txt"));

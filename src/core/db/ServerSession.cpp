@@ -340,13 +340,18 @@ bool otherDesksOpen(SqlConnection &db)
 
 namespace {
 constexpr int kVoucherSpace = 7306;
+constexpr int kPrepareSpace = 7307;
 // The key of a voucher's mark: of the set's schema, the date and the serial.
 const QString kVoucherKey = QStringLiteral("hashtext(current_schema()||'|'||?||'|'||?)");
 } // namespace
 
 void prepareSet(SqlConnection &db)
 {
-    db.execSql(QStringLiteral("create table if not exists zw_pzsd (k_key integer, a_name text, k_pid integer)"));
+    // Desks opening the set at the same moment would race on the server's catalog ("duplicate
+    // key … pg_type_typname_nsp_index"): the creation takes the set's lock for its transaction.
+    db.execSql(QStringLiteral("do $$ begin perform pg_advisory_xact_lock(%1, hashtext(current_schema())); "
+                              "create table if not exists zw_pzsd (k_key integer, a_name text, k_pid integer); end $$")
+                   .arg(kPrepareSpace));
 }
 
 QString voucherMarkedElsewhere(SqlConnection &db, const QString &date, int serial)

@@ -221,6 +221,9 @@ Result consolidate(const QString &home, const QList<Source> &sources, StatementK
                    const QString &operatorName, const QString &password)
 {
     const StatementDescription &d = statementDescription(kind);
+    auto notOpened = [&](const QString &title) {
+        return refused(QStringLiteral("帐套 %1：操作员“%2”不存在或密码不正确，不能汇总！").arg(title, operatorName));
+    };
     QList<Member> members;
     QList<QStringList> storedPasswords;
     QSet<QString> seen;
@@ -243,8 +246,7 @@ Result consolidate(const QString &home, const QList<Source> &sources, StatementK
                 stored << q.value(0).toString();
             q = QSqlQuery();
             if (stored.isEmpty())
-                return refused(
-                    QStringLiteral("帐套 %1：操作员“%2”不存在或密码不正确，不能汇总！").arg(s.title, operatorName));
+                return notOpened(s.title);
             if (const Outcome right = rights::require(dm.account(), operatorName, d.right); !right.ok)
                 return refused(QStringLiteral("帐套 %1：%2").arg(s.title, right.message));
             m.rows = StatementEngine(dm.account()).monthRows(kind, yearMonth);
@@ -260,8 +262,7 @@ Result consolidate(const QString &home, const QList<Source> &sources, StatementK
     const QList<bool> opened = checkPasswords(storedPasswords, password);
     for (int i = 0; i < members.size(); ++i)
         if (!opened.at(i))
-            return refused(QStringLiteral("帐套 %1：操作员“%2”不存在或密码不正确，不能汇总！")
-                               .arg(members.at(i).title, operatorName));
+            return notOpened(members.at(i).title);
     return combine(d, members);
 }
 

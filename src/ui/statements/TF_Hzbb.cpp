@@ -162,10 +162,6 @@ void TF_Hzbb::btnHzClick()
             sources << m_sources.at(i);
     }
     showKind();
-    if (sources.isEmpty()) {
-        messages::info(this, QStringLiteral("请选择要汇总的帐套！"));
-        return;
-    }
     const QString yearMonth = QStringLiteral("%1-%2").arg(m_year->value()).arg(m_month->currentData().toInt(), 2, 10,
                                                                                  QLatin1Char('0'));
     QApplication::setOverrideCursor(Qt::WaitCursor);
