@@ -138,6 +138,7 @@ private Q_SLOTS:
     void newYearCarriesEveryBalance();
     void newYearRefusals_data();
     void newYearRefusals();
+    void newYearAfterAQuietDecember();
     void newYearAgainKeepsAddedAccounts();
     void lateOpeningBalanceReachesLedgers();
     void transferLines_data();
@@ -549,7 +550,8 @@ void TstBooks::newYearRefusals_data()
     // A working date in the wrong year: the next year's chart (2014's here) stays whole.
     QTest::newRow("year without chart") << "2013-06-15" << "01 02 12" << "2013年度没有科目帐户，不能生成新年度帐套！";
     QTest::newRow("line not closed") << "2014-12-15" << "01" << "还有没结帐的凭证，不能生成新年度帐套！";
-    QTest::newRow("december not closed") << "2014-12-15" << "01 02" << "2014年12月还没有结帐，不能生成新年度帐套！";
+    // December has no voucher yet and the working month has not reached it.
+    QTest::newRow("december not reached") << "2014-11-15" << "01 02" << "2014年12月还没有结帐，不能生成新年度帐套！";
     QTest::newRow("income and expenditure not carried")
         << "2014-12-15" << "01 02 12"
         << "下列收入支出科目在年末还有余额，应先结转本年收支：\n401 会费收入 610.00\n501 业务支出 50.00";
@@ -575,6 +577,30 @@ void TstBooks::newYearRefusals()
     QCOMPARE(o.message, message);
     QCOMPARE(chartRows(db), chart);
     QCOMPARE(count(db, "select count(*) from zw_czrz"), logged);
+}
+
+// A December without any voucher cannot be closed ("不需结帐"); once the working month is
+// December the year is done and the new year opens. Lines of an older release that carry
+// only one of the two closed marks count as closed.
+void TstBooks::newYearAfterAQuietDecember()
+{
+    test::TestBooks books;
+    makeSmallChart(books);
+    SqlConnection &db = books.db();
+    addSmallVouchers(db);
+    closeOk(books, "2014-01-15");
+    closeOk(books, "2014-02-15");
+    QCOMPARE(closing::closeMonth(db, periodAt(books, "2014-12-15")).message,
+             QStringLiteral("本月没有发生凭证，不需结帐！"));
+    db.execSql("update zw_pz set k_byjz='2' where k_rq='2014-02-03'");
+    db.execSql("update zw_pz set k_gzfh='2' where k_rq='2014-01-05'");
+    const Outcome o = closing::generateNewYear(db, periodAt(books, "2014-12-15"), {}, closing::IncomeBalances::Keep);
+    QCOMPARE(o.message, QStringLiteral("生成新年度帐套完成！"));
+    // Cash 1000 + 100 - 30 + 10, bank 5000 + 500 - 50, payables 300 + 20 - 50.
+    const QMap<QString, const char *> expected{{"101", "1080"}, {"102", "5450"}, {"201", "270"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QCOMPARE(db.lookupValue("select k_ye from zw_kmzh where k_nian='2015' and k_kmdh=?", {it.key()}).toLongLong(),
+                 money(it.value()).units());
 }
 
 void TstBooks::newYearAgainKeepsAddedAccounts()

@@ -384,14 +384,17 @@ Outcome checkNewYear(SqlConnection &db, const BooksPeriod &period)
     // A working date in the wrong year must not touch the next year's chart.
     if (!exists(db, QStringLiteral("select 1 from zw_kmzh where k_nian=? limit 1"), {period.year}))
         return Outcome::refuse(QStringLiteral("%1年度没有科目帐户，不能生成新年度帐套！").arg(period.year));
-    if (exists(db, QStringLiteral("select 1 from zw_pz where k_byjz=%1 and k_nian=? limit 1").arg(sql::kNo),
+    // Books of older releases may mark a closed line with only one of the two marks.
+    if (exists(db, QStringLiteral("select 1 from zw_pz where k_byjz=%1 and k_gzfh=%1 and k_nian=? limit 1").arg(sql::kNo),
                {period.year}))
         return Outcome::refuse(QStringLiteral("还有没结帐的凭证，不能生成新年度帐套！"));
-    // The new year opens at the closing balances of December.
-    if (!exists(
-            db,
-            QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? and k_gzfh=%1 limit 1").arg(sql::kYes),
-            {period.year + QStringLiteral("-12-01"), period.year + QStringLiteral("-12-31")}))
+    // The new year opens at the closing balances of December. Every voucher of the year is
+    // closed by now, so a December with vouchers is closed; a December without any cannot be
+    // closed at all ("不需结帐") and counts as closed once the working month has reached it.
+    const QString december = period.year + QStringLiteral("-12");
+    if (period.month() < december &&
+        !exists(db, QStringLiteral("select 1 from zw_pz where k_rq >= ? and k_rq <= ? limit 1"),
+                {december + QStringLiteral("-01"), december + QStringLiteral("-31")}))
         return Outcome::refuse(QStringLiteral("%1年12月还没有结帐，不能生成新年度帐套！").arg(period.year));
     return Outcome::success();
 }
