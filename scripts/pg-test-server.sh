@@ -1,8 +1,10 @@
 #!/bin/sh
 # A throw-away PostgreSQL server for the tests.
 #
-#   pg-test-server.sh start DIR   initdb into DIR/data, listen only on a Unix socket in DIR,
-#                                 write the connection URL to DIR/url
+#   pg-test-server.sh start DIR [durable]
+#                                 initdb into DIR/data, listen only on a Unix socket in DIR,
+#                                 write the connection URL to DIR/url; commits are synced to
+#                                 the disk only with "durable" (the benchmarks), not for tests
 #   pg-test-server.sh stop DIR    stop the server and remove DIR
 #
 # The server listens on no TCP port at all. initdb refuses to run as root, so under root
@@ -11,6 +13,7 @@ set -eu
 
 action=${1:-}
 dir=${2:-}
+durable=${3:-}
 if [ -z "$action" ] || [ -z "$dir" ]; then
     echo "usage: $0 start|stop DIR" >&2
     exit 2
@@ -53,10 +56,14 @@ start)
         chown postgres "$dir"
     fi
     port=5432
+    sync="-c fsync=off"
+    if [ "$durable" = "durable" ]; then
+        sync=""
+    fi
     as_owner "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C \
         >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -k $dir -p $port -c fsync=off -c max_connections=60" start >/dev/null ||
+        -o "-c listen_addresses='' -k $dir -p $port $sync -c max_connections=60" start >/dev/null ||
         { cat "$dir/server.log" >&2; exit 1; }
     echo "postgresql://postgres@/postgres?host=$dir&port=$port" >"$dir/url"
     ;;

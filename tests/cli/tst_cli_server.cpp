@@ -8,6 +8,7 @@
 
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/SchemaUpgrade.h"
 #include "db/ServerLocation.h"
 #include "db/SqlConnection.h"
 
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void killedDeskLeavesNoHalfVoucher();
     void closingWhileFourDesksSave();
     void moveThereAndBack();
+    void moveBetweenServers();
+    void moveUpgradesAnOlderSet();
     void consolidateAllOnTheServer();
 };
 
@@ -311,6 +314,13 @@ void TstCliServer::closingWhileFourDesksSave()
     for (int attempt = 0; attempt < 400 && !closed; ++attempt)
         closed = cli(home.path(), {"--set", dbName, "batch", closer}).code == 0;
     QVERIFY(closed);
+    // A save arriving after the closing is refused with the closed-month message, whether a
+    // desk's batch still running or a desk starting now: nothing more is stored in the month.
+    const int atClosing = openSet(dbName)->lookupValue("select count(distinct k_lsh) from zw_pz").toInt();
+    const Run late = cli(home.path(), {"--set", dbName, "voucher", "add", "--kind", "1", "--date", "2015-06-10",
+                                       "--line", "401|会费|0|5"});
+    QCOMPARE(late.code, 1);
+    QVERIFY2(late.err.contains(QStringLiteral("该月份已经结帐，不能录入凭证！")), qPrintable(late.err));
     int refused = 0;
     for (QProcess *p : std::as_const(desks)) {
         QVERIFY(p->waitForFinished(240000));
@@ -318,6 +328,7 @@ void TstCliServer::closingWhileFourDesksSave()
     }
     const auto db = openSet(dbName);
     const int stored = db->lookupValue("select count(distinct k_lsh) from zw_pz").toInt();
+    QCOMPARE(stored, atClosing);
     QCOMPARE(stored + refused, 240);
     checkNumbering(*db, stored, 1);
     // Every stored voucher was posted by the closing and is in the ledger.
@@ -420,6 +431,78 @@ void TstCliServer::moveThereAndBack()
     r = cli(home.path(), {"sets", "move", back, "--to-server", withPassword});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("密码文件")), qPrintable(r.err));
+}
+
+// A set moves from one server's database to another's as it moves from a file: the same books
+// row for row, the source kept. A set stamped by a later release is refused, nothing made.
+void TstCliServer::moveBetweenServers()
+{
+    ServerDatabase from, to;
+    QTemporaryDir home;
+    const Run made = cli(home.path(), addArgs("一号帐套") << "--server" << from.url());
+    QCOMPARE(made.code, 0);
+    const QString source = made.out.trimmed().section('\t', 1);
+    for (const char *line : {"401|会费|0|120.50", "402|经费|0|80"}) {
+        const Run r = cli(home.path(), {"--set", source, "voucher", "add", "--kind", "1", "--date", "2015-06-10",
+                                        "--line", line});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+    }
+    const QStringList original = dump(*openSet(source));
+    Run r = cli(home.path(), {"sets", "move", source, "--to-server", to.url()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString moved = to.url() + QStringLiteral("#zt_100001");
+    QCOMPARE(r.out, moved + QLatin1Char('\n'));
+    QCOMPARE(dump(*openSet(moved)), original);
+    QCOMPARE(dump(*openSet(source)), original);
+    QVERIFY(cli(home.path(), {"sets"}).out.contains(moved));
+
+    // Stamped with a layout of a later release: neither moved nor opened.
+    schema::setLayoutVersion(*openSet(moved), schema::kKnownLayoutVersion + 1);
+    r = cli(home.path(), {"sets", "move", moved, "--to-server", from.url()});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("由较新版本的程序写成")), qPrintable(r.err));
+    SqlConnection check(QStringLiteral("tst_cli_server_between"));
+    check.openServer({from.url(), QString()});
+    QCOMPARE(check.lookupValue("select count(*) from pg_catalog.pg_namespace where nspname like 'zt\\_%'"),
+             QStringLiteral("1"));
+    r = cli(home.path(), {"--books", moved, "whoami"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("由较新版本的程序写成，本程序不能读取它的数据结构")), qPrintable(r.err));
+    QVERIFY(cli(home.path(), {"sets"}).out.contains(moved));
+}
+
+// A books file of an earlier layout (the level before the current one, without the budget
+// table) arrives on the server in this release's layout; the file itself stays as it was.
+void TstCliServer::moveUpgradesAnOlderSet()
+{
+    ServerDatabase server;
+    QTemporaryDir home;
+    const Run made = cli(home.path(), addArgs("一号帐套"));
+    QCOMPARE(made.code, 0);
+    const QString file = made.out.trimmed().section('\t', 1);
+    const QString path = home.filePath(QStringLiteral("data/") + file);
+    {
+        SqlConnection old(QStringLiteral("tst_cli_server_old"));
+        old.open(path);
+        old.execSql("update zw_update set up_date='2013-05-20'");
+        old.execSql("drop table zw_ysb");
+        // The earlier level kept 501 and 502 on the credit side; the current level puts them
+        // on the debit side.
+        QCOMPARE(old.execCount("update zw_kmzh set k_jdfx='2' where k_kmdh in ('501','502')", {}) > 0, true);
+        old.execSql("PRAGMA journal_mode=DELETE");
+    }
+    const Run r = cli(home.path(), {"sets", "move", file, "--to-server", server.url()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const auto moved = openSet(r.out.trimmed());
+    QCOMPARE(moved->lookupValue("select up_date from zw_update order by id limit 1").left(10),
+             schemaupgrade::kCurrentLevel);
+    QVERIFY(moved->tableExists(QStringLiteral("zw_ysb")));
+    QCOMPARE(moved->lookupValue("select count(*) from zw_kmzh where k_kmdh in ('501','502') and k_jdfx<>'1'"),
+             QStringLiteral("0"));
+    SqlConnection old(QStringLiteral("tst_cli_server_old_after"));
+    old.open(path);
+    QCOMPARE(old.lookupValue("select up_date from zw_update order by id limit 1").left(10), schemaupgrade::kFirstLevel);
+    QVERIFY(!old.tableExists(QStringLiteral("zw_ysb")));
 }
 
 // An accounting centre on the server: three committees' demo books, their November balance

@@ -6,6 +6,8 @@
 #include "common/TextSanitizer.h"
 #include "db/DbError.h"
 #include "db/DataHome.h"
+#include "db/Schema.h"
+#include "db/ServerLocation.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/Logon.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void emptyStoredPasswordTakesOnlyEmpty();
     void passwordChange();
     void lostServerConnection();
+    void newerLayoutRefusedBeforeWriting();
 };
 
 void TstSession::workDateGivesYearAndMonth()
@@ -297,6 +300,42 @@ void TstSession::lostServerConnection()
     QCOMPARE(db.lookupValue("select count(*) from zw_dept"), QStringLiteral("0"));
     QVERIFY(db.lookupValue("select pg_backend_pid()") != first);
     QCOMPARE(db.lookupValue("select count(*) from work.zw_pztmp"), QStringLiteral("0"));
+}
+
+// Books stamped by a later release with a layout this one does not know are refused at opening,
+// with the reason, before anything is written to them; books of the known layout open.
+void TstSession::newerLayoutRefusedBeforeWriting()
+{
+    TestBooks books;
+    DataModule &dm = books.dm();
+    const QString name = books.setName();
+    // What opening writes: the change log (made when missing) and, on a server, the table of
+    // voucher marks; both go first so that their absence shows nothing was written.
+    dm.execSql("drop table if exists zw_czrz");
+    if (books.db().isServer())
+        dm.execSql("drop table zw_pzsd");
+    schema::setLayoutVersion(books.db(), schema::kKnownLayoutVersion + 1);
+    dm.closeAccountDb();
+    try {
+        dm.openAccountDb(name);
+        QFAIL("books of a newer layout were opened");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("由较新版本的程序写成，本程序不能读取它的数据结构")), qPrintable(e.message()));
+    }
+    QVERIFY(!dm.account().isOpen());
+    SqlConnection look(QStringLiteral("tst_session_look"));
+    if (test::onServer())
+        look.openServer(serverlocation::parse(name));
+    else
+        look.open(datahome::accountSetPath(books.home(), name));
+    QVERIFY(!look.tableExists(QStringLiteral("zw_czrz")));
+    QVERIFY(!look.tableExists(QStringLiteral("zw_pzsd")));
+    QCOMPARE(schema::layoutVersion(look), schema::kKnownLayoutVersion + 1);
+    // Stamped back with the known layout, the same books open.
+    schema::setLayoutVersion(look, schema::kKnownLayoutVersion);
+    look.close();
+    dm.openAccountDb(name);
+    QVERIFY(dm.account().isOpen());
 }
 
 #include "tst_session.moc"

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void departmentsCopiedToNewIdentities();
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
+    void lostConnectionKeepsTheKeyedLines();
     void operatorsKeepTheirOwnLines();
     void sessionsOfOneOperatorKeepTheirOwnLines();
     void linesOfEndedSessionsAreCleared();
@@ -863,6 +864,81 @@ void TstVouchers::engineErrorRollsBackTheWholeSave()
     QCOMPARE(again.serial, 1);
     QCOMPARE(again.linesWritten, 2);
     QCOMPARE(count(books.db(), "select count(*) from zw_pzdept"), 1);
+}
+
+// The server ends the desk's connection (its working lines go with it), once while the desk
+// is keying and once while its voucher is being written: each time the save, connected again,
+// says the voucher was not stored, and every working line of every tab, with its department
+// split, is there to be saved again.
+void TstVouchers::lostConnectionKeepsTheKeyedLines()
+{
+    if (!test::onServer())
+        QSKIP("only a server connection can go away");
+    test::TestBooks books;
+    makeChart(books);
+    SqlConnection &db = books.db();
+    db.execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','工会办','','')");
+    VoucherEntry entry(db, books.session(), books.entrySession());
+    keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "10", "0"}, {"50101", "退回", "20", "0"}});
+    const qint64 split = entry.lines(VoucherKind::Receipt).last().id;
+    QVERIFY(entry.addDepartmentAmount(split, "01", money("20"), 2).ok);
+    QVERIFY(entry.confirmDepartments(split, 2).ok);
+    keyLines(entry, VoucherKind::Transfer, {{"50102", "另一张", "5", "0"}});
+    // What the window shows after its last keystroke.
+    QCOMPARE(entry.lines(VoucherKind::Transfer).size(), 1);
+    const QList<WorkLine> receipt = entry.lines(VoucherKind::Receipt);
+    SqlConnection admin(QStringLiteral("tst_vouchers_admin"));
+    admin.openServer({test::serverTestUrl(), QString()});
+    auto linesAreBack = [&] {
+        const QList<WorkLine> back = entry.lines(VoucherKind::Receipt);
+        QCOMPARE(back.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(back[i].id, receipt[i].id);
+            QCOMPARE(back[i].code, receipt[i].code);
+            QCOMPARE(back[i].summary, receipt[i].summary);
+            QCOMPARE(back[i].amount, receipt[i].amount);
+            QCOMPARE(back[i].departments, receipt[i].departments);
+        }
+        QCOMPARE(entry.openDepartments(split)->total, money("20"));
+        QCOMPARE(entry.lines(VoucherKind::Transfer).size(), 1);
+        QCOMPARE(count(db, "select count(*) from zw_pz"), 0);
+    };
+
+    for (const char *when : {"while keying", "while writing"}) {
+        const QString before = db.lookupValue("select pg_backend_pid()");
+        if (QByteArray(when) == "while keying") {
+            admin.lookupValue("select pg_terminate_backend(cast(? as integer))", {before});
+            QTRY_COMPARE(admin.lookupValue("select count(*) from pg_catalog.pg_stat_activity where pid=cast(? as integer)",
+                                           {before}),
+                         QStringLiteral("0"));
+        } else {
+            // The session ends as the second line is written, after the first one was.
+            db.execSql("create function qv_test_kill() returns trigger language plpgsql as "
+                       "$body$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $body$");
+            db.execSql("create trigger qv_kill before insert on zw_pz for each row when (new.k_hang=2) "
+                       "execute function qv_test_kill()");
+        }
+        const SaveResult r = entry.saveSkpz(header("2014-03-15"));
+        QVERIFY2(!r.outcome.ok, when);
+        QCOMPARE(r.interrupted, InterruptedSave::NotStored);
+        QVERIFY2(r.outcome.message.contains(QStringLiteral("连接已断开")) &&
+                     r.outcome.message.contains(QStringLiteral("这张凭证没有保存")),
+                 qPrintable(r.outcome.message));
+        QVERIFY(db.lookupValue("select pg_backend_pid()") != before);
+        linesAreBack();
+    }
+
+    // A line keyed now takes a new identity; saved again, the voucher is stored whole.
+    db.execSql("drop trigger qv_kill on zw_pz");
+    keyLines(entry, VoucherKind::Receipt, {{"401", "补录", "3", "0"}});
+    QVERIFY(entry.lines(VoucherKind::Receipt).last().id > split);
+    const SaveResult again = entry.saveSkpz(header("2014-03-15"));
+    QVERIFY2(again.outcome.ok, qPrintable(again.outcome.message));
+    QCOMPARE(again.interrupted, InterruptedSave::None);
+    QCOMPARE(again.serial, 1);
+    QCOMPARE(again.linesWritten, 3);
+    QCOMPARE(count(db, "select sum(k_df) from zw_pz"), 330000);
+    QCOMPARE(count(db, "select count(*) from zw_pzdept"), 1);
 }
 
 void TstVouchers::operatorsKeepTheirOwnLines()

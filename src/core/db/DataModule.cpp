@@ -44,6 +44,13 @@ void DataModule::openAccountDb(const QString &dbName)
             throw DbError(QStringLiteral("数据库服务器 %1 上的 %2 不是本系统的帐套。")
                               .arg(location.displayName(), location.schema));
         }
+        // Read before the set's marks, tables and log are made on the server.
+        if (const QString newer = schema::newerLayoutRefusal(
+                m_account, QStringLiteral("数据库服务器 %1 上的帐套 %2").arg(location.displayName(), location.schema));
+            !newer.isEmpty()) {
+            m_account.close();
+            throw DbError(newer);
+        }
         server::holdInUse(m_account);
         server::prepareSet(m_account);
         schema::createWorkTables(m_account);
@@ -77,6 +84,13 @@ void DataModule::openAccountDb(const QString &dbName)
         m_booksLock.release();
         throw DbError(QStringLiteral("文件 %1 不是本系统的帐套数据库。\n请从备份恢复这个文件，或把它移走后重新启动程序。")
                           .arg(QFileInfo(path).absoluteFilePath()));
+    }
+    if (const QString newer =
+            schema::newerLayoutRefusal(m_account, QStringLiteral("帐套文件 %1").arg(QFileInfo(path).absoluteFilePath()));
+        !newer.isEmpty()) {
+        m_account.close();
+        m_booksLock.release();
+        throw DbError(newer);
     }
     schema::createWorkTables(m_account);
     m_accountDbName = dbName;

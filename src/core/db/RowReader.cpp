@@ -96,8 +96,17 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
 
 } // namespace engine
 
+namespace {
+// The connection, opened again first when its server connection went away.
+SqlConnection &reconnected(SqlConnection &db)
+{
+    db.reconnectIfLost();
+    return db;
+}
+} // namespace
+
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params)
-    : m_db(db.server() ? nullptr : db.handle()), m_sql(sql)
+    : m_db(reconnected(db).server() ? nullptr : db.handle()), m_sql(sql)
 {
     if (db.server()) {
         startServerRead(db, params, false);
@@ -113,7 +122,7 @@ RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &
 }
 
 RowReader::RowReader(SqlConnection &db, const QString &sql, const QVariantList &params, Keep)
-    : m_db(db.server() ? nullptr : db.handle()), m_kept(true), m_connection(&db), m_sql(sql)
+    : m_db(reconnected(db).server() ? nullptr : db.handle()), m_kept(true), m_connection(&db), m_sql(sql)
 {
     if (db.server()) {
         startServerRead(db, params, true);

@@ -275,6 +275,18 @@ void createWorkTables(SqlConnection &db)
                    QStringLiteral(".[") + name + QStringLiteral("] ") + columnList(name, db.isServer()));
 }
 
+void continueWorkIdentity(SqlConnection &db, const QString &name)
+{
+    // A file's identities go on from the highest row by themselves; a server's come from a
+    // sequence of the connection's own table.
+    if (!db.isServer() || !isPlainIdentifier(name))
+        return;
+    db.lookupValue(QStringLiteral("select setval(pg_get_serial_sequence(?,'id'), coalesce((select max(id) from ") +
+                       QLatin1String(SqlConnection::kWorkSchema) + QLatin1Char('.') + name +
+                       QStringLiteral("),0)+1, false)"),
+                   {QStringLiteral("pg_temp.") + name});
+}
+
 void ensureIndexes(SqlConnection &db)
 {
     QSet<QString> tablesPresent, indexesPresent;
@@ -382,6 +394,42 @@ void createCatalog(SqlConnection &catalog)
     createTable(catalog, QStringLiteral("zw_ztxx"));
     catalog.execSql(QStringLiteral("update zw_ztxx set zt_dbname='cwgl.mdb'"));
     tx.commit();
+}
+
+namespace {
+// A server set's layout version: one row of one column (a books file keeps it in its header).
+const QString kLayoutTable = QStringLiteral("zw_jgbb");
+} // namespace
+
+int layoutVersion(SqlConnection &db)
+{
+    if (!db.isServer())
+        return db.lookupValue(QStringLiteral("PRAGMA user_version")).toInt();
+    if (!db.tableExists(kLayoutTable))
+        return 0;
+    return db.lookupValue(QStringLiteral("select coalesce(max(jg_bb),0) from zw_jgbb")).toInt();
+}
+
+void setLayoutVersion(SqlConnection &db, int version)
+{
+    if (!db.isServer()) {
+        db.execSql(QStringLiteral("PRAGMA user_version=") + QString::number(version));
+        return;
+    }
+    if (version == 0 && !db.tableExists(kLayoutTable))
+        return;
+    db.execSql(QStringLiteral("create table if not exists zw_jgbb (jg_bb integer not null)"));
+    db.execSql(QStringLiteral("delete from zw_jgbb"), {});
+    db.execSql(QStringLiteral("insert into zw_jgbb (jg_bb) values (?)"), {version});
+}
+
+QString newerLayoutRefusal(SqlConnection &db, const QString &shown)
+{
+    if (layoutVersion(db) <= kKnownLayoutVersion)
+        return QString();
+    return QStringLiteral("%1 由较新版本的程序写成，本程序不能读取它的数据结构，没有打开也没有写入任何内容。\n"
+                          "请使用写成它的新版本程序。")
+        .arg(shown);
 }
 
 } // namespace qv::schema

@@ -38,6 +38,9 @@ void createTable(SqlConnection &db, const QString &name);
 // the same names in the file only hold what earlier releases left (an entry session's start
 // clears it).
 void createWorkTables(SqlConnection &db);
+// After rows were written into a working table (zw_pztmp, zw_pzdepttmp) under their own
+// identities, new rows take identities above them.
+void continueWorkIdentity(SqlConnection &db, const QString &name);
 // zw_update holding one row with the schema level date "yyyy-MM-dd".
 void createZwUpdate(SqlConnection &db, const QString &date);
 // Gives the tables of a file written by an earlier release the indexes this release reads
@@ -55,6 +58,18 @@ void createRefusingTrigger(SqlConnection &db, const QString &trigger, const QStr
                            const QString &message);
 // The catalog database: zw_ztxx with the row of the default account set.
 void createCatalog(SqlConnection &catalog);
+
+// The layout version of the books. Every layout this release and the ones before it wrote is
+// version 0; a later release that changes the books in a way this one cannot read stamps a
+// higher one (in a books file PRAGMA user_version, in a server set the one row of zw_jgbb), and
+// this release refuses such books before it writes anything to them.
+inline constexpr int kKnownLayoutVersion = 0;
+int layoutVersion(SqlConnection &db);
+// Stamps the books with a version (a copy of books takes its source's).
+void setLayoutVersion(SqlConnection &db, int version);
+// The refusal of books stamped with a newer layout than this release knows, naming them as
+// `shown`; empty for books this release can read.
+QString newerLayoutRefusal(SqlConnection &db, const QString &shown);
 
 // Creation orders, exposed for tests.
 QStringList fullCreationOrder();

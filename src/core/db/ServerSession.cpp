@@ -484,6 +484,14 @@ server::Result ServerSession::run(const QString &sql, const QVariantList &params
     return owned;
 }
 
+void ServerSession::runPlain(const QString &sql)
+{
+    server::Result result(PQexec(m_conn, sql.toUtf8().constData()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result.get(), sql);
+}
+
 int ServerSession::changedRows(const pg_result *result)
 {
     return std::atoi(PQcmdTuples(const_cast<PGresult *>(result)));

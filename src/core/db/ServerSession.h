@@ -73,6 +73,8 @@ public:
     // Runs a statement with its values and gives its result; errors throw DbError. With
     // keep the statement is prepared once per SQL text and kept.
     server::Result run(const QString &sql, const QVariantList &params, bool keep);
+    // Runs statements without values, several separated by ';', in one round trip.
+    void runPlain(const QString &sql);
     // The rows the last statement of `result` changed.
     static int changedRows(const pg_result *result);
     // Forgets the kept statements (the connection went away or is closing).

@@ -77,30 +77,42 @@ QSqlDatabase connectionOn(const QString &name, const QString &driver)
     return QSqlDatabase::addDatabase(driver, name);
 }
 
-// A server connection that went away (the server restarted, the network failed) is opened
-// again at the next action, outside a transaction: the action that found it gone was refused
-// with the reason, and what it was writing was rolled back by the server. The reopened
-// connection holds the set's in-use mark and its own working tables again.
-void reconnectIfLost(SqlConnection &db)
-{
-    ServerSession *session = db.server();
-    if (!session || PQstatus(session->connection()) != CONNECTION_BAD || db.transactionDepth() > 0)
-        return;
-    const ServerLocation location = db.serverLocation();
-    db.openServer(location);
-    if (!location.schema.isEmpty()) {
-        server::holdInUse(db);
-        server::prepareSet(db);
-        schema::createWorkTables(db);
-    }
-}
-
 } // namespace
 
 bool isPlainIdentifier(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return pattern.match(name).hasMatch();
+}
+
+bool SqlConnection::connectionLost() const
+{
+    return m_lost || (m_server && PQstatus(m_server->connection()) == CONNECTION_BAD);
+}
+
+// A server connection that went away is opened again at the next action, outside a
+// transaction: the action that found it gone was refused with the reason, and what it was
+// writing was rolled back by the server. The reopened connection holds the set's in-use mark
+// and its own working tables again.
+void SqlConnection::reconnectIfLost()
+{
+    if (!connectionLost() || m_depth > 0)
+        return;
+    const ServerLocation location = m_lost ? *m_lost : m_location;
+    try {
+        openServer(location);
+        if (!location.schema.isEmpty()) {
+            server::holdInUse(*this);
+            server::prepareSet(*this);
+            schema::createWorkTables(*this);
+        }
+    } catch (const DbError &) {
+        // Still gone: the next action tries again.
+        close();
+        m_lost = location;
+        m_filePath = location.text();
+        throw;
+    }
 }
 
 SqlConnection::SqlConnection(QString connectionName) : m_name(std::move(connectionName)) {}
@@ -312,6 +324,7 @@ void SqlConnection::close()
     m_handle = nullptr;
     m_server.reset();
     m_location = ServerLocation();
+    m_lost.reset();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -344,9 +357,9 @@ void SqlConnection::setQuerySql(QSqlQuery &query, const QString &sql, const QVar
 
 void SqlConnection::openQuery(QSqlQuery &query, const QString &sql, const QVariantList &params)
 {
+    reconnectIfLost();
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开。"));
-    reconnectIfLost(*this);
     setQuerySql(query, sql, params);
     if (!query.exec()) {
         if (m_server && PQstatus(m_server->connection()) == CONNECTION_BAD)
@@ -402,15 +415,15 @@ void SqlConnection::finalizeKept()
 
 QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, bool firstValue)
 {
+    reconnectIfLost();
     if (m_server) {
         if (server::isFileEngineOnly(sql))
             return QVariant();
-        reconnectIfLost(*this);
         if (sql == QLatin1String("BEGIN IMMEDIATE")) {
             // As the file's write lock: one writing operation of a set at a time, taken at
             // the start, so what it read cannot change before it writes.
-            m_server->run(QStringLiteral("BEGIN"), {}, true);
-            m_server->run(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema()))"), {}, true);
+            // Both in one round trip: a save waits for little else.
+            m_server->runPlain(QStringLiteral("BEGIN; select pg_advisory_xact_lock(hashtext(current_schema()))"));
             return QVariant();
         }
         const server::Result result = m_server->run(sql, params, true);
@@ -447,9 +460,9 @@ QVariant SqlConnection::runKept(const QString &sql, const QVariantList &params, 
 
 void SqlConnection::execSql(const QString &sql, const QVariantList &params)
 {
+    reconnectIfLost();
     if (m_server) {
         if (!server::isFileEngineOnly(sql)) {
-            reconnectIfLost(*this);
             m_server->run(sql, params, !params.isEmpty());
         }
         return;
@@ -486,8 +499,8 @@ void SqlConnection::execFixed(const QString &sql)
 
 int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 {
+    reconnectIfLost();
     if (m_server) {
-        reconnectIfLost(*this);
         return ServerSession::changedRows(m_server->run(sql, params, true).get());
     }
     runKept(sql, params);
@@ -496,10 +509,12 @@ int SqlConnection::execCount(const QString &sql, const QVariantList &params)
 
 qint64 SqlConnection::execInsert(const QString &sql, const QVariantList &params)
 {
+    reconnectIfLost();
     if (m_server) {
-        reconnectIfLost(*this);
-        m_server->run(sql, params, true);
-        return lookupVariant(QStringLiteral("select lastval()")).toLongLong();
+        // The new identity comes back with the insert (one round trip, not two).
+        const server::Result result = m_server->run(sql + QStringLiteral(" returning lastval()"), params, true);
+        const int rows = PQntuples(result.get());
+        return rows > 0 ? server::columnValue(result.get(), rows - 1, 0).toLongLong() : 0;
     }
     runKept(sql, params);
     return sqlite3_last_insert_rowid(m_handle);

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,8 +49,14 @@ public:
     void close();
     bool isOpen() const;
     // True while a server set is open (false for a file, or when nothing is open).
-    bool isServer() const { return m_server != nullptr; }
+    bool isServer() const { return m_server != nullptr || m_lost.has_value(); }
     ServerLocation serverLocation() const { return m_location; }
+    // True when a server set's connection has gone away (the server restarted, the network
+    // failed, the server ended the session); never for a file. The next statement run outside a
+    // transaction opens it again, with the set's in-use mark and empty working tables;
+    // reconnectIfLost does so at once and throws DbError when the server cannot be reached.
+    bool connectionLost() const;
+    void reconnectIfLost();
     // The file, or for a server set its "URL#schema".
     QString filePath() const { return m_filePath; }
     QSqlDatabase database() const;
@@ -115,6 +122,8 @@ private:
     sqlite3 *m_handle = nullptr;
     std::unique_ptr<ServerSession> m_server;
     ServerLocation m_location;
+    // The server set whose connection went away and could not be opened again yet.
+    std::optional<ServerLocation> m_lost;
 };
 
 // True when the text is a plain SQL identifier (letters, digits, underscore).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "db/Schema.h"
 
 #include <QDateTime>
 #include <QList>
@@ -23,9 +24,8 @@ namespace backup {
 // Called with the fraction of the work done so far (0 to 1).
 using Progress = std::function<void(double fraction)>;
 
-// The layout version a later release would stamp in PRAGMA user_version when it changes the
-// books in a way this release cannot read. Files stamped higher are refused by a restore.
-inline constexpr int kKnownLayoutVersion = 0;
+// Backups stamped with a newer layout (schema::kKnownLayoutVersion) are refused by a restore.
+inline constexpr int kKnownLayoutVersion = schema::kKnownLayoutVersion;
 
 struct BackupResult {
     Outcome outcome; // success carries "备份完成！"

@@ -80,6 +80,11 @@ QList<TableFigures> figures(SqlConnection &db, const QStringList &tables)
 
 void copyBooks(SqlConnection &source, SqlConnection &target)
 {
+    // Books of a newer layout would lose what this release does not know of them.
+    const int version = schema::layoutVersion(source);
+    if (const QString newer = schema::newerLayoutRefusal(source, QStringLiteral("帐套 %1").arg(source.filePath()));
+        !newer.isEmpty())
+        throw DbError(newer);
     const QStringList tables = tablesOf(source);
     for (const QString &table : tables) {
         if (table == changelog::kTable) {
@@ -112,6 +117,7 @@ void copyBooks(SqlConnection &source, SqlConnection &target)
         if (target.isServer())
             server::continueIdentity(target, table, columns.first());
     }
+    schema::setLayoutVersion(target, version);
     const QList<TableFigures> want = figures(source, tables);
     const QList<TableFigures> got = figures(target, tables);
     for (int i = 0; i < want.size(); ++i)

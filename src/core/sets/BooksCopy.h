@@ -30,7 +30,9 @@ QList<TableFigures> figures(SqlConnection &db, const QStringList &tables);
 // Writes every table of the books open on `source` into the books open on `target`, which
 // are made from scratch (tables dropped and created). Runs inside the caller's transaction on
 // `target`, so a failure leaves nothing; the caller holds `source` still (its write lock).
-// Then compares the figures of both: a difference throws DbError naming the table.
+// Then compares the figures of both: a difference throws DbError naming the table. Books of a
+// newer layout than this release knows are refused before anything is written; the copy
+// takes its source's layout version.
 void copyBooks(SqlConnection &source, SqlConnection &target);
 
 } // namespace bookscopy

@@ -1,9 +1,11 @@
 #include "sets/SetMove.h"
 
+#include "common/CodeLevels.h"
 #include "db/BooksLock.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
+#include "db/SchemaUpgrade.h"
 #include "db/ServerLocation.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
@@ -57,8 +59,9 @@ void removeDbFiles(const QString &path)
 }
 
 // Copies the books open on `source` (whose write lock the caller holds) into a new file at
-// `path`: built under a temporary name beside it, checked, synced and renamed.
-void copyToNewFile(SqlConnection &source, const QString &path)
+// `path`: built under a temporary name beside it, checked, synced and renamed. With `levels`
+// the copy is then brought to this release's layout, as a set moved is (a backup is not).
+void copyToNewFile(SqlConnection &source, const QString &path, const CodeLevels *levels = nullptr)
 {
     const QString temp = path + QStringLiteral(".%1.new").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     try {
@@ -67,6 +70,8 @@ void copyToNewFile(SqlConnection &source, const QString &path)
         {
             Transaction tx(target, Transaction::Immediate);
             bookscopy::copyBooks(source, target);
+            if (levels)
+                schemaupgrade::upgradeFully(target, *levels);
             tx.commit();
         }
         target.execSql(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -136,6 +141,8 @@ Moved toServer(DataModule &dm, const QString &dbName, const QString &url)
         }
         placed = target.serverLocation();
         bookscopy::copyBooks(source, target);
+        // Books of an earlier release arrive in this release's layout, checked as they were.
+        schemaupgrade::upgradeFully(target, CodeLevels(row.levels));
         tx.commit();
     } catch (const DbError &e) {
         return {Outcome::refuse(QStringLiteral("帐套迁移失败：") + e.message()), QString()};
@@ -174,7 +181,11 @@ Moved toFile(DataModule &dm, const QString &dbName)
     }
     const QString path = datahome::accountSetPath(dm.home(), fileName);
     try {
-        writeServerSetToFile(dm, dbName, path);
+        SqlConnection source(connectionName("source"));
+        openSource(dm, source, dbName);
+        Transaction hold(source, Transaction::Immediate);
+        const CodeLevels levels(row.levels);
+        copyToNewFile(source, path, &levels);
     } catch (const DbError &e) {
         return {Outcome::refuse(QStringLiteral("帐套迁移失败：") + e.message()), QString()};
     }

@@ -11,7 +11,9 @@ class DataModule;
 // Moving a set between a books file in the data folder and a schema of its own on a server.
 // The books are copied in one transaction on the target (bookscopy::copyBooks), checked there
 // (every table's rows and amount sums equal the source's) and committed; only then does the
-// catalog point at the new place. The source stays as it was until the user deletes it.
+// catalog point at the new place. The source stays as it was until the user deletes it. Books
+// of an earlier release are brought to this release's layout in the copy, in the same
+// transaction; books of a newer one are refused.
 namespace setmove {
 
 struct Moved {
@@ -20,7 +22,8 @@ struct Moved {
 };
 
 // To a new schema zt_<set number> on the server of `url` (a later free number when that schema
-// is taken). A URL with a password is refused before anything is done.
+// is taken), from a books file or from a set on a server (the same one or another). A URL
+// with a password is refused before anything is done.
 Moved toServer(DataModule &dm, const QString &dbName, const QString &url);
 // To a new books file cwgl_<set number>.mdb in the data folder (cwgl_<number>_2.mdb, … when
 // that name is taken, as by the file the set was moved from).

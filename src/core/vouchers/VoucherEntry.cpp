@@ -9,6 +9,7 @@
 #include "db/Codes.h"
 #include "db/DbError.h"
 #include "db/RowReader.h"
+#include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
@@ -202,6 +203,28 @@ void VoucherEntry::setAutoPrint(bool on)
 
 QList<WorkLine> VoucherEntry::lines(VoucherKind kind) const
 {
+    QList<WorkLine> out = readLines(kind);
+    remember();
+    return out;
+}
+
+std::optional<WorkLine> VoucherEntry::line(qint64 id) const
+{
+    std::optional<WorkLine> l = readLine(id);
+    remember();
+    return l;
+}
+
+void VoucherEntry::remember() const
+{
+    // Only a server connection can go away, and the working lines with it (they are the
+    // connection's own): what the desk was last shown is kept here.
+    if (m_db.isServer())
+        m_seen = copyOfWork();
+}
+
+QList<WorkLine> VoucherEntry::readLines(VoucherKind kind) const
+{
     QList<WorkLine> out;
     static const QString sql = QStringLiteral("select ") + kLineColumns +
                                QStringLiteral(" from work.zw_pztmp where k_pzzl=? and k_zz=? and k_session=? order by id");
@@ -221,13 +244,13 @@ bool VoucherEntry::hasTypedLines() const
 
 bool VoucherEntry::hasTypedLines(VoucherKind kind) const
 {
-    for (const WorkLine &l : lines(kind))
+    for (const WorkLine &l : readLines(kind))
         if (!l.code.isEmpty() || !l.summary.isEmpty() || !l.amount.isZero() || !l.amount2.isZero())
             return true;
     return false;
 }
 
-std::optional<WorkLine> VoucherEntry::line(qint64 id) const
+std::optional<WorkLine> VoucherEntry::readLine(qint64 id) const
 {
     static const QString sql =
         QStringLiteral("select ") + kLineColumns + QStringLiteral(" from work.zw_pztmp where id=? and k_zz=? and k_session=?");
@@ -329,7 +352,7 @@ Outcome VoucherEntry::setAmount(qint64 id, Money amount, AmountSide side)
                                       "k_je2=case when k_pzzl='3' and ?=1 then ? else 0 end))"),
                        {credit, units, credit, units, id, m_session.operatorName, m_sessionId, credit, units, credit,
                         units}) == 0)
-        return Outcome::refuse(line(id) ? msgSplitLineAmount() : QStringLiteral("凭证行不存在！"));
+        return Outcome::refuse(readLine(id) ? msgSplitLineAmount() : QStringLiteral("凭证行不存在！"));
     return Outcome::success();
 }
 
@@ -339,7 +362,7 @@ Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
         return Outcome::refuse(amountTooLarge());
     if (!wholeFen(debit) || !wholeFen(credit))
         return Outcome::refuse(moreThanTwoDecimals());
-    const std::optional<WorkLine> l = line(id);
+    const std::optional<WorkLine> l = readLine(id);
     if (!l)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     // The amount of a line split over departments is the sum of its split: only the split
@@ -353,7 +376,7 @@ Outcome VoucherEntry::setTransferAmounts(qint64 id, Money debit, Money credit)
 
 Money VoucherEntry::amountOf(qint64 id, AmountSide side) const
 {
-    const std::optional<WorkLine> l = line(id);
+    const std::optional<WorkLine> l = readLine(id);
     if (!l)
         return Money();
     if (l->kind == VoucherKind::Transfer && side == AmountSide::Credit)
@@ -395,7 +418,7 @@ QList<ComboItem> VoucherEntry::departments() const
 
 std::optional<DepartmentSplit> VoucherEntry::openDepartments(qint64 lineId) const
 {
-    const std::optional<WorkLine> l = line(lineId);
+    const std::optional<WorkLine> l = readLine(lineId);
     if (!l || l->code.trimmed().isEmpty())
         return std::nullopt;
     DepartmentSplit s;
@@ -432,7 +455,7 @@ Outcome VoucherEntry::addDepartmentAmount(qint64 lineId, const QString &departme
         return Outcome::refuse(msgZeroDepartmentAmount());
     if (!wholeFen(amount))
         return Outcome::refuse(moreThanTwoDecimals());
-    const std::optional<WorkLine> l = line(lineId);
+    const std::optional<WorkLine> l = readLine(lineId);
     if (!l)
         return Outcome::refuse(QStringLiteral("凭证行不存在！"));
     if (!m_db.lookupVariant(QStringLiteral("select id from zw_dept where k_dh=? limit 1"), {departmentCode}).isValid())
@@ -503,7 +526,7 @@ Outcome VoucherEntry::confirmDepartments(qint64 lineId, int side)
     if (!sum.ok() || !withinLimit(*sum.value()))
         return Outcome::refuse(amountTooLarge());
     const Money total = *sum.value();
-    const std::optional<WorkLine> l = line(lineId);
+    const std::optional<WorkLine> l = readLine(lineId);
     if (split->rows.isEmpty()) {
         m_db.execSql(QStringLiteral("update work.zw_pztmp set k_je=0,k_je2=0,k_bm='0',k_btn='' where id=? and k_zz=? "
                                     "and k_session=?"),
@@ -547,26 +570,149 @@ VoucherEntry::CommonHeader VoucherEntry::pullCommonVoucher(const QString &common
 
 SaveResult VoucherEntry::save(VoucherKind kind, const VoucherHeader &header)
 {
-    try {
-        return saveInTransaction(kind, header);
-    } catch (const DbError &e) {
-        // The transaction guard has rolled everything back: no row stored, working lines intact.
-        SaveResult r;
-        r.outcome = Outcome::refuse(e.message());
-        r.engineError = true;
-        return r;
-    }
+    return saveOnce(kind, header, nullptr);
 }
 
 SaveResult VoucherEntry::saveUnderNumbers(VoucherKind kind, const VoucherHeader &header, int serial, int kindNumber)
 {
     const KeptNumbers kept{serial, kindNumber};
+    return saveOnce(kind, header, &kept);
+}
+
+SaveResult VoucherEntry::saveOnce(VoucherKind kind, const VoucherHeader &header, const KeptNumbers *kept)
+{
+    if (m_interrupted) {
+        // What became of the interrupted save comes first: saving its lines again when it
+        // was stored would store the voucher twice.
+        SaveResult settled = settleInterrupted();
+        if (settled.interrupted != InterruptedSave::NotStored)
+            return settled;
+    }
+    std::optional<WorkCopy> before;
     try {
-        return saveInTransaction(kind, header, &kept);
+        // Only a server connection can go away in the middle of a save, and the working lines
+        // go with it (they are the connection's own): they are copied first.
+        if (m_db.isServer() && !kept) {
+            try {
+                before = copyOfWork();
+            } catch (const DbError &e) {
+                // Gone before the save began: the lines the desk was last shown are its lines.
+                if (!m_db.connectionLost() || !m_seen)
+                    throw;
+                m_interrupted = Interrupted();
+                m_interrupted->work = *m_seen;
+                m_interrupted->lost = e.message().section(QLatin1Char('\n'), 0, 0);
+                return settleInterrupted();
+            }
+        }
+        m_underway = Interrupted();
+        return saveInTransaction(kind, header, kept);
     } catch (const DbError &e) {
+        // The transaction guard has rolled everything back: no row stored, working lines intact.
         SaveResult r;
         r.outcome = Outcome::refuse(e.message());
         r.engineError = true;
+        if (!before || !m_db.connectionLost())
+            return r;
+        m_interrupted = m_underway;
+        m_interrupted->work = *before;
+        m_interrupted->lost = e.message().section(QLatin1Char('\n'), 0, 0);
+        return settleInterrupted();
+    }
+}
+
+VoucherEntry::WorkCopy VoucherEntry::copyOfWork() const
+{
+    WorkCopy copy;
+    for (const auto &[table, rows] : {std::pair{QStringLiteral("zw_pztmp"), &copy.lines},
+                                      std::pair{QStringLiteral("zw_pzdepttmp"), &copy.departments}}) {
+        QStringList columns;
+        for (const schema::Column &c : schema::table(table).columns)
+            columns << c.name;
+        RowReader q(m_db,
+                    QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from work.") + table +
+                        QStringLiteral(" where k_zz=? and k_session=? order by id"),
+                    {m_session.operatorName, m_sessionId}, RowReader::KeepPrepared);
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < columns.size(); ++i)
+                row << q.value(i);
+            rows->append(row);
+        }
+    }
+    return copy;
+}
+
+void VoucherEntry::restoreWork(const WorkCopy &copy)
+{
+    Transaction tx(m_db);
+    for (const auto &[table, rows] : {std::pair{QStringLiteral("zw_pztmp"), &copy.lines},
+                                      std::pair{QStringLiteral("zw_pzdepttmp"), &copy.departments}}) {
+        QStringList columns, marks;
+        for (const schema::Column &c : schema::table(table).columns) {
+            columns << c.name;
+            marks << QStringLiteral("?");
+        }
+        const QString insert = QStringLiteral("insert into work.") + table + QStringLiteral(" (") +
+                               columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                               marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        // Under their own identities: the department amounts name their lines by them.
+        for (const QVariantList &row : *rows)
+            m_db.execSql(insert, row);
+        schema::continueWorkIdentity(m_db, table);
+    }
+    tx.commit();
+}
+
+SaveResult VoucherEntry::settleInterrupted()
+{
+    SaveResult r;
+    r.engineError = true;
+    r.interrupted = InterruptedSave::NotKnownYet;
+    const Interrupted &was = *m_interrupted;
+    try {
+        m_db.reconnectIfLost();
+        // One transaction: all of its rows are there, or none.
+        bool stored = false;
+        if (!was.writtenIds.isEmpty()) {
+            QStringList marks;
+            QVariantList ids;
+            for (qint64 id : was.writtenIds) {
+                marks << QStringLiteral("?");
+                ids << id;
+            }
+            stored = m_db.lookupValue(QStringLiteral("select count(*) from zw_pz where k_id in (") +
+                                          marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                      ids)
+                         .toInt() == was.writtenIds.size();
+        }
+        if (stored) {
+            r.outcome = Outcome::success(
+                was.lost + QStringLiteral("\n已重新连接：这张凭证在连接断开前已经完整保存（%1，流水号 %2）。")
+                               .arg(was.date)
+                               .arg(was.serial));
+            r.engineError = false;
+            r.interrupted = InterruptedSave::StoredWhole;
+            r.date = was.date;
+            r.serial = was.serial;
+            r.kindNumber = was.kindNumber;
+            r.linesWritten = int(was.writtenIds.size());
+            r.storedIds = was.writtenIds;
+            m_interrupted.reset();
+            clearWork();
+            return r;
+        }
+        restoreWork(was.work);
+        r.outcome = Outcome::refuse(was.lost + QStringLiteral("\n已重新连接：这张凭证没有保存（一行也没有写入）。"
+                                                              "录入的凭证行仍在，可以再次保存。"));
+        r.interrupted = InterruptedSave::NotStored;
+        m_interrupted.reset();
+        return r;
+    } catch (const DbError &e) {
+        r.outcome = Outcome::refuse(
+            was.lost + QStringLiteral("\n暂时无法重新连接数据库服务器（%1）。录入的凭证行保留着，服务器恢复后再次保存即可；"
+                                      "保存时先查明这张凭证是否已经保存，不会重复保存。")
+                           .arg(e.message().section(QLatin1Char('\n'), 0, 0)));
         return r;
     }
 }
@@ -628,7 +774,7 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
                                     "null or trim(k_kmdh)='' or k_zy is null or trim(k_zy)='' or k_je=0)"),
                      {owner, m_sessionId, kindCode});
 
-    const QList<WorkLine> voucherLines = lines(kind);
+    const QList<WorkLine> voucherLines = readLines(kind);
 
     // A line's account may have been deleted from the chart, or given sub-accounts, since
     // it was entered: such a line would vanish from the printed voucher and the books.
@@ -701,6 +847,9 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
     r.date = date;
     r.serial = kept ? kept->serial : nextVoucherSerial(m_db, month).toInt();
     r.kindNumber = kept ? kept->kindNumber : nextKindNumber(m_db, month, kindCode).toInt();
+    m_underway.date = r.date;
+    m_underway.serial = r.serial;
+    m_underway.kindNumber = r.kindNumber;
 
     // A new line is not reviewed, posted, bookmarked nor booked (k_fhf, k_gzfh, k_b, k_byjz).
     static const QString insertRow =
@@ -733,6 +882,7 @@ SaveResult VoucherEntry::saveInTransaction(VoucherKind kind, const VoucherHeader
                         l.departments ? QStringLiteral("1") : QStringLiteral("0"), settlement, cheque, debit.units(),
                         credit.units(), counter, attachments, finManager, maker, date});
         r.storedIds << storedId;
+        m_underway.writtenIds << storedId;
         if (l.departments)
             m_db.execSql(copyDepartments, {storedId, l.id, owner, m_sessionId});
     }

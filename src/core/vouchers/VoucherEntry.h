@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -86,6 +87,15 @@ struct DepartmentSplit {
     QList<DepartmentAmount> rows; // newest first
 };
 
+// What became of a save that the loss of the server's connection interrupted, as found once
+// connected again. A save is one transaction: it is stored whole or not at all.
+enum class InterruptedSave {
+    None,        // the save was not interrupted
+    StoredWhole, // the voucher had been stored before the connection went: the save succeeded
+    NotStored,   // nothing of it was stored; its working lines are back, ready to be saved again
+    NotKnownYet, // the server cannot be reached yet: the lines are kept until the next save
+};
+
 // The answer of a save.
 struct SaveResult {
     Outcome outcome;           // refused with the exact message of the "系统提示" box
@@ -95,6 +105,9 @@ struct SaveResult {
     int kindNumber = 0;        // k_kjh
     int linesWritten = 0;
     QList<qint64> storedIds;   // zw_pz.k_id of the rows written, in line order
+    // Set when the connection to the server went away during the save (or an earlier save's
+    // outcome was still open); the message then says what became of the voucher.
+    InterruptedSave interrupted = InterruptedSave::None;
     explicit operator bool() const { return outcome.ok; }
 };
 
@@ -240,6 +253,13 @@ public:
     // its amount), blank-line removal, numbers of the month taken now,
     // one zw_pz row per line with the counter account, department amounts copied to the new
     // rows; then the working table starts afresh (initValue).
+    //
+    // Books on a server: when the connection goes away during the save, the working lines (kept
+    // on the connection, so gone with it) are copied back once connected again, and the answer
+    // says whether the voucher was stored whole (a success: the connection went at its commit)
+    // or not at all (see InterruptedSave). While the server cannot be reached, the entry keeps
+    // the lines; the next save first finds out what became of the interrupted one, so a voucher
+    // is never stored twice.
     SaveResult save(VoucherKind kind, const VoucherHeader &header);
     SaveResult saveSkpz(const VoucherHeader &header) { return save(VoucherKind::Receipt, header); }
     SaveResult saveFkpz(const VoucherHeader &header) { return save(VoucherKind::Payment, header); }
@@ -275,11 +295,40 @@ private:
         int kindNumber = 0;
     };
     SaveResult saveInTransaction(VoucherKind kind, const VoucherHeader &header, const KeptNumbers *kept = nullptr);
+    SaveResult saveOnce(VoucherKind kind, const VoucherHeader &header, const KeptNumbers *kept);
+
+    // The session's working lines and department amounts, every column, as stored.
+    struct WorkCopy {
+        QList<QVariantList> lines;
+        QList<QVariantList> departments;
+    };
+    WorkCopy copyOfWork() const;
+    // The lines as read, without keeping a copy (lines() and line() keep one: see remember).
+    QList<WorkLine> readLines(VoucherKind kind) const;
+    std::optional<WorkLine> readLine(qint64 id) const;
+    // Keeps a copy of the session's working lines as the desk was last shown them.
+    void remember() const;
+    void restoreWork(const WorkCopy &copy);
+    // A save the lost connection interrupted, until what became of it is known.
+    struct Interrupted {
+        WorkCopy work;
+        QList<qint64> writtenIds; // the rows of zw_pz its transaction had written
+        QString date;
+        int serial = 0;
+        int kindNumber = 0;
+        QString lost; // the message of the lost connection
+    };
+    // Connects again, finds out whether the interrupted save was stored, and brings the
+    // working lines back when it was not.
+    SaveResult settleInterrupted();
 
     SqlConnection &m_db;
     const SessionState &m_session;
     const EntrySession &m_entry;
     QString m_sessionId;
+    std::optional<Interrupted> m_interrupted;
+    mutable std::optional<WorkCopy> m_seen;
+    Interrupted m_underway; // numbers and rows of the save running now
 };
 
 } // namespace qv

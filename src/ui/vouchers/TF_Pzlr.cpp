@@ -608,7 +608,9 @@ void TF_Pzlr::showSaveRefusal(Tab &t, const SaveResult &result)
         messages::error(this, result.outcome.message);
     else
         messages::info(this, result.outcome.message);
-    guarded([&] { t.model->reload(); });
+    // While the server cannot be reached the grid keeps showing the lines the entry keeps.
+    if (result.interrupted != InterruptedSave::NotKnownYet)
+        guarded([&] { t.model->reload(); });
     if (t.model->rowCount() > 0)
         t.view->setFocus();
 }
@@ -626,6 +628,9 @@ void TF_Pzlr::btnSaveClick()
         showSaveRefusal(t, result);
         return;
     }
+    // A save the lost connection interrupted, found stored whole once connected again.
+    if (result.interrupted == InterruptedSave::StoredWhole)
+        messages::info(this, result.outcome.message);
     t.serial->setText(QString::number(result.serial));
     t.kindNumber->setText(QString::number(result.kindNumber));
     m_lastLsh = QString::number(result.serial);
