@@ -31,7 +31,11 @@ DataModule::DataModule(const QString &home)
 
 DataModule::~DataModule() = default;
 
-void DataModule::openAccountDb(const QString &dbName)
+void DataModule::openAccountDb(const QString &dbName) { openAccount(dbName, false); }
+
+void DataModule::openAccountDbForReading(const QString &dbName) { openAccount(dbName, true); }
+
+void DataModule::openAccount(const QString &dbName, bool forReading)
 {
     closeAccountDb();
     if (serverlocation::isServerUrl(dbName)) {
@@ -45,6 +49,11 @@ void DataModule::openAccountDb(const QString &dbName)
                               .arg(location.displayName(), location.schema));
         }
         server::holdInUse(m_account);
+        if (forReading) {
+            m_account.execSql(QStringLiteral("set default_transaction_read_only to on"));
+            m_accountDbName = dbName;
+            return;
+        }
         server::prepareSet(m_account);
         schema::createWorkTables(m_account);
         // A failed statement ends a server's transaction, so the change log cannot be made
@@ -67,7 +76,10 @@ void DataModule::openAccountDb(const QString &dbName)
         throw DbError(QStringLiteral("帐套 %1 正在被其他程序恢复或清理，请稍后再试。").arg(QFileInfo(path).absoluteFilePath()),
                       DbError::Kind::Busy);
     try {
-        m_account.open(path);
+        if (forReading)
+            m_account.openForReading(path);
+        else
+            m_account.open(path);
     } catch (...) {
         m_booksLock.release();
         throw;
@@ -78,7 +90,8 @@ void DataModule::openAccountDb(const QString &dbName)
         throw DbError(QStringLiteral("文件 %1 不是本系统的帐套数据库。\n请从备份恢复这个文件，或把它移走后重新启动程序。")
                           .arg(QFileInfo(path).absoluteFilePath()));
     }
-    schema::createWorkTables(m_account);
+    if (!forReading)
+        schema::createWorkTables(m_account);
     m_accountDbName = dbName;
 }
 
