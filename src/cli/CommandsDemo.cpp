@@ -65,6 +65,9 @@ int runDemo(CliContext &ctx, QStringList args)
                  QString::number(c.contents.closedMonths)});
     };
     if (committees > 0) {
+        // The centre's operator, as the centre keeps the committees' books: the same account
+        // (password and rights) in every committee's set.
+        options.centreOperator = demobooks::operatorAccount(ctx.dataModule().account(), ctx.session().operatorName);
         const QList<demobooks::Created> made = demobooks::createCentre(ctx.home(), options, committees);
         for (int i = 0; i < made.size(); ++i)
             if (made.at(i).outcome.ok)

@@ -4,6 +4,8 @@
 #include "CliRun.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +75,27 @@ private Q_SLOTS:
         const Run summed = cli(home.path(), {"--date", "2025-11-15", "statement", "consolidate", "balance", "--sets",
                                              "100001,100002"});
         QVERIFY2(summed.code == 0, qPrintable(summed.err));
+        // The centre's admin (who ran it) is put into each committee's set: the one stored hash.
+        auto storedPassword = [&](const QString &file, const QString &name) {
+            QString value;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "look");
+                db.setDatabaseName(home.filePath("data/" + file));
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    q.prepare("select u_pwd from zw_user where u_name=?");
+                    q.addBindValue(name);
+                    if (q.exec() && q.next())
+                        value = q.value(0).toString();
+                }
+            }
+            QSqlDatabase::removeDatabase("look");
+            return value;
+        };
+        const QString centre = storedPassword("cwgl.mdb", "admin");
+        QVERIFY(centre.startsWith("$argon2id$"));
+        QCOMPARE(storedPassword("cwgl_100001.mdb", "admin"), centre);
+        QCOMPARE(storedPassword("cwgl_100002.mdb", "admin"), centre);
         const Run again = cli(home.path(), {"demo", "--year", "2025", "--centre", "2"});
         QCOMPARE(again.code, 1);
         QVERIFY2(again.err.contains("演示基层工会01"), qPrintable(again.err));

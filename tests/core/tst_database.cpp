@@ -60,6 +60,7 @@ private Q_SLOTS:
     void sqlOperations();
     void transactionsRollBack();
     void booksAreDurableAndShared();
+    void readingWritesNothing();
     void immediateTakesTheWriteLockAtOnce_data();
     void immediateTakesTheWriteLockAtOnce();
     void copiesAreConsistentSingleFiles();
@@ -121,28 +122,31 @@ void TstDatabase::dataHomeRefusesWhatIsNotOurs()
         f.write("this is not a database at all, just some text that is long enough to look like a header");
     }
     const QByteArray before = [&] { QFile f(bogus); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    try {
-        dm.openAccountDb("cwgl_100009.mdb");
-        QFAIL("a text file was opened as an account set");
-    } catch (const DbError &e) {
-        QVERIFY2(e.message().contains("cwgl_100009.mdb"), qPrintable(e.message()));
-    }
-    QFile f(bogus);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
-
     // An SQLite file of someone else's.
     {
         SqlConnection other("other");
         other.open(datahome::accountSetPath(dir.path(), "foreign.mdb"), false);
         other.execSql("create table t (x)");
     }
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("foreign.mdb"));
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("missing.mdb"));
-    // Names from the catalog never leave the data folder.
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("../data/cwgl.mdb"));
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.openAccountDb("/etc/passwd"));
-    QVERIFY(!dm.account().isOpen());
+    // Opening to work and opening only to read refuse alike.
+    for (auto open : {&DataModule::openAccountDb, &DataModule::openAccountDbForReading}) {
+        try {
+            (dm.*open)("cwgl_100009.mdb");
+            QFAIL("a text file was opened as an account set");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains("cwgl_100009.mdb"), qPrintable(e.message()));
+        }
+        QFile f(bogus);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, (dm.*open)("foreign.mdb"));
+        QVERIFY_THROWS_EXCEPTION(DbError, (dm.*open)("missing.mdb"));
+        // Names from the catalog never leave the data folder.
+        QVERIFY_THROWS_EXCEPTION(DbError, (dm.*open)("../data/cwgl.mdb"));
+        QVERIFY_THROWS_EXCEPTION(DbError, (dm.*open)("/etc/passwd"));
+        QVERIFY(!dm.account().isOpen());
+    }
 
     // A data home that cannot be created.
     QFile blocker(dir.path() + "/file");
@@ -321,6 +325,24 @@ void TstDatabase::booksAreDurableAndShared()
     QVERIFY(!QFile::exists(books.home() + "/data/codeinfo.dll-wal"));
     CatalogScope catalog(books.dm());
     QCOMPARE(books.dm().catalog().lookupValue("PRAGMA journal_mode"), QStringLiteral("wal"));
+}
+
+// A set opened only to read (consolidated statements read a hundred of them): it reads what a
+// desk saves meanwhile and refuses every write.
+void TstDatabase::readingWritesNothing()
+{
+    TestBooks books;
+    DataModule reader(books.home());
+    reader.openAccountDbForReading("cwgl.mdb");
+    SqlConnection &db = reader.account();
+    QCOMPARE(db.lookupValue("select count(*) from zw_user where u_name='admin'"), QStringLiteral("1"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.execSql("update zw_user set u_pwd='x'"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.execSql("create table zw_new (x integer)"));
+
+    books.db().execSql("insert into zw_jsfs (k_dh,k_mc) values ('Z1','工会转帐')");
+    QCOMPARE(db.lookupValue("select k_mc from zw_jsfs where k_dh='Z1'"), QStringLiteral("工会转帐"));
+    reader.closeAccountDb();
+    QCOMPARE(books.db().lookupValue("select count(*) from zw_user where u_pwd='x'"), QStringLiteral("0"));
 }
 
 void TstDatabase::immediateTakesTheWriteLockAtOnce_data()

@@ -3,6 +3,8 @@
 
 #include "TestBooks.h"
 #include "db/DbError.h"
+#include "session/PasswordHash.h"
+#include "session/Rights.h"
 #include "statements/Budgets.h"
 #include "statements/Consolidation.h"
 #include "statements/StandardTemplates.h"
@@ -123,6 +125,8 @@ private Q_SLOTS:
     void consolidationAddsCellByCell();
     void consolidationRefusals_data();
     void consolidationRefusals();
+    void consolidationChecksThePasswordOfEverySet_data();
+    void consolidationChecksThePasswordOfEverySet();
     void totalsBeyondTheRangeAreRefused_data();
     void totalsBeyondTheRangeAreRefused();
     void anEngineErrorLeavesMonthAndTemplateAsTheyWere();
@@ -918,6 +922,96 @@ void TstStatements::consolidationRefusals()
     QVERIFY(!r.outcome.ok);
     QVERIFY2(r.outcome.message.contains(message), qPrintable(r.outcome.message));
     QVERIFY(r.rows.isEmpty());
+}
+
+// Three committees' sets, each a copy of one book with March's balance sheet, the centre's
+// operator admin in each. `hashes` gives each set's stored password: sets with the same label
+// hold the very same stored hash (the centre's account copied into them), "a1" and "a2" are two
+// hashes of the password "a" (salts of their own), "-" is a set without that operator.
+void TstStatements::consolidationChecksThePasswordOfEverySet_data()
+{
+    QTest::addColumn<QStringList>("hashes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("notGenerated"); // the set whose March is missing, or -1
+    QTest::addColumn<int>("noRight"); // the set where admin lacks the balance sheet's right, or -1
+    QTest::addColumn<QString>("message"); // empty: consolidated
+    const QString wrong = QStringLiteral("帐套 %1：操作员“admin”不存在或密码不正确，不能汇总！");
+    QTest::newRow("one shared hash") << QStringList{"a1", "a1", "a1"} << "a" << -1 << -1 << QString();
+    QTest::newRow("a hash each") << QStringList{"a1", "a2", "a3"} << "a" << -1 << -1 << QString();
+    QTest::newRow("one shared hash, wrong password")
+        << QStringList{"a1", "a1", "a1"} << "b" << -1 << -1 << wrong.arg("甲工会");
+    QTest::newRow("two share, the third is another password, typed the shared one")
+        << QStringList{"a1", "a1", "b1"} << "a" << -1 << -1 << wrong.arg("丙工会");
+    QTest::newRow("two share, the third is another password, typed the third's")
+        << QStringList{"a1", "a1", "b1"} << "b" << -1 << -1 << wrong.arg("甲工会");
+    QTest::newRow("the middle one shares nothing")
+        << QStringList{"a1", "b1", "a1"} << "a" << -1 << -1 << wrong.arg("乙工会");
+    QTest::newRow("no such operator in one") << QStringList{"a1", "-", "a1"} << "a" << -1 << -1 << wrong.arg("乙工会");
+    // What a set answers is not told to one whose password another set before it refused.
+    QTest::newRow("month missing after a refused password")
+        << QStringList{"b1", "a1", "a1"} << "a" << 2 << -1 << wrong.arg("甲工会");
+    QTest::newRow("right missing after a refused password")
+        << QStringList{"a1", "b1", "a1"} << "a" << -1 << 2 << wrong.arg("乙工会");
+    QTest::newRow("no such operator after a refused password")
+        << QStringList{"b1", "a1", "-"} << "a" << -1 << -1 << wrong.arg("甲工会");
+    QTest::newRow("month missing, the passwords before it right")
+        << QStringList{"a1", "a1", "b1"} << "a" << 1 << -1
+        << QStringLiteral("帐套 乙工会 2014年03月的资产负债表尚未生成，请先在该帐套生成报表！");
+    QTest::newRow("right missing, the passwords before it right")
+        << QStringList{"a1", "a2", "a1"} << "a" << -1 << 1 << QStringLiteral("帐套 乙工会：您没有权限进行资产负债表！");
+}
+
+void TstStatements::consolidationChecksThePasswordOfEverySet()
+{
+    QFETCH(QStringList, hashes);
+    QFETCH(QString, typed);
+    QFETCH(int, notGenerated);
+    QFETCH(int, noRight);
+    QFETCH(QString, message);
+    if (test::onServer())
+        QSKIP("the committees' sets are copies of the books file");
+    Books b;
+    b.account("101", "10");
+    b.closedMarch("101", "1", "100");
+    b.setTemplate(StatementKind::Balance, {cells({"K101", "现金"}), cells({"ZJ01", "资产总计"})});
+    QVERIFY(b.generate(StatementKind::Balance).ok);
+
+    QHash<QString, QString> stored;
+    for (const QString &label : hashes)
+        if (label != "-" && !stored.contains(label))
+            stored.insert(label, PasswordHash::hash(label.left(1)));
+    const QStringList titles{"甲工会", "乙工会", "丙工会"};
+    QList<consolidation::Source> sources;
+    for (int i = 0; i < hashes.size(); ++i) {
+        const QString file = QStringLiteral("cwgl_10000%1.mdb").arg(i + 1);
+        const QString path = b.home() + "/data/" + file;
+        b.db().execSql("vacuum into ?", {path});
+        SqlConnection copy("committee");
+        copy.open(path);
+        if (hashes.at(i) == "-")
+            copy.execSql("delete from zw_user where u_name='admin'");
+        else
+            copy.execSql("update zw_user set u_pwd=? where u_name='admin'", {stored.value(hashes.at(i))});
+        if (i == notGenerated)
+            copy.execSql("delete from zw_zcfzbdata");
+        if (i == noRight)
+            copy.execSql("update zw_user set " + rights::of(Function::BalanceSheet).column + "='0000000000000000'");
+        sources << consolidation::Source{file, titles.at(i), "RMB"};
+    }
+
+    const consolidation::Result r =
+        consolidation::consolidate(b.home(), sources, StatementKind::Balance, "2014-03", "admin", typed);
+    if (!message.isEmpty()) {
+        QCOMPARE(r.outcome.message, message);
+        QVERIFY(!r.outcome.ok);
+        QVERIFY(r.rows.isEmpty());
+        return;
+    }
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.members, titles);
+    const BalanceRow cash = toBalanceRow(r.rows.at(0));
+    QCOMPARE(cash.assetOpening, money("30")); // 10 in each of the three
+    QCOMPARE(cash.assetClosing, money("300"));
 }
 
 QTEST_GUILESS_MAIN(TstStatements)

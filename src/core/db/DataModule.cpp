@@ -31,7 +31,11 @@ DataModule::DataModule(const QString &home)
 
 DataModule::~DataModule() = default;
 
-void DataModule::openAccountDb(const QString &dbName)
+void DataModule::openAccountDb(const QString &dbName) { openAccount(dbName, false); }
+
+void DataModule::openAccountDbForReading(const QString &dbName) { openAccount(dbName, true); }
+
+void DataModule::openAccount(const QString &dbName, bool forReading)
 {
     closeAccountDb();
     if (serverlocation::isServerUrl(dbName)) {
@@ -52,6 +56,11 @@ void DataModule::openAccountDb(const QString &dbName)
             throw DbError(newer);
         }
         server::holdInUse(m_account);
+        if (forReading) {
+            m_account.execSql(QStringLiteral("set default_transaction_read_only to on"));
+            m_accountDbName = dbName;
+            return;
+        }
         server::prepareSet(m_account);
         schema::createWorkTables(m_account);
         // A failed statement ends a server's transaction, so the change log cannot be made
@@ -74,7 +83,10 @@ void DataModule::openAccountDb(const QString &dbName)
         throw DbError(QStringLiteral("帐套 %1 正在被其他程序恢复或清理，请稍后再试。").arg(QFileInfo(path).absoluteFilePath()),
                       DbError::Kind::Busy);
     try {
-        m_account.open(path);
+        if (forReading)
+            m_account.openForReading(path);
+        else
+            m_account.open(path);
     } catch (...) {
         m_booksLock.release();
         throw;
@@ -92,7 +104,8 @@ void DataModule::openAccountDb(const QString &dbName)
         m_booksLock.release();
         throw DbError(newer);
     }
-    schema::createWorkTables(m_account);
+    if (!forReading)
+        schema::createWorkTables(m_account);
     m_accountDbName = dbName;
 }
 

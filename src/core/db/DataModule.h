@@ -27,6 +27,10 @@ public:
     // While the set is open this program holds its in-use mark (BooksLock).
     // A name "postgresql://…#zt_N" opens that set on its server instead.
     void openAccountDb(const QString &dbName);
+    // Opens a set as openAccountDb does, with its checks and its in-use mark, only to read it:
+    // nothing is written (the engine refuses writes), no working tables are made and nothing
+    // is set up for writing. For reading many sets one after another (consolidated statements).
+    void openAccountDbForReading(const QString &dbName);
     void closeAccountDb();
     QString accountDbName() const { return m_accountDbName; }
     void openCatalogDb();
@@ -44,6 +48,8 @@ public:
     void dropTableIfExists(const QString &table) { m_account.dropTableIfExists(table); }
 
 private:
+    void openAccount(const QString &dbName, bool forReading);
+
     QString m_home;
     BooksLock m_booksLock; // declared before the books: released after they are closed
     SqlConnection m_account;

@@ -134,7 +134,7 @@ bool SqlConnection::isOpen() const
     return QSqlDatabase::contains(m_name) && database().isOpen();
 }
 
-void SqlConnection::open(const QString &filePath, bool mustExist)
+void SqlConnection::openFile(const QString &filePath, bool mustExist)
 {
     close();
     if (mustExist && !QFileInfo::exists(filePath))
@@ -168,6 +168,22 @@ void SqlConnection::open(const QString &filePath, bool mustExist)
         throw DbError(DbError::fileFault(kind, shown, why), kind);
     }
     m_handle = handle;
+}
+
+void SqlConnection::openForReading(const QString &filePath)
+{
+    openFile(filePath, true);
+    // Opened as the engine's reader only, the books would keep an empty log and its index file
+    // beside them after the last program closed them; a connection that may write but is told
+    // to refuse every write cleans up after itself as a desk does.
+    execSql(QStringLiteral("PRAGMA query_only=1"));
+}
+
+void SqlConnection::open(const QString &filePath, bool mustExist)
+{
+    openFile(filePath, mustExist);
+    sqlite3 *handle = m_handle;
+    const QString shown = QFileInfo(filePath).absoluteFilePath();
     // The write-ahead log makes a commit one append and one sync; full sync makes every
     // committed voucher survive a power cut. With the log the books are no longer a single
     // file while open: copies go through copyDatabase, never a file copy.

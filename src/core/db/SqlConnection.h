@@ -35,6 +35,10 @@ public:
     // Opens the file (closing whatever was open). With mustExist the file has to be there
     // already; a file that is not an SQLite database is refused with a message naming it.
     void open(const QString &filePath, bool mustExist = true);
+    // Opens an existing file only to read it (closing whatever was open): the engine refuses
+    // every write (query only), nothing is set up for writing (no log mode, no copier, no
+    // scratch schema), and other programs may go on writing it. Refuses as open does.
+    void openForReading(const QString &filePath);
     // Opens a set's schema on a server (closing whatever was open), the schema being the
     // connection's first place to look for tables. A server that cannot be reached, a refused
     // role and a missing schema throw DbError with the server's reason, before anything is
@@ -102,6 +106,8 @@ public:
 
 private:
     friend class RowReader;
+    // Opens the file to its first read of the schema: what open and openForReading share.
+    void openFile(const QString &filePath, bool mustExist);
     // Statements run again and again (writes, lookups, RowReader::KeepPrepared) run straight on
     // the engine, prepared once per SQL text: a Qt query costs more in binding its values than
     // the engine in the work. Kept until the connection closes (or 128 are kept).

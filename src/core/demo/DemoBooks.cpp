@@ -21,6 +21,7 @@
 #include "statements/StatementEngine.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -612,6 +613,41 @@ Contents fill(SqlConnection &db, const Options &options)
     return Generator(db, options).run();
 }
 
+namespace {
+
+const QString kRightsColumns = QStringLiteral("u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz");
+
+void putOperator(SqlConnection &db, const OperatorAccount &account)
+{
+    QVariantList values{account.storedPassword};
+    for (int i = 0; i < 6; ++i)
+        values << account.rights.value(i);
+    values << account.name;
+    if (db.lookupValue(QStringLiteral("select count(*) from zw_user where u_name=?"), {account.name}).toInt() > 0)
+        db.execSql(QStringLiteral("update zw_user set u_pwd=?,u_zwcl=?,u_cnsw=?,u_fzgn=?,u_tjbb=?,u_rcgl=?,u_xtsz=? "
+                                  "where u_name=?"),
+                   values);
+    else
+        db.execSql(QStringLiteral("insert into zw_user (u_pwd,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_name,k_bm,u_mr) "
+                                  "values (?,?,?,?,?,?,?,?,'','0')"),
+                   values);
+}
+
+} // namespace
+
+OperatorAccount operatorAccount(SqlConnection &db, const QString &name)
+{
+    QSqlQuery q = db.openSelect(QStringLiteral("select u_pwd,") + kRightsColumns +
+                                    QStringLiteral(" from zw_user where u_name=? order by id"),
+                                {name});
+    if (!q.next())
+        throw DbError(QStringLiteral("没有操作员“%1”。").arg(name));
+    OperatorAccount account{name, q.value(0).toString(), {}};
+    for (int i = 1; i <= 6; ++i)
+        account.rights << q.value(i).toString();
+    return account;
+}
+
 Created createDemoSet(const QString &home, const Options &options)
 {
     Created c;
@@ -645,6 +681,8 @@ Created createDemoSet(const QString &home, const Options &options)
         SqlConnection &books = dm.account();
         books.execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
         c.contents = fill(books, options);
+        if (!options.centreOperator.name.isEmpty())
+            putOperator(books, options.centreOperator);
         books.execSql(QStringLiteral("PRAGMA synchronous=FULL"));
         books.lookupValue(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         dm.closeAccountDb();

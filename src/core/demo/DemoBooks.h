@@ -3,6 +3,7 @@
 #include "common/Outcome.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace qv {
 
@@ -24,6 +25,17 @@ enum class Size { Small, Large };
 // Small: about 600 vouchers; large: 50,000 vouchers with about 200,000 lines.
 int voucherCount(Size size);
 
+// An operator's account as the books store it (name, password hash, rights): an accounting
+// centre's own operator, put as it is into every committee's books the centre keeps, so that one
+// password opens them all (and consolidating them checks the one stored hash once).
+struct OperatorAccount {
+    QString name;
+    QString storedPassword;
+    QStringList rights; // u_zwcl, u_cnsw, u_fzgn, u_tjbb, u_rcgl, u_xtsz as stored
+};
+// The operator's account in the books; throws DbError when there is no such operator.
+OperatorAccount operatorAccount(SqlConnection &db, const QString &name);
+
 struct Options {
     QString year;       // "yyyy"
     int vouchers = 600; // spread evenly over the twelve months
@@ -38,6 +50,9 @@ struct Options {
     QString unitShortName;
     // Empty: the books are a file in the data folder; else they are made on this server (URL).
     QString serverUrl;
+    // When named: this account is put into the books as it is, replacing an operator of the
+    // same name (the built-in admin keeps being the built-in one).
+    OperatorAccount centreOperator;
 };
 
 struct Contents {
@@ -69,7 +84,8 @@ struct Created {
 Created createDemoSet(const QString &home, const Options &options);
 
 // An accounting centre's demo: `count` small committees' books ("演示基层工会01", …), each of
-// `options` with its own seed (options.seed, +1, …), for trying consolidated statements.
+// `options` with its own seed (options.seed, +1, …), for trying consolidated statements; the
+// centre's operator (options.centreOperator) is put into each of them.
 // Stops at the first refusal (a name already in the catalog), keeping the sets made before it.
 QList<Created> createCentre(const QString &home, const Options &options, int count);
 

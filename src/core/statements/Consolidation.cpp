@@ -8,11 +8,14 @@
 #include "statements/Budgets.h"
 #include "statements/StatementEngine.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -174,37 +177,132 @@ Result combine(const StatementDescription &d, const QList<Member> &members)
 
 namespace {
 
-// Whether the typed password, as the login trims and sanitises it, belongs to one of the stored
-// passwords of the operator's name. Old releases' clear-text passwords compare as text; the
+// The operator's password checked against every set's stored passwords of the operator's name,
+// as the login trims and sanitises it. Old releases' clear-text passwords compare as text; the
 // consolidation writes nothing, so they stay as they are until the operator logs in to that set.
-bool passwordMatches(const QStringList &stored, const QString &typed)
-{
-    const QString password = sanitizeText(typed.trimmed());
-    for (const QString &s : stored)
-        if (PasswordHash::verify(s, password))
-            return true;
-    return false;
-}
+// The checks are deliberately costly (argon2id) and a centre sums a hundred sets, so:
+// - a stored value is checked once however many sets hold it (the same stored hash and the same
+//   typed password always give the same answer; a centre's operator account copied into its
+//   committees' sets is one hash);
+// - the checks run on worker threads while the sets are still being read, and the reading
+//   thread takes its share once the reading is done.
+class PasswordChecks {
+public:
+    explicit PasswordChecks(const QString &typed)
+        : m_password(sanitizeText(typed.trimmed())),
+          m_workers(std::clamp(int(std::thread::hardware_concurrency()), 1, 8) - 1)
+    {
+    }
+    ~PasswordChecks()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    PasswordChecks(const PasswordChecks &) = delete;
+    PasswordChecks &operator=(const PasswordChecks &) = delete;
 
-// The password checks are deliberately costly (argon2id); a centre sums a hundred sets, so the
-// checks run side by side on the machine's cores.
-QList<bool> checkPasswords(const QList<QStringList> &stored, const QString &typed)
-{
-    QList<bool> ok(stored.size(), false);
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < stored.size(); i = next++)
-            ok[i] = passwordMatches(stored.at(i), typed);
-    };
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min<int>(threads, stored.size()); ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool)
-        t.join();
-    return ok;
-}
+    // Adds the next set's stored passwords; a check starts for each value not seen before.
+    void add(const QStringList &stored)
+    {
+        QList<int> slots;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const QString &value : stored) {
+                auto it = m_slotOf.constFind(value);
+                if (it == m_slotOf.cend()) {
+                    it = m_slotOf.insert(value, int(m_values.size()));
+                    m_values << value;
+                    m_answers.push_back(kPending);
+                }
+                slots << it.value();
+            }
+            if (int(m_threads.size()) < m_workers && m_next < int(m_values.size()) && m_idle == 0)
+                m_threads.emplace_back([this] { work(); });
+        }
+        m_sets << slots;
+        m_wake.notify_one();
+    }
+
+    // Takes a share of the checks not yet started, then waits for every check added. Rethrows
+    // an error of the password library.
+    void finish()
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_next < int(m_values.size()))
+            checkNext(lock);
+        m_done.wait(lock, [this] { return m_running == 0; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+    // After finish: whether the password opens the set added as the `set`-th.
+    bool opened(int set) const
+    {
+        for (int slot : m_sets.at(set))
+            if (m_answers.at(std::size_t(slot)) == kMatches)
+                return true;
+        return false;
+    }
+    int sets() const { return int(m_sets.size()); }
+
+private:
+    static constexpr int kPending = -1, kDiffers = 0, kMatches = 1;
+
+    // With the lock held: checks the next value, unlocked while the hash is computed.
+    void checkNext(std::unique_lock<std::mutex> &lock)
+    {
+        const int slot = m_next++;
+        const QString value = m_values.at(slot);
+        ++m_running;
+        lock.unlock();
+        int answer = kDiffers;
+        std::exception_ptr error;
+        try {
+            answer = PasswordHash::verify(value, m_password) ? kMatches : kDiffers;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        m_answers[std::size_t(slot)] = answer;
+        if (error && !m_error)
+            m_error = error;
+        if (--m_running == 0)
+            m_done.notify_all();
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return m_closing || m_next < int(m_values.size()); });
+            --m_idle;
+            if (m_closing)
+                return;
+            checkNext(lock);
+        }
+    }
+
+    const QString m_password;
+    const int m_workers; // threads beside the reading one
+    QList<QList<int>> m_sets; // each set's slots; the reading thread's alone
+    std::mutex m_mutex; // guards what follows
+    std::condition_variable m_wake, m_done;
+    QHash<QString, int> m_slotOf;
+    QStringList m_values;
+    std::vector<int> m_answers;
+    int m_next = 0; // the first value whose check has not started
+    int m_running = 0;
+    int m_idle = 0;
+    bool m_closing = false;
+    std::exception_ptr m_error;
+    std::vector<std::thread> m_threads;
+};
 
 Result refused(const QString &message)
 {
@@ -224,45 +322,58 @@ Result consolidate(const QString &home, const QList<Source> &sources, StatementK
     auto notOpened = [&](const QString &title) {
         return refused(QStringLiteral("帐套 %1：操作员“%2”不存在或密码不正确，不能汇总！").arg(title, operatorName));
     };
-    QList<Member> members;
-    QList<QStringList> storedPasswords;
     QSet<QString> seen;
-    // Each set is read in turn; nothing read leaves here unless the password opens every set.
     for (const Source &s : sources) {
         if (seen.contains(s.dbName))
             return refused(QStringLiteral("帐套 %1 选了两次，不能重复汇总！").arg(s.title));
         seen.insert(s.dbName);
+    }
+
+    QList<Member> members;
+    PasswordChecks checks(password);
+    // What a set answers (its rights, its months, even that it cannot be read) is told only to
+    // an operator whose password opens every set before it: the first set it does not open is
+    // named instead.
+    auto refusedAfterChecks = [&](const Result &r) {
+        checks.finish();
+        for (int i = 0; i < checks.sets(); ++i)
+            if (!checks.opened(i))
+                return notOpened(members.at(i).title);
+        return r;
+    };
+    // One connection reads each set in turn, only reading: nothing is written into any set.
+    DataModule dm(home);
+    for (const Source &s : sources) {
         Member m;
         m.title = s.title;
         m.currency = s.currency;
         QStringList stored;
         try {
-            DataModule dm(home);
-            dm.openAccountDb(s.dbName);
-            QSqlQuery q = dm.account().openSelect(
-                QStringLiteral("select u_pwd from zw_user where u_name=? and u_pwd is not null order by id"),
-                {operatorName});
-            while (q.next())
-                stored << q.value(0).toString();
-            q = QSqlQuery();
+            dm.openAccountDbForReading(s.dbName);
+            {
+                QSqlQuery q = dm.account().openSelect(
+                    QStringLiteral("select u_pwd from zw_user where u_name=? and u_pwd is not null order by id"),
+                    {operatorName});
+                while (q.next())
+                    stored << q.value(0).toString();
+            }
             if (stored.isEmpty())
-                return notOpened(s.title);
+                return refusedAfterChecks(notOpened(s.title));
+            members << m;
+            checks.add(stored);
             if (const Outcome right = rights::require(dm.account(), operatorName, d.right); !right.ok)
-                return refused(QStringLiteral("帐套 %1：%2").arg(s.title, right.message));
-            m.rows = StatementEngine(dm.account()).monthRows(kind, yearMonth);
+                return refusedAfterChecks(refused(QStringLiteral("帐套 %1：%2").arg(s.title, right.message)));
+            members.last().rows = StatementEngine(dm.account()).monthRows(kind, yearMonth);
         } catch (const DbError &e) {
-            return refused(QStringLiteral("帐套 %1 不能读取：%2").arg(s.title, e.message()));
+            return refusedAfterChecks(refused(QStringLiteral("帐套 %1 不能读取：%2").arg(s.title, e.message())));
         }
-        if (m.rows.isEmpty())
-            return refused(QStringLiteral("帐套 %1 %2年%3月的%4尚未生成，请先在该帐套生成报表！")
-                               .arg(s.title, yearMonth.left(4), yearMonth.mid(5, 2), d.title));
-        members << m;
-        storedPasswords << stored;
+        if (members.last().rows.isEmpty())
+            return refusedAfterChecks(refused(QStringLiteral("帐套 %1 %2年%3月的%4尚未生成，请先在该帐套生成报表！")
+                                                  .arg(s.title, yearMonth.left(4), yearMonth.mid(5, 2), d.title)));
     }
-    const QList<bool> opened = checkPasswords(storedPasswords, password);
-    for (int i = 0; i < members.size(); ++i)
-        if (!opened.at(i))
-            return notOpened(members.at(i).title);
+    dm.closeAccountDb();
+    if (const Result r = refusedAfterChecks(Result{}); !r.outcome.ok)
+        return r;
     return combine(d, members);
 }
 

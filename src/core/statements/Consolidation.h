@@ -46,11 +46,13 @@ struct Source {
 // The set of a catalog row, as consolidate reads it.
 Source sourceOf(const accountsets::AccountSet &set);
 
-// Opens each set in turn beside whatever this program has open, checks the statement's right of
-// the operator there, reads the month ("yyyy-MM"), checks the operator's password against every
-// set (side by side on the machine's cores) and sums (combine). A set that cannot be opened,
+// Opens each set in turn beside whatever this program has open, only to read it, checks the
+// statement's right of the operator there, reads the month ("yyyy-MM"), checks the operator's
+// password against every set (on the machine's other cores while the sets are read; a stored
+// hash that several sets share is checked once) and sums (combine). A set that cannot be opened,
 // where the password or the right is refused, or whose month is not generated, refuses the whole
-// consolidation naming the set. Nothing is written into any set.
+// consolidation naming the set; what a set answers is told only when the password opens every
+// set before it, else the first set it does not open is named. Nothing is written into any set.
 Result consolidate(const QString &home, const QList<Source> &sources, StatementKind kind, const QString &yearMonth,
                    const QString &operatorName, const QString &password);
 
