@@ -22,6 +22,39 @@ QString VoucherQueryRow::reviewedText() const { return reviewed ? QStringLiteral
 QString VoucherQueryRow::postedText() const { return posted ? QStringLiteral("已过帐") : QStringLiteral("未过帐"); }
 QString VoucherQueryRow::bookedText() const { return booked ? QStringLiteral("已登帐") : QStringLiteral("未登帐"); }
 
+void swap(VoucherQueryRow &a, VoucherQueryRow &b) noexcept
+{
+    using std::swap;
+    swap(a.lineId, b.lineId);
+    a.date.swap(b.date);
+    swap(a.serial, b.serial);
+    swap(a.kindNumber, b.kindNumber);
+    swap(a.lineNo, b.lineNo);
+    a.kindCode.swap(b.kindCode);
+    a.kindText.swap(b.kindText);
+    a.summary.swap(b.summary);
+    a.accountCode.swap(b.accountCode);
+    a.accountName.swap(b.accountName);
+    swap(a.debit, b.debit);
+    swap(a.credit, b.credit);
+    a.counterAccount.swap(b.counterAccount);
+    swap(a.rate, b.rate);
+    swap(a.foreignDebit, b.foreignDebit);
+    swap(a.foreignCredit, b.foreignCredit);
+    a.attachments.swap(b.attachments);
+    swap(a.reviewed, b.reviewed);
+    swap(a.posted, b.posted);
+    swap(a.booked, b.booked);
+    a.finManager.swap(b.finManager);
+    a.bookkeeper.swap(b.bookkeeper);
+    a.cashier.swap(b.cashier);
+    a.reviewer.swap(b.reviewer);
+    a.maker.swap(b.maker);
+    swap(a.departments, b.departments);
+    a.chequeType.swap(b.chequeType);
+    a.chequeNo.swap(b.chequeNo);
+}
+
 namespace voucherquery {
 
 namespace {
@@ -53,11 +86,26 @@ AccountNames accountNames(SqlConnection &db, const QString &from, const QString 
     return names;
 }
 
-QString nameOf(const AccountNames &names, const QString &year, const QString &code)
-{
-    const auto chart = names.constFind(year);
-    return chart == names.cend() ? QString() : chart->value(code);
-}
+// The account names of one year's chart, looked up once for a run of lines of that year.
+class ChartOfYear {
+public:
+    explicit ChartOfYear(const AccountNames &names) : m_names(names) {}
+    QString nameOf(const QString &year, const QString &code)
+    {
+        if (!m_chart || year != m_year) {
+            const auto chart = m_names.constFind(year);
+            m_chart = chart == m_names.cend() ? &m_none : &*chart;
+            m_year = year;
+        }
+        return m_chart->value(code);
+    }
+
+private:
+    const AccountNames &m_names;
+    const QHash<QString, QString> m_none;
+    const QHash<QString, QString> *m_chart = nullptr;
+    QString m_year;
+};
 
 QString kindTextOf(const QString &code)
 {
@@ -126,6 +174,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
     const AccountNames names = accountNames(db, filter.from, filter.to);
     QList<VoucherQueryRow> &rows = result.rows;
     MoneySum debit, credit, foreignDebit, foreignCredit;
+    ChartOfYear chart(names);
     RowReader q(db, sql, params);
     while (q.next()) {
         VoucherQueryRow &r = rows.emplace_back();
@@ -138,7 +187,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         r.kindText = kindTextOf(r.kindCode);
         r.summary = q.text(6);
         r.accountCode = q.text(7);
-        r.accountName = nameOf(names, q.text(8), r.accountCode);
+        r.accountName = chart.nameOf(q.text(8), r.accountCode);
         r.debit = q.money(9);
         r.credit = q.money(10);
         r.counterAccount = q.text(11);

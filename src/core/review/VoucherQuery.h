@@ -62,6 +62,10 @@ struct VoucherQueryRow {
     QString reviewedText() const;  // 已复核 / 未复核
     QString postedText() const;    // 已过帐 / 未过帐
     QString bookedText() const;    // 已登帐 / 未登帐
+
+    // Exchanges every member: a year's lines are turned round in place, and this costs a
+    // fraction of the three whole moves of the generic swap. A member added above goes here too.
+    friend void swap(VoucherQueryRow &a, VoucherQueryRow &b) noexcept;
 };
 
 // The rows of a query with the grid's footer: row count and exact sums. A sum that would

@@ -217,6 +217,10 @@ void QueryWindow::showEvent(QShowEvent *event)
 
 void QueryWindow::runQuery()
 {
+    // The last rows go first: a year of new rows then reuses their memory instead of asking
+    // the system for as much again while both are held.
+    m_rows = RowTable();
+    m_grid->releaseRows();
     guarded(this, [this] {
         m_rows = query(criteria());
         if (m_grid->columns().isEmpty()) {

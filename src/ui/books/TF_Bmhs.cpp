@@ -45,6 +45,7 @@ TF_Bmhs::TF_Bmhs(const AppContext &ctx, QWidget *parent)
                              GridColumn(QStringLiteral("jfje"), QStringLiteral("借方小计"), GridFormat::Money),
                              GridColumn(QStringLiteral("dfje"), QStringLiteral("贷方小计"), GridFormat::Money)});
     m_subtotals->setFooterVisible(false);
+    m_subtotals->setSelectsFirstRow(false);
     m_subtotals->setMaximumHeight(160);
     if (auto *box = qobject_cast<QBoxLayout *>(layout()))
         box->addWidget(m_subtotals);

@@ -275,6 +275,7 @@ VoucherFilter TF_Pzcx::filter(const QueryCriteria &c) const
 RowTable TF_Pzcx::query(const QueryCriteria &criteria)
 {
     m_lastCriteria = criteria;
+    m_result = VoucherQueryResult(); // the grid has let go of the last rows: so does the window
     m_result = voucherquery::query(context().db(), filter(criteria));
     if (!m_result.outcome.ok)
         messages::info(this, m_result.outcome.message);

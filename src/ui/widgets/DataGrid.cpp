@@ -488,6 +488,7 @@ void DataGrid::fitColumns()
     m_natural = QList<int>(columns, 0);
     m_stretchColumn = -1;
     int widestText = -1, widestTextWidth = 0;
+    int roomiestText = -1; // without rows: the text column asking for the most room by its caption or least width
     for (int c = 0; c < columns; ++c) {
         const GridColumn &col = m_model->columns.at(c);
         if (col.hidden)
@@ -528,11 +529,13 @@ void DataGrid::fitColumns()
                 widestText = c;
                 widestTextWidth = content;
             }
+            if (roomiestText < 0 || width > m_natural[roomiestText])
+                roomiestText = c;
         }
         m_natural[c] = width;
     }
     if (m_stretchColumn < 0)
-        m_stretchColumn = widestText;
+        m_stretchColumn = widestText >= 0 ? widestText : roomiestText;
     for (int c = 0; c < columns; ++c) {
         const GridColumn &col = m_model->columns.at(c);
         if (col.hidden)
@@ -577,6 +580,7 @@ void DataGrid::placeStretchColumn()
 
 void DataGrid::setKeyField(const QString &field) { m_keyField = field; }
 QString DataGrid::keyField() const { return m_keyField; }
+void DataGrid::setSelectsFirstRow(bool selects) { m_selectsFirstRow = selects; }
 
 QVariant DataGrid::keyOfRow(int row) const
 {
@@ -604,10 +608,26 @@ void DataGrid::setRows(const QStringList &fields, const QList<QVariantList> &row
     load(RowTable(std::move(columns), rows));
 }
 
+void DataGrid::releaseRows()
+{
+    if (m_releasedRow == -2) {
+        m_releasedRow = currentRow();
+        m_releasedKey = keyOfRow(m_releasedRow);
+    }
+    m_model->beginResetModel();
+    m_model->table = RowTable(m_model->table.columns());
+    m_model->shown.clear();
+    m_model->endResetModel();
+    m_footer->refresh();
+}
+
 void DataGrid::load(const RowTable &table)
 {
-    const int rowBefore = currentRow();
-    const QVariant keyBefore = keyOfRow(rowBefore);
+    const bool released = m_releasedRow != -2;
+    const int rowBefore = released ? m_releasedRow : currentRow();
+    const QVariant keyBefore = released ? m_releasedKey : keyOfRow(rowBefore);
+    m_releasedRow = -2;
+    m_releasedKey = QVariant();
 
     const bool autoColumns = m_model->columns.isEmpty();
     m_model->beginResetModel();
@@ -648,7 +668,7 @@ void DataGrid::afterRowsChanged(const QVariant &keyBefore, int rowBefore)
             }
         }
         if (target < 0)
-            target = rowBefore < 0 ? 0 : qMin(rowBefore, n - 1);
+            target = rowBefore >= 0 ? qMin(rowBefore, n - 1) : m_selectsFirstRow ? 0 : -1;
     }
     m_footer->refresh();
     fitColumns();

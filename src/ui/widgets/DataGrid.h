@@ -65,7 +65,8 @@ struct GridColumn {
     bool hidden = false;     // bound (filterable, readable with value()) but not shown or exported
     int width = 0;           // pixels: the least width; the column still widens to its content
     // Takes the width the other columns leave (and gives it back first when the window is
-    // narrow). Without such a column the text column with the longest content takes it.
+    // narrow). Without such a column the text column with the longest content takes it, and in
+    // an empty grid the text column asking for the most room (caption or least width).
     bool stretch = false;
     Qt::Alignment alignment = {}; // empty: right for amounts and integers, left otherwise
     FooterKind footer = FooterKind::None;
@@ -101,6 +102,10 @@ public:
     // Without a key field the current row keeps its position (clamped to the rows shown).
     void setKeyField(const QString &field);
     QString keyField() const;
+    // Whether loading rows into a grid without a current row makes the first row current (the
+    // default). A grid shown beside the main one (subtotals) shows no selection until the
+    // user moves into it.
+    void setSelectsFirstRow(bool selects);
 
     // Loads the rows of a core query, replacing the rows; the filter in force is applied again.
     // Without columns set, the table's columns are shown with their captions and kinds.
@@ -108,6 +113,10 @@ public:
     // Loads rows given as values in the order of `fields`; amounts as QVariant::fromValue(Money).
     void setRows(const QStringList &fields, const QList<QVariantList> &rows);
     void clear();
+    // Lets go of the loaded rows before a new query reads its own, so that a long list of new
+    // rows can take the memory of the old ones: the grid shows no rows until the next load,
+    // which keeps the current row as if the old rows had still been there.
+    void releaseRows();
 
     QStringList fields() const;
     int rowCount() const;      // rows shown
@@ -177,6 +186,10 @@ private:
     GridFooter *m_footer = nullptr;
     QString m_keyField;
     int m_lastReportedRow = -2;
+    bool m_selectsFirstRow = true;
+    // The current row and its key when the rows were released (row -2: not released).
+    int m_releasedRow = -2;
+    QVariant m_releasedKey;
     int m_stretchColumn = -1;
     QList<int> m_natural; // width each column's content asks for
     int m_stretchLeast = 0;

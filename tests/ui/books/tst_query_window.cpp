@@ -39,12 +39,14 @@ public:
     }
     int queries = 0;
     QueryCriteria last;
+    int heldWhileQuerying = -1; // rows the window and its grid still held when the query began
 
 protected:
     RowTable query(const QueryCriteria &c) override
     {
         ++queries;
         last = c;
+        heldWhileQuerying = rows().rowCount() + grid()->totalRowCount();
         RowTable t({{"k_rq", "日期", ColumnKind::Date},
                     {"k_lsh", "流水号", ColumnKind::Integer},
                     {"k_kmdh", "科目"},
@@ -115,6 +117,24 @@ private Q_SLOTS:
         QTest::keyClick(key, Qt::Key_F2);
         QCOMPARE(w.queries, before + 1);
         QCOMPARE(w.grid()->rowCount(), 4);
+    }
+
+    // A new query reads while the window holds nothing of the last one (so a year of new rows
+    // can take the old rows' memory); the user's place in the list is kept all the same.
+    void lastRowsGoBeforeTheNextQuery()
+    {
+        TestBooks books("2014-03-15");
+        for (int serial = 1; serial <= 3; ++serial)
+            books.storeVoucherLine("2014-03-02", serial, serial, "2", "101", money("1"), Money());
+        LineQuery w(books.ctx());
+        w.show();
+        QCOMPARE(w.grid()->rowCount(), 3);
+        w.grid()->setCurrentRow(1);
+        w.runQuery();
+        QCOMPARE(w.heldWhileQuerying, 0);
+        QCOMPARE(w.grid()->rowCount(), 3);
+        QCOMPARE(w.grid()->currentRow(), 1);
+        QCOMPARE(w.grid()->footerText("k_rq"), QString("记录数：3"));
     }
 
     void dateShortcuts_data()

@@ -21,7 +21,10 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace qv;
@@ -101,6 +104,14 @@ private Q_SLOTS:
         QCOMPARE(subtotals->rowCount(), 1);
         QCOMPARE(subtotals->displayText(0, "k_mc"), QString("文书"));
         QCOMPARE(subtotals->displayText(0, "jfje"), QString("80.00"));
+        // The subtotals show no selection until the user moves into them; then a new query
+        // keeps the row the user is on.
+        QCOMPARE(subtotals->currentRow(), -1);
+        QVERIFY(subtotals->view()->selectionModel()->selectedRows().isEmpty());
+        subtotals->setCurrentRow(0);
+        w.runQuery();
+        QCOMPARE(subtotals->currentRow(), 0);
+        subtotals->setCurrentRow(-1);
         if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
             QVERIFY(w.grab().save(dir + "/bmhs.png"));
         dept->setCurrentIndex(1);
@@ -145,6 +156,14 @@ private Q_SLOTS:
         m_answer = true;
         w.btnDelClick();
         QCOMPARE(w.grid()->rowCount(), 0);
+        // The empty register still spans the window: one text column takes the room left.
+        QApplication::processEvents();
+        QTableView *view = w.grid()->view();
+        int used = 0;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            used += view->isColumnHidden(c) ? 0 : view->horizontalHeader()->sectionSize(c);
+        QVERIFY2(qAbs(used - view->viewport()->width()) <= 2,
+                 qPrintable(QString("%1 / %2").arg(used).arg(view->viewport()->width())));
     }
 
     // A new cheque is not yet settled; 只看未报销 lists those and the footer totals them. Tab

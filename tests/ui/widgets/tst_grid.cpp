@@ -116,6 +116,7 @@ private Q_SLOTS:
     void badExpressionIsRefused_data();
     void badExpressionIsRefused();
     void currentRowKeptAcrossReload();
+    void releasedRowsAreFreed();
     void activationAndKeys();
     void columnsFitTheirContent();
     void exportReadsBack();
@@ -512,6 +513,37 @@ void TestGrid::currentRowKeptAcrossReload()
     grid.clear();
     QCOMPARE(grid.currentRow(), -1);
     QCOMPARE(moved.last().at(0).toInt(), -1);
+}
+
+// Before a new query the grid lets go of its rows, so that the new ones can take their memory;
+// the next load keeps the current row as if the old rows had stayed.
+void TestGrid::releasedRowsAreFreed()
+{
+    DataGrid grid;
+    grid.setColumns(chartColumns());
+    grid.setKeyField("k_kmdh");
+    static const RowLayout<QString> codes = {{{"k_kmdh"}, [](const QString &code) { return QVariant(code); }}};
+    auto source = std::make_shared<const TypedRowSource<QString>>(codes, QList<QString>{"101", "102", "10201"});
+    const std::weak_ptr<const RowSource> held = source;
+    grid.setRows(RowTable({RowColumn("k_kmdh")}, std::move(source)));
+    QVERIFY(grid.selectWhere("k_kmdh", "10201"));
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+
+    // The grid is the only holder of the typed rows: once it lets go, they are gone.
+    QVERIFY(!held.expired());
+    grid.releaseRows();
+    QVERIFY(held.expired());
+    QCOMPARE(grid.rowCount(), 0);
+    QCOMPARE(grid.footerText("k_kmdh"), QString("记录数：0"));
+
+    // The same rows again, with one more before the current account: it stays current.
+    QList<QVariantList> rows = chartRows();
+    rows.insert(0, QVariantList{"100", "新科目", "XKM", "1", 3, m("0")});
+    grid.setRows(kChartFields, rows);
+    QCOMPARE(grid.currentValue("k_kmdh").toString(), QString("10201"));
+    QCOMPARE(grid.footerText("k_kmdh"), QString("记录数：7"));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.last().at(0).toInt(), 3);
 }
 
 void TestGrid::activationAndKeys()
