@@ -176,7 +176,7 @@ void TstSetsWindows::modifyWindowChangesOnlyNames()
 void TstSetsWindows::deleteAsksAndRefuses()
 {
     TestBooks books;
-    QVERIFY(accountsets::create(books.dm(), {{"乙", "u", "s", "m"}, {3, 2, 2, 2, 2, 2}, "2015-01-01", "RMB"})
+    QVERIFY(accountsets::create(books.dm(), {{"乙", "u", "s", "m"}, {3, 2, 2, 2, 2, 2}, "2015-01-01", "RMB", {}})
                 .outcome.ok);
     TF_Ztgl window(books.ctx());
     window.show();
@@ -210,7 +210,7 @@ void TstSetsWindows::deleteAsksAndRefuses()
 void TstSetsWindows::backupAndRestoreEntries()
 {
     TestBooks books;
-    QVERIFY(accountsets::create(books.dm(), {{"丙", "u", "s", "m"}, {3, 2, 2, 2, 2, 2}, "2015-01-01", "RMB"})
+    QVERIFY(accountsets::create(books.dm(), {{"丙", "u", "s", "m"}, {3, 2, 2, 2, 2, 2}, "2015-01-01", "RMB", {}})
                 .outcome.ok);
     linked::Entries saved = linked::entries();
     linked::entries().backupSet = nullptr;
