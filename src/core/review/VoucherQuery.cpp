@@ -22,6 +22,10 @@ QString VoucherQueryRow::reviewedText() const { return reviewed ? QStringLiteral
 QString VoucherQueryRow::postedText() const { return posted ? QStringLiteral("已过帐") : QStringLiteral("未过帐"); }
 QString VoucherQueryRow::bookedText() const { return booked ? QStringLiteral("已登帐") : QStringLiteral("未登帐"); }
 
+// Member by member: a year of rows is turned round with it. A member added to the row must be
+// added here too; the size check below fails the build until it is.
+static_assert(sizeof(void *) != 8 || sizeof(VoucherQueryRow) == 440,
+              "swap(VoucherQueryRow&, VoucherQueryRow&) must swap every member");
 void swap(VoucherQueryRow &a, VoucherQueryRow &b) noexcept
 {
     using std::swap;
