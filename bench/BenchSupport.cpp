@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <ctime>
+
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/SqlConnection.h"
@@ -17,18 +19,35 @@
 
 namespace qv::bench {
 
+namespace {
+double g_lastCpuMs = 0;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+} // namespace
+
 double medianMs(int runs, const std::function<void()> &work)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const double cpuStart = threadCpuMs();
         t.start();
         work();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    g_lastCpuMs = cpu[cpu.size() / 2];
     return times[times.size() / 2];
 }
+
+double lastCpuMs() { return g_lastCpuMs; }
 
 void Table::print() const
 {

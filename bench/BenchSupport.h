@@ -15,6 +15,9 @@ namespace qv::bench {
 
 // Times `work` `runs` times and returns the median in milliseconds.
 double medianMs(int runs, const std::function<void()> &work);
+// The median processor time of the calling thread in the last medianMs, user and system (page
+// faults included): what the work cost, apart from waiting for a core other programs held.
+double lastCpuMs();
 
 // Collects result rows and prints them as an aligned table.
 class Table {

@@ -47,6 +47,14 @@ constexpr int kRuns = 5;
 
 QString ms(double v) { return QString::number(v, 'f', v < 10 ? 1 : 0); }
 
+// QV_BENCH_ONLY=journal,preview,ledger,query,login measures only the windows named (for a
+// profiler run of one of them); unset, every window is measured.
+bool wanted(const char *name)
+{
+    const QString only = qEnvironmentVariable("QV_BENCH_ONLY");
+    return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
+}
+
 // Waits until the window has been painted: events handled and one full render.
 void settle(QWidget &w)
 {
@@ -70,6 +78,7 @@ struct Measure {
     double core = 0;
     double window = 0;
     double target = 0;
+    double windowCpu = -1; // processor time of the window's thread, median
 };
 
 } // namespace
@@ -116,7 +125,7 @@ int main(int argc, char *argv[])
     QList<Measure> measures;
 
     // 日记帐 of the bank account for the year.
-    {
+    if (wanted("journal") || wanted("preview")) {
         TF_Rjzcx w(ctx);
         w.resize(1100, 700);
         w.show();
@@ -124,12 +133,18 @@ int main(int argc, char *argv[])
         chooseAccount(w, QStringLiteral("102"));
         w.setMonth(0);
         int rows = 0;
-        const double core = bench::medianMs(kRuns, [&] { rows = int(ledgers::journal(dm.account(), {year, QString()}, QStringLiteral("102")).size()); });
-        const double window = bench::medianMs(kRuns, [&] {
+        double core = 0;
+        if (wanted("journal")) {
+            core = bench::medianMs(kRuns, [&] { rows = int(ledgers::journal(dm.account(), {year, QString()}, QStringLiteral("102")).size()); });
+            const double window = bench::medianMs(kRuns, [&] {
+                w.runQuery();
+                settle(w);
+            });
+            measures << Measure{QStringLiteral("日记帐 102, the year"), QString::number(rows), core, window, 500, bench::lastCpuMs()};
+        } else {
             w.runQuery();
             settle(w);
-        });
-        measures << Measure{QStringLiteral("日记帐 102, the year"), QString::number(rows), core, window, 500};
+        }
 
         // The print preview of that journal, up to its first page.
         int pages = 0;
@@ -140,14 +155,16 @@ int main(int argc, char *argv[])
             settle(preview);
             pages = preview.pageCount();
         });
-        const double preview = bench::medianMs(kRuns, [&] { w.printLedger(); });
+        const double preview = wanted("preview") ? bench::medianMs(kRuns, [&] { w.printLedger(); }) : 0;
+        const double previewCpu = bench::lastCpuMs();
         clearReportHook();
-        measures << Measure{QStringLiteral("print preview of it, first page"), QStringLiteral("%1 pages").arg(pages),
-                            core, preview, 300};
+        if (wanted("preview"))
+            measures << Measure{QStringLiteral("print preview of it, first page"), QStringLiteral("%1 pages").arg(pages),
+                                core, preview, 300, previewCpu};
     }
 
     // 明细帐 of the dues income for the year.
-    {
+    if (wanted("ledger")) {
         TF_Mxzcx w(ctx);
         w.resize(1100, 700);
         w.show();
@@ -161,11 +178,11 @@ int main(int argc, char *argv[])
             w.runQuery();
             settle(w);
         });
-        measures << Measure{QStringLiteral("明细帐 401, the year"), QString::number(rows), core, window, 300};
+        measures << Measure{QStringLiteral("明细帐 401, the year"), QString::number(rows), core, window, 300, bench::lastCpuMs()};
     }
 
     // 凭证查询 of the whole year, posted vouchers included.
-    {
+    if (wanted("query")) {
         TF_Pzcx w(ctx);
         w.resize(1100, 700);
         w.show();
@@ -182,11 +199,11 @@ int main(int argc, char *argv[])
             w.runQuery();
             settle(w);
         });
-        measures << Measure{QStringLiteral("凭证查询, the whole year"), QString::number(rows), core, window, 500};
+        measures << Measure{QStringLiteral("凭证查询, the whole year"), QString::number(rows), core, window, 500, bench::lastCpuMs()};
     }
 
     // Login: from the password to the main window painted.
-    {
+    if (wanted("login")) {
         const double core = bench::medianMs(kRuns, [&] {
             SessionState s;
             if (!logon::login(dm, s, dbName, demobooks::setName(), QStringLiteral("admin"), QString(), workDate).ok)
@@ -201,7 +218,7 @@ int main(int argc, char *argv[])
             main.show();
             settle(main);
         });
-        measures << Measure{QStringLiteral("login to the main window"), QString(), core, window, 300};
+        measures << Measure{QStringLiteral("login to the main window"), QString(), core, window, 300, bench::lastCpuMs()};
         // Of the login, the password check alone: an argon2id hash, slow on purpose so that a
         // stolen file cannot be guessed quickly. It is kept as it is; the rest is the window's.
         const QString stored = dm.account().lookupValue(QStringLiteral("select u_pwd from zw_user where u_name=?"),
@@ -215,10 +232,11 @@ int main(int argc, char *argv[])
                             std::max(0.0, window - check), 300};
     }
 
-    bench::Table table({"window (median of 5)", "rows", "core ms", "window ms", "target ms", "window / core"});
+    bench::Table table({"window (median of 5)", "rows", "core ms", "window ms", "target ms", "window / core", "window cpu ms"});
     for (const Measure &m : measures)
         table.add({m.name, m.rows, ms(m.core), ms(m.window), m.target > 0 ? ms(m.target) : QString(),
-                   m.core >= 1 ? QString::number(m.window / m.core, 'f', 1) : QString()});
+                   m.core >= 1 ? QString::number(m.window / m.core, 'f', 1) : QString(),
+                   m.windowCpu >= 0 ? ms(m.windowCpu) : QString()});
     table.print();
     return 0;
 }

@@ -20,6 +20,43 @@
 
 namespace qv::report {
 
+// The font of a text object as it is measured. A text of printable ASCII (amounts, codes,
+// dates) is set in one run of the object's own font, so its characters, each at its own
+// advance, take what the line takes up to kerning; one that takes less than the width less
+// half a line's height fits on one line, and only other texts are laid out to measure them.
+struct MeasureCache::Font {
+    Font(const QFont &font, double width) : metrics(font), width(width), spare(metrics.height() / 2) {}
+    bool fitsOnOneLine(const QString &text)
+    {
+        double sum = spare;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u > 0x7e)
+                return false; // a line break, or a character that may come from another font
+            auto it = advances.find(u);
+            if (it == advances.end())
+                it = advances.emplace(u, metrics.horizontalAdvance(c)).first;
+            sum += it->second;
+            if (sum > width)
+                return false;
+        }
+        return true;
+    }
+
+    QFontMetricsF metrics;
+    double width;
+    double spare;
+    std::unordered_map<char16_t, double> advances;
+};
+
+size_t MeasureCache::KeyHash::operator()(const Key &k) const noexcept
+{
+    size_t h = std::hash<const void *>()(k.object);
+    for (const QChar c : k.text)
+        h = (h ^ c.unicode()) * 1099511628211ull;
+    return h;
+}
+
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
@@ -180,21 +217,25 @@ private:
     // The height of a wrapped text; a text already measured for the same object is not measured again.
     double measure(const TextObject &t, const QString &text)
     {
-        const auto key = qMakePair(&t, text);
-        if (auto it = m_measured.constFind(key); it != m_measured.constEnd())
-            return *it;
+        MeasureCache::Key key{&t, text};
+        if (auto it = m_measured.heights.find(key); it != m_measured.heights.end())
+            return it->second;
         const double height = measureText(t, text);
-        m_measured.insert(key, height);
+        m_measured.heights.emplace(std::move(key), height);
         return height;
     }
 
     double measureText(const TextObject &t, const QString &text)
     {
-        const QFont font = fontFor(t, m_page, kMeasureDotsPerMm);
-        const QFontMetricsF fm(font);
-        const double width = (t.rect.width() - 2 * t.padding) * kMeasureDotsPerMm;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), textFlags(t), text);
-        if (r.height() <= fm.height() * 1.01)
+        auto &slot = m_measured.fonts[&t];
+        if (!slot)
+            slot = std::make_shared<MeasureCache::Font>(fontFor(t, m_page, kMeasureDotsPerMm),
+                                                        (t.rect.width() - 2 * t.padding) * kMeasureDotsPerMm);
+        MeasureCache::Font &font = *slot;
+        if (font.fitsOnOneLine(text))
+            return 0;
+        const QRectF r = font.metrics.boundingRect(QRectF(0, 0, std::max(1.0, font.width), 1e7), textFlags(t), text);
+        if (r.height() <= font.metrics.height() * 1.01)
             return 0; // one line: the band's own height is the designer's choice
         return r.height() / kMeasureDotsPerMm;
     }

@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 
 class QPainter;
 class QPrinter;
@@ -39,8 +40,27 @@ struct Page {
     QString plainText() const;
 };
 
-// Heights of wrapped texts already measured, by text object and text.
-using MeasureCache = QHash<QPair<const TextObject *, QString>, double>;
+// Heights of wrapped texts already measured, by text object and text, and what is known of
+// each object's font: the width it wraps at and the advance of every character met, so that a
+// text fitting on one line with room to spare is known without laying it out.
+struct MeasureCache {
+    struct Key {
+        const TextObject *object = nullptr;
+        QString text;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const noexcept;
+    };
+    struct Font;
+    std::unordered_map<Key, double, KeyHash> heights;
+    std::unordered_map<const TextObject *, std::shared_ptr<Font>> fonts;
+    void clear()
+    {
+        heights.clear();
+        fonts.clear();
+    }
+};
 
 // A column of the generic list layout.
 struct ListColumn {

@@ -7,6 +7,7 @@
 #include "db/DataHome.h"
 #include "db/DatabaseCopy.h"
 #include "db/DbError.h"
+#include "db/RowReader.h"
 #include "db/Schema.h"
 #include "db/ServerLocation.h"
 #include "db/ServerSession.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void sequencesAreIdempotent();
     void recreateBusinessTablesKeepsBasics();
     void sqlOperations();
+    void rowReaderGivesEveryTextBack();
     void transactionsRollBack();
     void booksAreDurableAndShared();
     void readingWritesNothing();
@@ -252,6 +254,42 @@ void TstDatabase::sqlOperations()
     books.dm().openAccountDb("cwgl.mdb");
     books.dm().openAccountDb("cwgl.mdb");
     QCOMPARE(count(books.db(), "zw_cyzy"), 2);
+}
+
+void TstDatabase::rowReaderGivesEveryTextBack()
+{
+    // A long list reads repeated texts once and hands the same text out again: a column of
+    // 300 names coming back in turn (more than the reader keeps, many of one length, Chinese
+    // and Latin), an empty text, NULL and texts too long to be kept must each come back as
+    // they were stored, row after row.
+    TestBooks books;
+    SqlConnection &db = books.db();
+    auto nameOf = [](int i) -> QVariant {
+        if (i % 97 == 0)
+            return QVariant(); // NULL
+        if (i % 89 == 0)
+            return QStringLiteral("");
+        if (i % 83 == 0)
+            return QStringLiteral("一段很长的摘要文字，超过二十四个字节的文本") + QString::number(i);
+        const int k = (i * 7) % 300;
+        return k % 2 ? QStringLiteral("名%1").arg(k, 3, 10, QLatin1Char('0')) : QStringLiteral("n%1").arg(k, 3, 10, QLatin1Char('0'));
+    };
+    constexpr int kRows = 3000;
+    {
+        Transaction tx(db);
+        for (int i = 0; i < kRows; ++i)
+            db.execSql("insert into zw_cyzy (k_dh,k_mc) values (?,?)",
+                       {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), nameOf(i)});
+        tx.commit();
+    }
+    RowReader r(db, "select k_dh,k_mc from zw_cyzy order by k_dh");
+    int i = 0;
+    for (; r.next(); ++i) {
+        QCOMPARE(r.text(0), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        QCOMPARE(r.isNull(1), !nameOf(i).isValid());
+        QCOMPARE(r.text(1), nameOf(i).toString());
+    }
+    QCOMPARE(i, kRows);
 }
 
 void TstDatabase::transactionsRollBack()

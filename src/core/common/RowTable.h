@@ -43,6 +43,19 @@ public:
     virtual ~RowSource() = default;
     virtual int rowCount() const = 0;
     virtual QVariant value(int row, int column) const = 0;
+    // The amount of a column whose rows hold it as a Money member, read without a QVariant
+    // (footer sums and column widths run down a whole year of rows); null for any other column.
+    virtual const Money *moneyAt(int row, int column) const
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(column);
+        return nullptr;
+    }
+    virtual bool hasMoneyMember(int column) const
+    {
+        Q_UNUSED(column);
+        return false;
+    }
     // Every value of every row, made once on first use and kept.
     const QList<QVariantList> &values(int columnCount) const;
 
@@ -85,6 +98,11 @@ public:
     const QList<QVariantList> &rows() const;
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString &field) const { return value(row, columnIndex(field)); }
+    // Whether every row of the column holds its amount as a Money member (a table of typed
+    // rows laid out with moneyMember); then moneyAt() reads it without making a value.
+    bool hasMoneyMember(int column) const { return m_source && m_source->hasMoneyMember(column); }
+    // The amount of such a column (row and column in range).
+    const Money &moneyAt(int row, int column) const { return *m_source->moneyAt(row, column); }
     // Appends a row; missing trailing values are null, surplus values are dropped.
     void addRow(QVariantList values);
 
@@ -103,7 +121,16 @@ template <typename Row>
 struct RowField {
     RowColumn column;
     std::function<QVariant(const Row &)> value;
+    Money Row::*money = nullptr; // set by moneyMember: the amount the value is made from
 };
+
+// A column showing an amount member of the row: its values are Money, and views that run
+// down every row (sums, widths) read the member itself.
+template <typename Row>
+RowField<Row> moneyMember(RowColumn column, Money Row::*member)
+{
+    return {std::move(column), [member](const Row &r) { return QVariant::fromValue(r.*member); }, member};
+}
 template <typename Row>
 using RowLayout = QList<RowField<Row>>;
 
@@ -114,6 +141,15 @@ public:
     TypedRowSource(RowLayout<Row> layout, QList<Row> rows) : m_layout(std::move(layout)), m_rows(std::move(rows)) {}
     int rowCount() const override { return int(m_rows.size()); }
     QVariant value(int row, int column) const override { return m_layout.at(column).value(m_rows.at(row)); }
+    const Money *moneyAt(int row, int column) const override
+    {
+        const auto member = m_layout.at(column).money;
+        return member ? &(m_rows.at(row).*member) : nullptr;
+    }
+    bool hasMoneyMember(int column) const override
+    {
+        return column >= 0 && column < m_layout.size() && m_layout.at(column).money;
+    }
 
 private:
     RowLayout<Row> m_layout;

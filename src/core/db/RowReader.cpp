@@ -18,9 +18,6 @@ namespace {
     throw DbError::statementFailed(QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
-// Texts longer than this are decoded each time: long summaries rarely repeat.
-constexpr int kShortText = 24;
-
 } // namespace
 
 namespace engine {
@@ -248,31 +245,32 @@ QString RowReader::text(int column)
 {
     int size = 0;
     const char *bytes = bytesOf(column, &size);
-    if (!bytes)
+    if (!bytes || size == 0)
         return QString();
     if (size > kShortText || column >= int(m_cache.size()))
         return QString::fromUtf8(bytes, size);
     ColumnCache &cache = m_cache[size_t(column)];
     if (cache.off)
         return QString::fromUtf8(bytes, size);
+    if (cache.entries.empty())
+        cache.entries.resize(kSlots);
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < size; ++i)
+        h = (h ^ uint8_t(bytes[i])) * 16777619u;
+    Recent &slot = cache.entries[(h ^ (h >> 16)) & (kSlots - 1)];
     ++cache.lookups;
-    for (int i = 0; i < cache.used; ++i) {
-        const Recent &r = cache.entries[size_t(i)];
-        if (r.bytes.size() == size && std::memcmp(r.bytes.constData(), bytes, size_t(size)) == 0) {
-            ++cache.hits;
-            return r.text;
-        }
+    if (slot.size == size && std::memcmp(slot.bytes, bytes, size_t(size)) == 0) {
+        ++cache.hits;
+        return slot.text;
     }
     if (cache.lookups == 64 && cache.hits < 32) {
         cache.off = true;
+        cache.entries = {};
         return QString::fromUtf8(bytes, size);
     }
-    Recent &slot = cache.entries[size_t(cache.nextSlot)];
-    slot.bytes = QByteArray(bytes, size);
+    slot.size = size;
+    std::memcpy(slot.bytes, bytes, size_t(size));
     slot.text = QString::fromUtf8(bytes, size);
-    cache.nextSlot = (cache.nextSlot + 1) % kRecent;
-    if (cache.used < kRecent)
-        ++cache.used;
     return slot.text;
 }
 

@@ -62,16 +62,18 @@ public:
     bool textIs(int column, const char *ascii) const;
 
 private:
-    // Recently read short texts of one column, with their bytes.
+    // Short texts of one column read before, with their bytes, in a small table found by a
+    // hash of the bytes: a text seen again (a code, a date, a name) is one comparison away
+    // however many others came between.
+    static constexpr int kShortText = 24; // longer texts are decoded each time
     struct Recent {
-        QByteArray bytes;
+        int size = -1; // -1: empty slot
+        char bytes[kShortText];
         QString text;
     };
-    static constexpr int kRecent = 8;
+    static constexpr int kSlots = 64; // a power of two
     struct ColumnCache {
-        std::array<Recent, kRecent> entries;
-        int used = 0;
-        int nextSlot = 0;
+        std::vector<Recent> entries; // kSlots, made at the column's first text
         int lookups = 0;
         int hits = 0;
         bool off = false; // a column of mostly different texts (summaries) is decoded directly

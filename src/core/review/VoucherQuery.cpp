@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qv {
 
@@ -73,12 +74,26 @@ constexpr int kLoggedVouchers = 30;
 const QString kColumns = QStringLiteral(
     "select a.k_id,a.k_rq,a.k_lsh,a.k_kjh,a.k_hang,a.k_pzzl,a.k_zy,a.k_kmdh,a.k_nian,a.k_jf,a.k_df,a.k_dfkm,a.k_hl,"
     "a.k_wbjf,a.k_wbdf,a.k_fj,a.k_fhf,a.k_gzfh,a.k_byjz,a.k_cwfzr,a.k_jz,a.k_cn,a.k_fh,a.k_zz,a.k_bm,a.k_zpl,"
-    "a.k_zph from zw_pz a");
+    "a.k_zph");
 const QString kChartJoin = QStringLiteral(" left join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=a.k_nian");
 const QString kDateRange = QStringLiteral(" where a.k_rq>=? and a.k_rq<=?");
 
+// A hash of a short code quick enough to be taken for every line of a year (the library's
+// keyed hash of a text costs several times the rest of a line's lookup).
+struct CodeHash {
+    size_t operator()(const QString &code) const noexcept
+    {
+        size_t h = 14695981039346656037ull;
+        for (const QChar c : code) {
+            h ^= c.unicode();
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
+using ChartNames = std::unordered_map<QString, QString, CodeHash>;
 // Account names by year, then by code, for the years of the date range.
-using AccountNames = QHash<QString, QHash<QString, QString>>;
+using AccountNames = QHash<QString, ChartNames>;
 
 AccountNames accountNames(SqlConnection &db, const QString &from, const QString &to)
 {
@@ -86,7 +101,7 @@ AccountNames accountNames(SqlConnection &db, const QString &from, const QString 
     QSqlQuery q = db.openSelect(QStringLiteral("select k_nian,k_kmdh,k_km from zw_kmzh where k_nian>=? and k_nian<=?"),
                                 {dates::year(from), dates::year(to)});
     while (q.next())
-        names[q.value(0).toString()].insert(q.value(1).toString(), q.value(2).toString());
+        names[q.value(0).toString()].insert_or_assign(q.value(1).toString(), q.value(2).toString());
     return names;
 }
 
@@ -101,13 +116,14 @@ public:
             m_chart = chart == m_names.cend() ? &m_none : &*chart;
             m_year = year;
         }
-        return m_chart->value(code);
+        const auto name = m_chart->find(code);
+        return name == m_chart->end() ? QString() : name->second;
     }
 
 private:
     const AccountNames &m_names;
-    const QHash<QString, QString> m_none;
-    const QHash<QString, QString> *m_chart = nullptr;
+    const ChartNames m_none;
+    const ChartNames *m_chart = nullptr;
     QString m_year;
 };
 
@@ -138,10 +154,13 @@ const QString kPostedCondition = QStringLiteral("k_gzfh=%1 or k_byjz=%1").arg(sq
 
 } // namespace
 
-VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
+namespace {
+
+// What follows the columns of a select of the filter's lines: the tables and the conditions,
+// every value bound in `params`.
+QString linesOf(const VoucherFilter &filter, QVariantList &params)
 {
-    QString sql = kColumns;
-    QVariantList params{filter.from, filter.to};
+    params = {filter.from, filter.to};
     // The text is looked for as sanitised (how names and codes are stored) and as typed (a
     // summary keeps the characters it was keyed with); both only ever as bound values.
     const QString typed = filter.text.trimmed();
@@ -159,6 +178,7 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         const QString pattern = likeContains(key);
         params << pattern << pattern << pattern << pattern;
     }
+    QString sql = QStringLiteral(" from zw_pz a");
     sql += conditions.isEmpty() ? kDateRange : kChartJoin + kDateRange;
     if (!conditions.isEmpty())
         sql += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
@@ -168,6 +188,15 @@ VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
         sql += QStringLiteral(" and a.k_pzzl=?");
         params << QString::number(filter.kind);
     }
+    return sql;
+}
+
+} // namespace
+
+VoucherQueryResult query(SqlConnection &db, const VoucherFilter &filter)
+{
+    QVariantList params;
+    QString sql = kColumns + linesOf(filter, params);
     // The date-and-serial index gives the rows in ascending order without a sort; the list
     // shows vouchers newest first with each voucher's lines in entry order, so the groups are
     // turned round below rather than sorted by the engine: in place, as a second list of a
@@ -241,7 +270,9 @@ QString emptyListNote(SqlConnection &db, const VoucherFilter &filter)
         return {};
     VoucherFilter withPosted = filter;
     withPosted.posted = true;
-    if (query(db, withPosted).rows.isEmpty())
+    QVariantList params;
+    const QString lines = linesOf(withPosted, params);
+    if (!db.lookupVariant(QStringLiteral("select a.k_id") + lines + QStringLiteral(" limit 1"), params).isValid())
         return {};
     const bool oneMonth = filter.from.left(7) == filter.to.left(7);
     return (oneMonth ? QStringLiteral("本月凭证已登帐") : QStringLiteral("所选日期内的凭证已登帐")) +

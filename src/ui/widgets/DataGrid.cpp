@@ -235,7 +235,11 @@ public:
             MoneySum moneySum;
             qint64 intSum = 0;
             bool anyMoney = false;
-            if (f >= 0) {
+            if (f >= 0 && table.hasMoneyMember(f)) {
+                for (int r : shown)
+                    moneySum += table.moneyAt(r, f);
+                anyMoney = !shown.empty();
+            } else if (f >= 0) {
                 for (int r : shown) {
                     const QVariant v = table.value(r, f);
                     if (v.metaType() == QMetaType::fromType<Money>()) {
@@ -503,13 +507,22 @@ void DataGrid::fitColumns()
                 // The widest amounts are the largest either way: look at every row (no text
                 // made per row), then measure those two.
                 qint64 high = 0, low = 0;
-                for (int r : m_model->shown) {
-                    const QVariant v = m_model->table.value(r, f);
-                    if (v.metaType() != QMetaType::fromType<Money>())
-                        continue;
-                    const qint64 u = v.value<Money>().units();
-                    high = qMax(high, u);
-                    low = qMin(low, u);
+                const RowTable &table = m_model->table;
+                if (table.hasMoneyMember(f)) {
+                    for (int r : m_model->shown) {
+                        const qint64 u = table.moneyAt(r, f).units();
+                        high = qMax(high, u);
+                        low = qMin(low, u);
+                    }
+                } else {
+                    for (int r : m_model->shown) {
+                        const QVariant v = table.value(r, f);
+                        if (v.metaType() != QMetaType::fromType<Money>())
+                            continue;
+                        const qint64 u = v.value<Money>().units();
+                        high = qMax(high, u);
+                        low = qMin(low, u);
+                    }
                 }
                 for (qint64 u : {high, low})
                     content = qMax(content, cellFm.horizontalAdvance(formatValue(QVariant::fromValue(Money::fromUnits(u)), col.format)));

@@ -322,6 +322,24 @@ void TestGrid::footerSumsAreExact()
 
     QCOMPARE(grid.footerText("je"), sum);
     QCOMPARE(grid.footerText("n"), QString("记录数：%1").arg(amounts.size()));
+
+    // The same amounts held as a member of typed rows are summed from the member itself.
+    struct Line {
+        int n = 0;
+        Money amount;
+    };
+    static const RowLayout<Line> layout = {
+        {{"n", QString(), ColumnKind::Integer}, [](const Line &l) { return QVariant(l.n); }},
+        moneyMember<Line>({"je", QString(), ColumnKind::Money}, &Line::amount),
+    };
+    QList<Line> lines;
+    for (int i = 0; i < amounts.size(); ++i)
+        lines << Line{i, amounts.at(i)};
+    DataGrid typed;
+    typed.setColumns({count, amount});
+    typed.setRows(makeRowTable(layout, lines));
+    QCOMPARE(typed.footerText("je"), sum);
+    QCOMPARE(typed.footerText("n"), QString("记录数：%1").arg(amounts.size()));
 }
 
 void TestGrid::footerFollowsFilter()
