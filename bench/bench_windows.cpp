@@ -47,6 +47,14 @@ constexpr int kRuns = 5;
 
 QString ms(double v) { return QString::number(v, 'f', v < 10 ? 1 : 0); }
 
+// QV_BENCH_SHOTS=DIR keeps a picture of each window as measured (DIR/NAME.png), to look at.
+void keepShot(QWidget &w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("QV_BENCH_SHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
 // QV_BENCH_ONLY=journal,preview,ledger,query,login measures only the windows named (for a
 // profiler run of one of them); unset, every window is measured.
 bool wanted(const char *name)
@@ -141,6 +149,7 @@ int main(int argc, char *argv[])
                 settle(w);
             });
             measures << Measure{QStringLiteral("日记帐 102, the year"), QString::number(rows), core, window, 500, bench::lastCpuMs()};
+            keepShot(w, "journal");
         } else {
             w.runQuery();
             settle(w);
@@ -154,6 +163,7 @@ int main(int argc, char *argv[])
             preview.show();
             settle(preview);
             pages = preview.pageCount();
+            keepShot(preview, "preview");
         });
         const double preview = wanted("preview") ? bench::medianMs(kRuns, [&] { w.printLedger(); }) : 0;
         const double previewCpu = bench::lastCpuMs();
@@ -179,6 +189,7 @@ int main(int argc, char *argv[])
             settle(w);
         });
         measures << Measure{QStringLiteral("明细帐 401, the year"), QString::number(rows), core, window, 300, bench::lastCpuMs()};
+        keepShot(w, "ledger");
     }
 
     // 凭证查询 of the whole year, posted vouchers included.
@@ -200,6 +211,7 @@ int main(int argc, char *argv[])
             settle(w);
         });
         measures << Measure{QStringLiteral("凭证查询, the whole year"), QString::number(rows), core, window, 500, bench::lastCpuMs()};
+        keepShot(w, "query");
     }
 
     // Login: from the password to the main window painted.
