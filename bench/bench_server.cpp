@@ -7,12 +7,13 @@
 //   - closing a month and the year's detail ledger of the large demo books, on the server and on
 //     the books file.
 //
-//   bench_server [URL] [VOUCHERS]
+//   bench_server [URL] [VOUCHERS] [--large-only]
 //
 // Without a URL it starts a throw-away server of its own (scripts/pg-test-server.sh, with its
 // commits synced to the disk as a real server's are) and stops it at the end; where none can be
 // started it says so and ends without measuring. With a URL it makes its sets there (schemas
-// zt_N, dropped at the end). VOUCHERS is the size of the large books (50,000).
+// zt_N, dropped at the end). VOUCHERS is the size of the large books (50,000). With --large-only
+// it measures the large books alone (no saves, no desks).
 
 #include "BenchSupport.h"
 
@@ -359,8 +360,11 @@ int main(int argc, char *argv[])
 
     QString url;
     int vouchers = demobooks::voucherCount(demobooks::Size::Large);
+    bool largeOnly = false;
     for (const QString &a : args) {
-        if (serverlocation::isServerUrl(a))
+        if (a == QLatin1String("--large-only"))
+            largeOnly = true;
+        else if (serverlocation::isServerUrl(a))
             url = a;
         else if (a.toInt() > 0)
             vouchers = std::max(120, a.toInt());
@@ -383,60 +387,63 @@ int main(int argc, char *argv[])
     QStringList made;
     const QString setName = QStringLiteral("保存测试");
 
-    // ---- a voucher save beside the floor -------------------------------------------------
-    const QString home = bench::freshHome();
-    QString saveSet;
-    {
-        DataModule dm(home);
-        saveSet = makeSet(dm, setName, url);
-    }
-    made << saveSet;
-    std::vector<double> saves, floors, keying;
-    {
-        Desk desk(home, saveSet, setName);
-        Floor floor(url);
-        for (int i = 1; i <= 20; ++i) { // warm: statements prepared, caches filled
-            desk.key(i);
-            desk.save();
-            floor.once(i);
+    if (!largeOnly) {
+        // ---- a voucher save beside the floor -------------------------------------------------
+        const QString home = bench::freshHome();
+        QString saveSet;
+        {
+            DataModule dm(home);
+            saveSet = makeSet(dm, setName, url);
         }
-        for (int i = 1; i <= 300; ++i) {
-            floors.push_back(floor.once(i));
-            keying.push_back(bench::medianMs(1, [&] { desk.key(1000 + i); }));
-            saves.push_back(bench::medianMs(1, [&] { desk.save(); }));
+        made << saveSet;
+        std::vector<double> saves, floors, keying;
+        {
+            Desk desk(home, saveSet, setName);
+            Floor floor(url);
+            for (int i = 1; i <= 20; ++i) { // warm: statements prepared, caches filled
+                desk.key(i);
+                desk.save();
+                floor.once(i);
+            }
+            for (int i = 1; i <= 300; ++i) {
+                floors.push_back(floor.once(i));
+                keying.push_back(bench::medianMs(1, [&] { desk.key(1000 + i); }));
+                saves.push_back(bench::medianMs(1, [&] { desk.save(); }));
+            }
         }
-    }
-    const double save = median(saves), floorMs = median(floors);
+        const double save = median(saves), floorMs = median(floors);
 
-    // ---- eight desks ----------------------------------------------------------------------
-    const int each = 60;
-    const std::pair<QString, QString> shared{saveSet, setName};
-    const double one = desksThroughput(home, {shared}, each);
-    const double eight = desksThroughput(home, QList<std::pair<QString, QString>>(8, shared), each);
-    QList<std::pair<QString, QString>> ownSets;
-    {
-        DataModule dm(home);
-        for (int d = 0; d < 8; ++d) {
-            const QString name = setName + QString::number(d + 1);
-            ownSets.append({makeSet(dm, name, url), name});
-            made << ownSets.last().first;
+        // ---- eight desks ----------------------------------------------------------------------
+        const int each = 60;
+        const std::pair<QString, QString> shared{saveSet, setName};
+        const double one = desksThroughput(home, {shared}, each);
+        const double eight = desksThroughput(home, QList<std::pair<QString, QString>>(8, shared), each);
+        QList<std::pair<QString, QString>> ownSets;
+        {
+            DataModule dm(home);
+            for (int d = 0; d < 8; ++d) {
+                const QString name = setName + QString::number(d + 1);
+                ownSets.append({makeSet(dm, name, url), name});
+                made << ownSets.last().first;
+            }
         }
-    }
-    const double eightOwn = desksThroughput(home, ownSets, each);
+        const double eightOwn = desksThroughput(home, ownSets, each);
 
-    bench::Table saving({"measure", "ms", "target", "ratio"});
-    saving.add({"server floor: one INSERT committed (median of 300)", ms(floorMs), "", "1.00"});
-    saving.add({"voucher save of one line (median of 300)", ms(save), "≤ 3× floor", ratio(save / floorMs)});
-    saving.add({"  keying its line (not part of the save)", ms(median(keying)), "", ratio(median(keying) / floorMs)});
-    saving.print();
-    std::printf("\n");
-    bench::Table desks({"desks", "vouchers/s", "target", "× one desk"});
-    desks.add({"one desk, one set", QString::number(one, 'f', 0), "", "1.00"});
-    desks.add({"eight desks, one month of one set", QString::number(eight, 'f', 0), "≥ 4×", ratio(eight / one)});
-    desks.add({"eight desks, a set each", QString::number(eightOwn, 'f', 0), "", ratio(eightOwn / one)});
-    desks.print();
-    std::printf("\n");
-    std::fflush(stdout);
+        bench::Table saving({"measure", "ms", "target", "ratio"});
+        saving.add({"server floor: one INSERT committed (median of 300)", ms(floorMs), "", "1.00"});
+        saving.add({"voucher save of one line (median of 300)", ms(save), "≤ 3× floor", ratio(save / floorMs)});
+        saving.add({"  keying its line (not part of the save)", ms(median(keying)), "",
+                    ratio(median(keying) / floorMs)});
+        saving.print();
+        std::printf("\n");
+        bench::Table desks({"desks", "vouchers/s", "target", "× one desk"});
+        desks.add({"one desk, one set", QString::number(one, 'f', 0), "", "1.00"});
+        desks.add({"eight desks, one month of one set", QString::number(eight, 'f', 0), "≥ 4×", ratio(eight / one)});
+        desks.add({"eight desks, a set each", QString::number(eightOwn, 'f', 0), "", ratio(eightOwn / one)});
+        desks.print();
+        std::printf("\n");
+        std::fflush(stdout);
+    }
 
     // ---- the large books: closing and the detail ledger ----------------------------------
     const LargeBooks onFile = makeLarge(QString(), vouchers);
