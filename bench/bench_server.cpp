@@ -5,15 +5,17 @@
 //   - eight desks (processes, each with its own connection) saving into one month of one set at
 //     once, against one desk alone; and eight desks each saving into a set of its own;
 //   - closing a month and the year's detail ledger of the large demo books, on the server and on
-//     the books file.
+//     the books file;
+//   - reading 20 sets of one server one after another as consolidation does, through one
+//     connection turned from set to set, against a connection of its own for each set.
 //
-//   bench_server [URL] [VOUCHERS] [--large-only]
+//   bench_server [URL] [VOUCHERS] [--large-only | --reading-only]
 //
 // Without a URL it starts a throw-away server of its own (scripts/pg-test-server.sh, with its
 // commits synced to the disk as a real server's are) and stops it at the end; where none can be
 // started it says so and ends without measuring. With a URL it makes its sets there (schemas
 // zt_N, dropped at the end). VOUCHERS is the size of the large books (50,000). With --large-only
-// it measures the large books alone (no saves, no desks).
+// it measures the large books alone, with --reading-only the reading of many sets alone.
 
 #include "BenchSupport.h"
 
@@ -28,6 +30,7 @@
 #include "session/Logon.h"
 #include "session/SessionState.h"
 #include "sets/AccountSets.h"
+#include "statements/StatementEngine.h"
 #include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 
@@ -306,6 +309,48 @@ LargeFigures measureLarge(SqlConnection &db, const SessionState &session)
     return f;
 }
 
+// Reading the sets of one server one after another, as consolidation does: each opened only to
+// read, the operator's stored password and the month's balance sheet read. Through one
+// connection turned from set to set, and with a connection of its own for each set (how it was
+// read before); medians of 5 rounds, in turns.
+struct ReadingFigures {
+    int sets = 20;
+    double oneConnection = 0;
+    double connectionEach = 0;
+};
+
+ReadingFigures measureReading(const QString &url, QStringList &made)
+{
+    ReadingFigures f;
+    const QString home = bench::freshHome();
+    QStringList names;
+    {
+        DataModule dm(home);
+        for (int i = 1; i <= f.sets; ++i)
+            names << makeSet(dm, QStringLiteral("基层工会%1").arg(i), url);
+    }
+    made << names;
+    auto readAll = [&](bool connectionEach) {
+        DataModule reader(home);
+        for (const QString &name : names) {
+            if (connectionEach)
+                reader.closeAccountDb();
+            reader.openAccountDbForReading(name);
+            reader.lookupValue(QStringLiteral("select u_pwd from zw_user where u_name='admin'"));
+            StatementEngine(reader.account()).monthRows(StatementKind::Balance, kYear + QStringLiteral("-03"));
+        }
+    };
+    readAll(false); // warm
+    std::vector<double> one, each;
+    for (int round = 0; round < 5; ++round) {
+        one.push_back(bench::medianMs(1, [&] { readAll(false); }));
+        each.push_back(bench::medianMs(1, [&] { readAll(true); }));
+    }
+    f.oneConnection = median(one);
+    f.connectionEach = median(each);
+    return f;
+}
+
 // The large demo books, made in a data home of their own (as a file, or on the server).
 struct LargeBooks {
     QString home;
@@ -360,10 +405,12 @@ int main(int argc, char *argv[])
 
     QString url;
     int vouchers = demobooks::voucherCount(demobooks::Size::Large);
-    bool largeOnly = false;
+    bool largeOnly = false, readingOnly = false;
     for (const QString &a : args) {
         if (a == QLatin1String("--large-only"))
             largeOnly = true;
+        else if (a == QLatin1String("--reading-only"))
+            readingOnly = true;
         else if (serverlocation::isServerUrl(a))
             url = a;
         else if (a.toInt() > 0)
@@ -387,6 +434,22 @@ int main(int argc, char *argv[])
     QStringList made;
     const QString setName = QStringLiteral("保存测试");
 
+    if (!largeOnly) {
+        const ReadingFigures reading = measureReading(url, made);
+        bench::Table table({"reading the sets of one server", "ms", "ms per set", "× one connection"});
+        table.add({QStringLiteral("%1 sets through one connection").arg(reading.sets), ms(reading.oneConnection),
+                   ms(reading.oneConnection / reading.sets), "1.00"});
+        table.add({QStringLiteral("%1 sets, a connection for each").arg(reading.sets), ms(reading.connectionEach),
+                   ms(reading.connectionEach / reading.sets), ratio(reading.connectionEach / reading.oneConnection)});
+        table.print();
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    if (readingOnly) {
+        if (given)
+            dropSchemas(url, made);
+        return 0;
+    }
     if (!largeOnly) {
         // ---- a voucher save beside the floor -------------------------------------------------
         const QString home = bench::freshHome();
