@@ -571,8 +571,9 @@ void TstCliServer::copyOperatorToAllOnTheServer()
                      "('中心会计','','','1111111111111111','','','1111111111111111','0000000000000000',"
                      "'0000000000000000','0')"));
     // 乙工会 has the name already, with other rights.
-    openSet(sets.at(1))->execSql("insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) "
-                                 "values ('中心会计','x','','1000000000000000','','','','','','0')");
+    openSet(sets.at(1))->execSql(
+        "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) "
+        "values ('中心会计','x','','1000000000000000','','','','','','0')");
     Run r = cli(home.path(), {"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--all-on", server.url()});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out.section('\t', 2, 2), QStringLiteral("added"));

@@ -57,7 +57,8 @@ QString onSet(const QString &home, const QString &file, const QString &sql)
     return out;
 }
 
-const QString kAccount = "select u_pwd,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz from zw_user where u_name='中心会计'";
+const QString kAccount =
+    "select u_pwd,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz from zw_user where u_name='中心会计'";
 
 } // namespace
 

@@ -106,7 +106,8 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
     // A counter account missing from the chart takes the side of its movement. The counter
     // accounts' sides are joined once (one row per code), not looked up again for every line.
     const QString side =
-        QStringLiteral("CASE x.part WHEN 0 THEN %1 ELSE coalesce(%2, CASE WHEN p.k_df <> 0 THEN '借' ELSE '贷' END) END")
+        QStringLiteral("CASE x.part WHEN 0 THEN %1 ELSE coalesce(%2, CASE WHEN p.k_df <> 0 THEN '借' ELSE '贷' END) "
+                       "END")
             .arg(directionText(QStringLiteral("b.k_jdfx")), directionText(QStringLiteral("c.k_jdfx")));
     const QString sql =
         kMxzColumns +
