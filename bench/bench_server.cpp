@@ -5,14 +5,17 @@
 //   - eight desks (processes, each with its own connection) saving into one month of one set at
 //     once, against one desk alone; and eight desks each saving into a set of its own;
 //   - closing a month and the year's detail ledger of the large demo books, on the server and on
-//     the books file.
+//     the books file;
+//   - reading 20 sets of one server one after another as consolidation does, through one
+//     connection turned from set to set, against a connection of its own for each set.
 //
-//   bench_server [URL] [VOUCHERS]
+//   bench_server [URL] [VOUCHERS] [--large-only | --reading-only]
 //
 // Without a URL it starts a throw-away server of its own (scripts/pg-test-server.sh, with its
 // commits synced to the disk as a real server's are) and stops it at the end; where none can be
 // started it says so and ends without measuring. With a URL it makes its sets there (schemas
-// zt_N, dropped at the end). VOUCHERS is the size of the large books (50,000).
+// zt_N, dropped at the end). VOUCHERS is the size of the large books (50,000). With --large-only
+// it measures the large books alone, with --reading-only the reading of many sets alone.
 
 #include "BenchSupport.h"
 
@@ -27,6 +30,7 @@
 #include "session/Logon.h"
 #include "session/SessionState.h"
 #include "sets/AccountSets.h"
+#include "statements/StatementEngine.h"
 #include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
 
@@ -305,6 +309,48 @@ LargeFigures measureLarge(SqlConnection &db, const SessionState &session)
     return f;
 }
 
+// Reading the sets of one server one after another, as consolidation does: each opened only to
+// read, the operator's stored password and the month's balance sheet read. Through one
+// connection turned from set to set, and with a connection of its own for each set (how it was
+// read before); medians of 5 rounds, in turns.
+struct ReadingFigures {
+    int sets = 20;
+    double oneConnection = 0;
+    double connectionEach = 0;
+};
+
+ReadingFigures measureReading(const QString &url, QStringList &made)
+{
+    ReadingFigures f;
+    const QString home = bench::freshHome();
+    QStringList names;
+    {
+        DataModule dm(home);
+        for (int i = 1; i <= f.sets; ++i)
+            names << makeSet(dm, QStringLiteral("基层工会%1").arg(i), url);
+    }
+    made << names;
+    auto readAll = [&](bool connectionEach) {
+        DataModule reader(home);
+        for (const QString &name : names) {
+            if (connectionEach)
+                reader.closeAccountDb();
+            reader.openAccountDbForReading(name);
+            reader.lookupValue(QStringLiteral("select u_pwd from zw_user where u_name='admin'"));
+            StatementEngine(reader.account()).monthRows(StatementKind::Balance, kYear + QStringLiteral("-03"));
+        }
+    };
+    readAll(false); // warm
+    std::vector<double> one, each;
+    for (int round = 0; round < 5; ++round) {
+        one.push_back(bench::medianMs(1, [&] { readAll(false); }));
+        each.push_back(bench::medianMs(1, [&] { readAll(true); }));
+    }
+    f.oneConnection = median(one);
+    f.connectionEach = median(each);
+    return f;
+}
+
 // The large demo books, made in a data home of their own (as a file, or on the server).
 struct LargeBooks {
     QString home;
@@ -359,8 +405,13 @@ int main(int argc, char *argv[])
 
     QString url;
     int vouchers = demobooks::voucherCount(demobooks::Size::Large);
+    bool largeOnly = false, readingOnly = false;
     for (const QString &a : args) {
-        if (serverlocation::isServerUrl(a))
+        if (a == QLatin1String("--large-only"))
+            largeOnly = true;
+        else if (a == QLatin1String("--reading-only"))
+            readingOnly = true;
+        else if (serverlocation::isServerUrl(a))
             url = a;
         else if (a.toInt() > 0)
             vouchers = std::max(120, a.toInt());
@@ -383,60 +434,79 @@ int main(int argc, char *argv[])
     QStringList made;
     const QString setName = QStringLiteral("保存测试");
 
-    // ---- a voucher save beside the floor -------------------------------------------------
-    const QString home = bench::freshHome();
-    QString saveSet;
-    {
-        DataModule dm(home);
-        saveSet = makeSet(dm, setName, url);
+    if (!largeOnly) {
+        const ReadingFigures reading = measureReading(url, made);
+        bench::Table table({"reading the sets of one server", "ms", "ms per set", "× one connection"});
+        table.add({QStringLiteral("%1 sets through one connection").arg(reading.sets), ms(reading.oneConnection),
+                   ms(reading.oneConnection / reading.sets), "1.00"});
+        table.add({QStringLiteral("%1 sets, a connection for each").arg(reading.sets), ms(reading.connectionEach),
+                   ms(reading.connectionEach / reading.sets), ratio(reading.connectionEach / reading.oneConnection)});
+        table.print();
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    made << saveSet;
-    std::vector<double> saves, floors, keying;
-    {
-        Desk desk(home, saveSet, setName);
-        Floor floor(url);
-        for (int i = 1; i <= 20; ++i) { // warm: statements prepared, caches filled
-            desk.key(i);
-            desk.save();
-            floor.once(i);
-        }
-        for (int i = 1; i <= 300; ++i) {
-            floors.push_back(floor.once(i));
-            keying.push_back(bench::medianMs(1, [&] { desk.key(1000 + i); }));
-            saves.push_back(bench::medianMs(1, [&] { desk.save(); }));
-        }
+    if (readingOnly) {
+        if (given)
+            dropSchemas(url, made);
+        return 0;
     }
-    const double save = median(saves), floorMs = median(floors);
+    if (!largeOnly) {
+        // ---- a voucher save beside the floor -------------------------------------------------
+        const QString home = bench::freshHome();
+        QString saveSet;
+        {
+            DataModule dm(home);
+            saveSet = makeSet(dm, setName, url);
+        }
+        made << saveSet;
+        std::vector<double> saves, floors, keying;
+        {
+            Desk desk(home, saveSet, setName);
+            Floor floor(url);
+            for (int i = 1; i <= 20; ++i) { // warm: statements prepared, caches filled
+                desk.key(i);
+                desk.save();
+                floor.once(i);
+            }
+            for (int i = 1; i <= 300; ++i) {
+                floors.push_back(floor.once(i));
+                keying.push_back(bench::medianMs(1, [&] { desk.key(1000 + i); }));
+                saves.push_back(bench::medianMs(1, [&] { desk.save(); }));
+            }
+        }
+        const double save = median(saves), floorMs = median(floors);
 
-    // ---- eight desks ----------------------------------------------------------------------
-    const int each = 60;
-    const std::pair<QString, QString> shared{saveSet, setName};
-    const double one = desksThroughput(home, {shared}, each);
-    const double eight = desksThroughput(home, QList<std::pair<QString, QString>>(8, shared), each);
-    QList<std::pair<QString, QString>> ownSets;
-    {
-        DataModule dm(home);
-        for (int d = 0; d < 8; ++d) {
-            const QString name = setName + QString::number(d + 1);
-            ownSets.append({makeSet(dm, name, url), name});
-            made << ownSets.last().first;
+        // ---- eight desks ----------------------------------------------------------------------
+        const int each = 60;
+        const std::pair<QString, QString> shared{saveSet, setName};
+        const double one = desksThroughput(home, {shared}, each);
+        const double eight = desksThroughput(home, QList<std::pair<QString, QString>>(8, shared), each);
+        QList<std::pair<QString, QString>> ownSets;
+        {
+            DataModule dm(home);
+            for (int d = 0; d < 8; ++d) {
+                const QString name = setName + QString::number(d + 1);
+                ownSets.append({makeSet(dm, name, url), name});
+                made << ownSets.last().first;
+            }
         }
-    }
-    const double eightOwn = desksThroughput(home, ownSets, each);
+        const double eightOwn = desksThroughput(home, ownSets, each);
 
-    bench::Table saving({"measure", "ms", "target", "ratio"});
-    saving.add({"server floor: one INSERT committed (median of 300)", ms(floorMs), "", "1.00"});
-    saving.add({"voucher save of one line (median of 300)", ms(save), "≤ 3× floor", ratio(save / floorMs)});
-    saving.add({"  keying its line (not part of the save)", ms(median(keying)), "", ratio(median(keying) / floorMs)});
-    saving.print();
-    std::printf("\n");
-    bench::Table desks({"desks", "vouchers/s", "target", "× one desk"});
-    desks.add({"one desk, one set", QString::number(one, 'f', 0), "", "1.00"});
-    desks.add({"eight desks, one month of one set", QString::number(eight, 'f', 0), "≥ 4×", ratio(eight / one)});
-    desks.add({"eight desks, a set each", QString::number(eightOwn, 'f', 0), "", ratio(eightOwn / one)});
-    desks.print();
-    std::printf("\n");
-    std::fflush(stdout);
+        bench::Table saving({"measure", "ms", "target", "ratio"});
+        saving.add({"server floor: one INSERT committed (median of 300)", ms(floorMs), "", "1.00"});
+        saving.add({"voucher save of one line (median of 300)", ms(save), "≤ 3× floor", ratio(save / floorMs)});
+        saving.add({"  keying its line (not part of the save)", ms(median(keying)), "",
+                    ratio(median(keying) / floorMs)});
+        saving.print();
+        std::printf("\n");
+        bench::Table desks({"desks", "vouchers/s", "target", "× one desk"});
+        desks.add({"one desk, one set", QString::number(one, 'f', 0), "", "1.00"});
+        desks.add({"eight desks, one month of one set", QString::number(eight, 'f', 0), "≥ 4×", ratio(eight / one)});
+        desks.add({"eight desks, a set each", QString::number(eightOwn, 'f', 0), "", ratio(eightOwn / one)});
+        desks.print();
+        std::printf("\n");
+        std::fflush(stdout);
+    }
 
     // ---- the large books: closing and the detail ledger ----------------------------------
     const LargeBooks onFile = makeLarge(QString(), vouchers);

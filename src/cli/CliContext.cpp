@@ -169,6 +169,15 @@ DataModule &CliContext::openBooks()
     return dm;
 }
 
+void CliContext::useSet(const QString &dbName)
+{
+    if (dbName == m_set)
+        return;
+    if (m_loggedIn || !m_loginRefusal.isEmpty())
+        throw Refusal(QStringLiteral("已经打开了帐套 %1，不能再登录帐套 %2。").arg(m_set, dbName));
+    m_set = dbName;
+}
+
 const EntrySession &CliContext::entrySession()
 {
     if (!m_entrySession) {

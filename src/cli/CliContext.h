@@ -64,6 +64,9 @@ public:
     // window, then upgrades the file. Refused: throws Refusal with the login's message, and the
     // file is left as it was.
     DataModule &openBooks();
+    // Makes the books a command logs in to another set of the catalog than --set (a command's
+    // source set); refused once books are open under another set (a batch).
+    void useSet(const QString &dbName);
     SessionState &session() { return m_session; }
     // True once the books are open and the operator logged in.
     bool booksOpen() const { return m_loggedIn; }

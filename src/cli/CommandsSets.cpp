@@ -5,7 +5,9 @@
 #include "db/DataModule.h"
 #include "session/SessionState.h"
 #include "sets/AccountSets.h"
+#include "masterdata/Operators.h"
 #include "sets/Backup.h"
+#include "sets/OperatorCopy.h"
 #include "sets/SetMove.h"
 
 #include <QDir>
@@ -138,6 +140,90 @@ int runKeptDelete(CliContext &ctx, QStringList args)
     return 0;
 }
 
+// The catalog's set named by its file (or server place) or its number.
+const accountsets::AccountSet &catalogSet(const QList<accountsets::AccountSet> &catalog, const QString &name)
+{
+    for (const accountsets::AccountSet &s : catalog)
+        if (s.dbName == name || s.sn == name)
+            return s;
+    throw Refusal(QStringLiteral("帐套“%1”不存在，请用 quorvane-cli sets 查看帐套列表。").arg(name));
+}
+
+int runCopyOperator(CliContext &ctx, QStringList args)
+{
+    const QString usage = QStringLiteral("用法：quorvane-cli sets copy-operator 操作员 --from 帐套 "
+                                         "(--to 帐套1,帐套2,…|--all-on 服务器URL) [--replace]");
+    const QString from = takeOption(args, QStringLiteral("--from")).trimmed();
+    const QString to = takeOption(args, QStringLiteral("--to")).trimmed();
+    const QString allOn = takeOption(args, QStringLiteral("--all-on")).trimmed();
+    const bool replace = takeFlag(args, QStringLiteral("--replace"));
+    if (args.size() != 1 || from.isEmpty() || to.isEmpty() == allOn.isEmpty())
+        throw UsageError(usage);
+    const QString name = args.takeFirst();
+    QList<accountsets::AccountSet> catalog;
+    {
+        CatalogScope scope(ctx.dataModule());
+        catalog = accountsets::list(ctx.dataModule());
+    }
+    const accountsets::AccountSet source = catalogSet(catalog, from);
+    // Whoever copies an operator into the other sets manages the operators of the source.
+    ctx.useSet(source.dbName);
+    ctx.requireRight(Function::Users);
+    const std::optional<OperatorAccount> account = Operators(ctx.dataModule().account()).account(name);
+    if (!account)
+        throw Refusal(QStringLiteral("帐套 %1 中没有操作员“%2”。").arg(source.names.setName, name));
+
+    QList<operatorcopy::Target> targets;
+    auto add = [&](const accountsets::AccountSet &s) {
+        // The source already holds the account.
+        if (s.dbName == source.dbName)
+            return;
+        for (const operatorcopy::Target &t : std::as_const(targets))
+            if (t.dbName == s.dbName)
+                return;
+        targets << operatorcopy::Target{s.dbName, s.names.setName};
+    };
+    if (!to.isEmpty()) {
+        for (const QString &part : to.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            add(catalogSet(catalog, part.trimmed()));
+    } else {
+        for (const accountsets::AccountSet &s : catalog)
+            if (s.dbName.startsWith(allOn + QLatin1Char('#')))
+                add(s);
+        if (targets.isEmpty())
+            throw Refusal(QStringLiteral("帐套列表中除 %1 外没有存放在服务器 %2 上的帐套。").arg(source.names.setName, allOn));
+    }
+    if (targets.isEmpty())
+        throw Refusal(QStringLiteral("没有要复制到的帐套（不含复制来源 %1）。").arg(source.names.setName));
+
+    const QList<operatorcopy::SetResult> results = operatorcopy::copyInto(
+        ctx.home(), *account, source.names.setName, targets, replace, ctx.session().operatorName);
+    ctx.setHeader({QStringLiteral("zt_name"), QStringLiteral("zt_dbname"), QStringLiteral("result"),
+                   QStringLiteral("message")});
+    int refused = 0, failed = 0;
+    for (const operatorcopy::SetResult &r : results) {
+        QString word;
+        switch (r.put) {
+        case AccountPut::Added: word = QStringLiteral("added"); break;
+        case AccountPut::Replaced: word = QStringLiteral("replaced"); break;
+        case AccountPut::Updated: word = QStringLiteral("updated"); break;
+        case AccountPut::Unchanged: word = QStringLiteral("unchanged"); break;
+        case AccountPut::Refused: word = QStringLiteral("refused"); break;
+        }
+        if (r.failed)
+            word = QStringLiteral("failed");
+        refused += word == QLatin1String("refused");
+        failed += word == QLatin1String("failed");
+        ctx.row({r.target.title, r.target.dbName, word, r.message});
+    }
+    if (refused + failed > 0)
+        throw Refusal(QStringLiteral("%1 个帐套未复制（%2 个已有权限不同的同名操作员，要替换请加 --replace；%3 个不能写入）。")
+                          .arg(refused + failed)
+                          .arg(refused)
+                          .arg(failed));
+    return 0;
+}
+
 const CliRegistration kAdd({QStringLiteral("sets add"),
                             QStringLiteral("帐套名称 --unit 单位名称 --short 单位简称 --manager 财务负责人 "
                                            "[--levels 3,2,2,2,2,2] [--start yyyy-MM-dd] [--currency RMB|USD|GBP|JPY] "
@@ -152,6 +238,10 @@ const CliRegistration kDelete({QStringLiteral("sets delete"), QStringLiteral("�
 const CliRegistration kMove({QStringLiteral("sets move"), QStringLiteral("帐套文件 --to-server URL | --to-file"),
                              QStringLiteral("把帐套迁移到数据库服务器或本机文件（复制并核对后目录才指向新位置，原帐套保留）"),
                              runMove});
+const CliRegistration kCopyOperator({QStringLiteral("sets copy-operator"),
+                                     QStringLiteral("操作员 --from 帐套 (--to 帐套1,帐套2,…|--all-on URL) [--replace]"),
+                                     QStringLiteral("把来源帐套的操作员（密码和权限）复制到其他帐套，逐个帐套报告"),
+                                     runCopyOperator});
 const CliRegistration kKept({QStringLiteral("sets kept"), QString(),
                              QStringLiteral("列出恢复时保存的原帐套副本：帐套文件、保存时间、大小、副本文件"), runKept});
 const CliRegistration kKeptDelete({QStringLiteral("sets kept-delete"), QStringLiteral("文件"),

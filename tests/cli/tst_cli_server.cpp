@@ -163,6 +163,7 @@ private Q_SLOTS:
     void moveBetweenServers();
     void moveUpgradesAnOlderSet();
     void consolidateAllOnTheServer();
+    void copyOperatorToAllOnTheServer();
 };
 
 void TstCliServer::initTestCase()
@@ -550,6 +551,42 @@ void TstCliServer::consolidateAllOnTheServer()
                 if (expected[i][c] != 0)
                     QCOMPARE(qRound64(cells[c].toDouble() * 100), expected[i][c]);
         }
+    }
+}
+
+// The centre's operator copied from its own books file into every set it keeps on the server,
+// one transaction each: the account lands as it is stored, and it opens each set.
+void TstCliServer::copyOperatorToAllOnTheServer()
+{
+    ServerDatabase server;
+    QTemporaryDir home;
+    QStringList sets;
+    for (const char *name : {"甲工会", "乙工会"}) {
+        const Run r = cli(home.path(), addArgs(name) << "--server" << server.url());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        sets << r.out.trimmed().section('\t', 1, 1);
+    }
+    QVERIFY(qv::test::execOnBooks(
+        home.path(), "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) values "
+                     "('中心会计','','','1111111111111111','','','1111111111111111','0000000000000000',"
+                     "'0000000000000000','0')"));
+    // 乙工会 has the name already, with other rights.
+    openSet(sets.at(1))->execSql(
+        "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) "
+        "values ('中心会计','x','','1000000000000000','','','','','','0')");
+    Run r = cli(home.path(), {"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--all-on", server.url()});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out.section('\t', 2, 2), QStringLiteral("added"));
+    QVERIFY2(r.out.contains(sets.at(1) + "\trefused"), qPrintable(r.out));
+    r = cli(home.path(),
+            {"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--all-on", server.url(), "--replace"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    for (const QString &set : sets) {
+        QCOMPARE(openSet(set)->lookupValue("select u_zwcl||'|'||u_tjbb||'|'||u_rcgl||'|'||u_pwd from zw_user "
+                                           "where u_name='中心会计'"),
+                 QStringLiteral("1111111111111111|1111111111111111|0000000000000000|"));
+        const Run login = cli(home.path(), {"--set", set, "--user", "中心会计", "whoami"});
+        QVERIFY2(login.code == 0, qPrintable(login.err));
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +32,34 @@ QStringList catalogLine(const QString &home, const QString &dbName)
     return {};
 }
 
+// The first row of a query on a set file of the data home, its fields joined by '|' (empty when
+// no row); a statement that returns no rows gives empty too.
+QString onSet(const QString &home, const QString &file, const QString &sql)
+{
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cli_sets_file");
+        db.setDatabaseName(home + "/data/" + file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                out = "failed: " + sql;
+            else if (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < q.record().count(); ++i)
+                    fields << q.value(i).toString();
+                out = fields.join('|');
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("cli_sets_file");
+    return out;
+}
+
+const QString kAccount =
+    "select u_pwd,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz from zw_user where u_name='中心会计'";
+
 } // namespace
 
 class TstCliSets : public QObject {
@@ -42,6 +73,8 @@ private Q_SLOTS:
     void deleteRefusals();
     void deleteRemovesTheFile();
     void needsTheCatalogRight();
+    void copyOperatorIntoSets();
+    void copyOperatorRefusals();
 };
 
 void TstCliSets::addPrintsNumberAndFile()
@@ -163,6 +196,96 @@ void TstCliSets::needsTheCatalogRight()
         QVERIFY2(r.err.contains("您没有权限进行帐套管理！"), qPrintable(r.err));
     }
     QCOMPARE(cli(dir.path(), {"sets"}).out.count('\n'), 1);
+}
+
+// The centre's operator copied from its own set into the committees' sets: added where missing,
+// one of the name with other rights left alone unless --replace, one with the same rights given
+// the copied password; every set reported on its line, and the copied account opens the set.
+void TstCliSets::copyOperatorIntoSets()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    for (const char *name : {"一号", "二号", "三号"})
+        QCOMPARE(cli(home, addArgs(name)).code, 0);
+    const QString all = "1111111111111111", none = "0000000000000000";
+    // The source's operator: an empty stored password (it takes the empty password), rights
+    // of every function of the voucher group and of the statements.
+    onSet(home, "cwgl.mdb",
+          "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) values "
+          "('中心会计','','','" + all + "','','','" + all + "','" + none + "','" + none + "','0')");
+    const QString source = onSet(home, "cwgl.mdb", kAccount);
+    QCOMPARE(source, "|" + all + "|||" + all + "|" + none + "|" + none);
+    // 二号 has the name with other rights, 三号 with the same rights and another password.
+    const QString other = "|1000000000000000|||" + all + "|" + none + "|" + none;
+    onSet(home, "cwgl_100002.mdb",
+          "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) values "
+          "('中心会计','','','1000000000000000','','','" + all + "','" + none + "','" + none + "','0')");
+    onSet(home, "cwgl_100003.mdb",
+          "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) values "
+          "('中心会计','old-hash','','" + all + "','','','" + all + "','" + none + "','" + none + "','0')");
+
+    auto results = [](const Run &r) {
+        QStringList out;
+        for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+            out << line.section('\t', 0, 2);
+        return out;
+    };
+    // The sets by file and by number; the source among them is left out.
+    Run r = cli(home, {"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--to",
+                       "cwgl_100001.mdb,100002,cwgl_100003.mdb,cwgl.mdb"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(results(r), (QStringList{"一号\tcwgl_100001.mdb\tadded", "二号\tcwgl_100002.mdb\trefused",
+                                      "三号\tcwgl_100003.mdb\tupdated"}));
+    QVERIFY2(r.err.contains("--replace"), qPrintable(r.err));
+    QCOMPARE(onSet(home, "cwgl_100001.mdb", kAccount), source);
+    QCOMPARE(onSet(home, "cwgl_100002.mdb", kAccount), other);
+    QCOMPARE(onSet(home, "cwgl_100003.mdb", kAccount), source);
+    // The change is in the set's own log, under the operator who copied it.
+    QCOMPARE(onSet(home, "cwgl_100001.mdb", "select rz_czy,rz_lx,rz_dx from zw_czrz order by id desc limit 1"),
+             QStringLiteral("admin|operator.add|中心会计"));
+
+    r = cli(home, {"sets", "copy-operator", "中心会计", "--from", "100000", "--to",
+                   "cwgl_100001.mdb,cwgl_100002.mdb,cwgl_100003.mdb", "--replace"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(results(r), (QStringList{"一号\tcwgl_100001.mdb\tunchanged", "二号\tcwgl_100002.mdb\treplaced",
+                                      "三号\tcwgl_100003.mdb\tunchanged"}));
+    QCOMPARE(onSet(home, "cwgl_100002.mdb", kAccount), source);
+    QCOMPARE(onSet(home, "cwgl_100002.mdb", "select rz_lx from zw_czrz order by id desc limit 1"),
+             QStringLiteral("operator.modify"));
+    QCOMPARE(cli(home, {"--set", "cwgl_100002.mdb", "--user", "中心会计", "whoami"}).code, 0);
+}
+
+// Refused before any set is written: a copier without the right to manage operators in the
+// source, an operator the source does not have, an unknown set, a missing choice of targets.
+void TstCliSets::copyOperatorRefusals()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    QCOMPARE(cli(home, addArgs("一号")).code, 0);
+    onSet(home, "cwgl.mdb",
+          "insert into zw_user (u_name,u_pwd,k_bm,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_mr) values "
+          "('中心会计','','','1111111111111111','','','1111111111111111','1111111111111111','1101111111111111','0')");
+    const struct {
+        QStringList args;
+        int code;
+        QString message;
+    } cases[] = {
+        {{"--user", "中心会计", "sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--to", "cwgl_100001.mdb"},
+         1, "您没有权限进行用户管理！"},
+        {{"sets", "copy-operator", "无此人", "--from", "cwgl.mdb", "--to", "cwgl_100001.mdb"}, 1, "中没有操作员“无此人”"},
+        {{"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--to", "cwgl_100009.mdb"}, 1,
+         "帐套“cwgl_100009.mdb”不存在"},
+        {{"sets", "copy-operator", "中心会计", "--from", "cwgl_100007.mdb", "--to", "cwgl_100001.mdb"}, 1,
+         "帐套“cwgl_100007.mdb”不存在"},
+        {{"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb"}, 2, "用法"},
+        {{"sets", "copy-operator", "中心会计", "--from", "cwgl.mdb", "--to", "cwgl.mdb"}, 1, "没有要复制到的帐套"},
+    };
+    for (const auto &c : cases) {
+        const Run r = cli(home, c.args);
+        QCOMPARE(r.code, c.code);
+        QVERIFY2(r.err.contains(c.message), qPrintable(c.args.join(' ') + ": " + r.err));
+        QCOMPARE(onSet(home, "cwgl_100001.mdb", "select count(*) from zw_user"), QStringLiteral("1"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstCliSets)

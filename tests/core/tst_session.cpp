@@ -8,6 +8,7 @@
 #include "db/DataHome.h"
 #include "db/Schema.h"
 #include "db/ServerLocation.h"
+#include "db/ServerSession.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "session/Logon.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void emptyStoredPasswordTakesOnlyEmpty();
     void passwordChange();
     void lostServerConnection();
+    void serverSetsReadThroughOneConnection();
     void newerLayoutRefusedBeforeWriting();
 };
 
@@ -300,6 +302,85 @@ void TstSession::lostServerConnection()
     QCOMPARE(db.lookupValue("select count(*) from zw_dept"), QStringLiteral("0"));
     QVERIFY(db.lookupValue("select pg_backend_pid()") != first);
     QCOMPARE(db.lookupValue("select count(*) from work.zw_pztmp"), QStringLiteral("0"));
+}
+
+namespace {
+bool writeRefused(SqlConnection &db)
+{
+    try {
+        db.execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('09','写入','','')");
+    } catch (const DbError &) {
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+// Sets of one server opened only to read (consolidation) are read one after another through one
+// connection, turned from set to set: each refuses writes, and only the set being read is marked
+// in use. When that connection goes away, it comes back only to read: writes are still refused
+// and nothing is made for writing (no working tables).
+void TstSession::serverSetsReadThroughOneConnection()
+{
+    if (!test::onServer())
+        QSKIP("only a server keeps several sets behind one connection");
+    TestBooks first;
+    TestBooks second;
+    first.dm().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','甲','','')");
+    second.dm().execSql("insert into zw_dept (k_dh,k_mc,k_jc,k_mjf) values ('01','乙','','')");
+    first.dm().closeAccountDb();
+    second.dm().closeAccountDb();
+    // Desks of their own on each set, to see which one the reader marks in use.
+    SqlConnection deskFirst(QStringLiteral("tst_session_desk_first"));
+    deskFirst.openServer(serverlocation::parse(first.setName()));
+    SqlConnection deskSecond(QStringLiteral("tst_session_desk_second"));
+    deskSecond.openServer(serverlocation::parse(second.setName()));
+
+    DataModule reader(first.home());
+    SqlConnection &db = reader.account();
+    reader.openAccountDbForReading(first.setName());
+    QCOMPARE(db.lookupValue("select k_mc from zw_dept"), QStringLiteral("甲"));
+    const QString connection = db.lookupValue("select pg_backend_pid()");
+    QVERIFY(server::otherDesksOpen(deskFirst));
+    QVERIFY(!server::otherDesksOpen(deskSecond));
+
+    reader.openAccountDbForReading(second.setName());
+    QCOMPARE(reader.accountDbName(), second.setName());
+    QCOMPARE(db.lookupValue("select k_mc from zw_dept"), QStringLiteral("乙"));
+    QCOMPARE(db.lookupValue("select pg_backend_pid()"), connection);
+    QVERIFY(!server::otherDesksOpen(deskFirst));
+    QVERIFY(server::otherDesksOpen(deskSecond));
+    QVERIFY(writeRefused(db));
+
+    // A set that is not there is refused by name, as when a connection is opened for it.
+    ServerLocation missing = serverlocation::parse(second.setName());
+    missing.schema = QStringLiteral("zt_999999999");
+    try {
+        reader.openAccountDbForReading(missing.text());
+        QFAIL("a missing set was opened");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("zt_999999999"), qPrintable(e.message()));
+    }
+    reader.openAccountDbForReading(second.setName());
+
+    // The connection goes away and comes back only to read.
+    const QString lost = db.lookupValue("select pg_backend_pid()");
+    SqlConnection admin(QStringLiteral("tst_session_reader_admin"));
+    admin.openServer({test::serverTestUrl(), QString()});
+    admin.lookupValue("select pg_terminate_backend(cast(? as integer))", {lost});
+    try {
+        db.lookupValue("select count(*) from zw_dept");
+    } catch (const DbError &) {
+        // The statement that finds it gone is refused; the next one connects again.
+    }
+    QCOMPARE(db.lookupValue("select k_mc from zw_dept"), QStringLiteral("乙"));
+    QVERIFY(db.lookupValue("select pg_backend_pid()") != lost);
+    QVERIFY(writeRefused(db));
+    QCOMPARE(db.lookupValue("select count(*) from pg_catalog.pg_class where relnamespace=pg_my_temp_schema()"),
+             QStringLiteral("0"));
+    QVERIFY(server::otherDesksOpen(deskSecond));
+    reader.closeAccountDb();
+    QVERIFY(!server::otherDesksOpen(deskSecond));
 }
 
 // Books stamped by a later release with a layout this one does not know are refused at opening,

@@ -103,10 +103,11 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
     const QString pick = QStringLiteral("CASE x.part WHEN 0 THEN p.%1 ELSE p.%2 END");
     // Each row carries the side of its own account, the counter account's row included (the
     // cash or bank account of a receipt stands on the debit side whatever the line's account).
-    // A counter account missing from the chart takes the side of its movement.
+    // A counter account missing from the chart takes the side of its movement. The counter
+    // accounts' sides are joined once (one row per code), not looked up again for every line.
     const QString side =
-        QStringLiteral("CASE x.part WHEN 0 THEN %1 ELSE coalesce((select %2 from zw_kmzh c where c.k_kmdh=p.k_dfkm "
-                       "and c.k_nian=?), CASE WHEN p.k_df <> 0 THEN '借' ELSE '贷' END) END")
+        QStringLiteral("CASE x.part WHEN 0 THEN %1 ELSE coalesce(%2, CASE WHEN p.k_df <> 0 THEN '借' ELSE '贷' END) "
+                       "END")
             .arg(directionText(QStringLiteral("b.k_jdfx")), directionText(QStringLiteral("c.k_jdfx")));
     const QString sql =
         kMxzColumns +
@@ -115,6 +116,8 @@ void insertPostingRows(SqlConnection &db, const BooksPeriod &period, const Month
          QStringLiteral(" "
                         "from zw_pz p cross join (select 0 as part union all select 1 as part) x "
                         "cross join zw_kmzh b "
+                        "left join (select k_kmdh,max(k_jdfx) as k_jdfx from zw_kmzh where k_nian=? group by k_kmdh) c "
+                        "on c.k_kmdh=p.k_dfkm "
                         "where b.k_kmdh=p.k_kmdh and b.k_nian=? and p.k_rq >= ? and p.k_rq <= ? and "
                         "(x.part=0 or (p.k_pzzl in ('1','2') and p.k_dfkm <> '')) "
                         "order by p.k_rq,p.k_lsh,p.k_id"))
@@ -143,7 +146,7 @@ void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &
          sql::kDayTotal +
          QStringLiteral(
              " "
-             "from (select c.k_kmdh,c.k_rq,c.nian,c.jf,c.wbjf,c.df,c.wbdf,b.k_jdfx as dir from temp.closing_days c "
+             "from (select c.k_kmdh,c.k_rq,c.nian,c.jf,c.wbjf,c.df,c.wbdf,b.k_jdfx as dir from work.closing_days c "
              "join zw_kmzh b on b.k_kmdh=c.k_kmdh and b.k_nian=? where b.k_zhzl in (1,2)) d "
              "join (select b.k_kmdh,%4 as ye,%5 as wbye from zw_kmzh b where b.k_nian=? and b.k_zhzl in (1,2)) st "
              "on st.k_kmdh=d.k_kmdh order by d.k_kmdh,d.k_rq"))
@@ -155,14 +158,18 @@ void insertDayTotals(SqlConnection &db, const BooksPeriod &period, const Month &
 }
 
 // The day sums of every account over the posting rows just written (their identities follow
-// `before`, the highest identity before them), kept in a temporary table for the month totals,
-// the general ledger and the day totals, so the month's rows are read and grouped once. They
-// are read by identity: the account index would give the grouping order but walk every year.
+// `before`, the highest identity before them), kept in the connection's working table for the
+// month totals, the general ledger and the day totals, so the month's rows are read and grouped
+// once. They are read by identity: the account index would give the grouping order but walk
+// every year. The table is made once per connection and emptied at each closing: a table made
+// and dropped at every closing costs a server more than the rows it holds.
 void collectDaySums(SqlConnection &db, qint64 before)
 {
-    db.execFixed(QStringLiteral("drop table if exists temp.closing_days"));
-    db.execSql(QStringLiteral("create temp table closing_days as select k_kmdh,k_rq,max(k_nian) as nian,"
-                              "sum(k_jf) as jf,sum(k_wbjf) as wbjf,sum(k_df) as df,sum(k_wbdf) as wbdf "
+    db.execFixed(QStringLiteral("create table if not exists work.closing_days (k_kmdh text,k_rq text,nian text,"
+                                "jf bigint,wbjf bigint,df bigint,wbdf bigint)"));
+    db.execFixed(QStringLiteral("delete from work.closing_days"));
+    db.execSql(QStringLiteral("insert into work.closing_days (k_kmdh,k_rq,nian,jf,wbjf,df,wbdf) "
+                              "select k_kmdh,k_rq,max(k_nian),sum(k_jf),sum(k_wbjf),sum(k_df),sum(k_wbdf) "
                               "from zw_mxz not indexed where id > ? and k_flag=%1 group by k_kmdh,k_rq")
                    .arg(sql::kPosting),
                {before});
@@ -172,7 +179,7 @@ void collectDaySums(SqlConnection &db, qint64 before)
 QString monthSums()
 {
     return QStringLiteral("with s as (select k_kmdh,max(nian) as nian,sum(jf) as jf,sum(wbjf) as wbjf,"
-                          "sum(df) as df,sum(wbdf) as wbdf from temp.closing_days group by k_kmdh) ");
+                          "sum(df) as df,sum(wbdf) as wbdf from work.closing_days group by k_kmdh) ");
 }
 
 // Month totals (LedgerRowKind::MonthTotal, the net movement as balance) and year to date
@@ -345,7 +352,6 @@ Outcome closeMonth(SqlConnection &db, const BooksPeriod &period, const ProgressF
     insertGeneralTotals(db, period, m);
     report(progress, QStringLiteral("正在更新本日余额...."));
     insertDayTotals(db, period, m);
-    db.execFixed(QStringLiteral("drop table temp.closing_days"));
     report(progress, QStringLiteral("正在更新余额...."));
 
     const int lines = db.execCount(

@@ -37,12 +37,28 @@ void DataModule::openAccountDbForReading(const QString &dbName) { openAccount(db
 
 void DataModule::openAccount(const QString &dbName, bool forReading)
 {
-    closeAccountDb();
-    if (serverlocation::isServerUrl(dbName)) {
+    const bool onServer = serverlocation::isServerUrl(dbName);
+    // A server connection open only to read is kept for the next set read from the same server
+    // (openServerForReading turns it there).
+    if (onServer && forReading && m_account.isServer() && m_account.isReadOnly())
+        m_accountDbName.clear();
+    else
+        closeAccountDb();
+    if (onServer) {
         const ServerLocation location = serverlocation::parse(dbName);
-        if (location.schema.isEmpty())
+        if (location.schema.isEmpty()) {
+            closeAccountDb();
             throw DbError(QStringLiteral("服务器帐套“%1”没有写明模式名（URL#zt_数字）。").arg(dbName));
-        m_account.openServer(location);
+        }
+        try {
+            if (forReading)
+                m_account.openServerForReading(location);
+            else
+                m_account.openServer(location);
+        } catch (...) {
+            closeAccountDb();
+            throw;
+        }
         if (!m_account.tableExists(QStringLiteral("zw_user")) || !m_account.tableExists(QStringLiteral("zw_kmzh"))) {
             m_account.close();
             throw DbError(QStringLiteral("数据库服务器 %1 上的 %2 不是本系统的帐套。")
@@ -57,7 +73,6 @@ void DataModule::openAccount(const QString &dbName, bool forReading)
         }
         server::holdInUse(m_account);
         if (forReading) {
-            m_account.execSql(QStringLiteral("set default_transaction_read_only to on"));
             m_accountDbName = dbName;
             return;
         }

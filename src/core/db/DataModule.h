@@ -29,7 +29,8 @@ public:
     void openAccountDb(const QString &dbName);
     // Opens a set as openAccountDb does, with its checks and its in-use mark, only to read it:
     // nothing is written (the engine refuses writes), no working tables are made and nothing
-    // is set up for writing. For reading many sets one after another (consolidated statements).
+    // is set up for writing. For reading many sets one after another (consolidated statements):
+    // sets of one server are read through one connection, turned from set to set.
     void openAccountDbForReading(const QString &dbName);
     void closeAccountDb();
     QString accountDbName() const { return m_accountDbName; }

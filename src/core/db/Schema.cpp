@@ -113,6 +113,11 @@ const IndexSpec kIndexes[] = {
     {"zw_mxz", "ix_mxz_account_date", "k_kmdh,k_rq"},
     {"zw_mxz", "ix_mxz_date", "k_rq"},
     {"zw_mxz", "ix_mxz_opening", "k_kmdh,k_rq", "k_flag", sql::kOpening},
+    // Closing starts an account's day totals and year to date from its latest such row before
+    // the month: the row comes from the end of these, never from a walk over the account's
+    // posting rows (a server's index is not in identity order within a day as a file's is).
+    {"zw_mxz", "ix_mxz_day_total", "k_kmdh,k_rq,id", "k_flag", sql::kDayTotal},
+    {"zw_mxz", "ix_mxz_year_to_date", "k_kmdh,k_rq,id", "k_flag", sql::kYearToDate},
     {"zw_zz", "ix_zz_account_date", "k_kmdh,k_rq"},
     {"zw_zz", "ix_zz_year_account", "k_nian,k_kmdh"},
     {"zw_pztmp", "ix_pztmp_owner", "k_zz"},
@@ -317,6 +322,22 @@ void ensureIndexes(SqlConnection &db)
         }
     }
     tx.commit();
+}
+
+void gatherStatistics(SqlConnection &db)
+{
+    if (!db.isServer())
+        return;
+    QStringList tables;
+    {
+        QSqlQuery q = db.openSelect(QStringLiteral(
+            "select tablename from pg_catalog.pg_tables where schemaname=current_schema() order by tablename"));
+        while (q.next())
+            if (const QString name = q.value(0).toString(); isPlainIdentifier(name))
+                tables << name;
+    }
+    if (!tables.isEmpty())
+        db.execSql(QStringLiteral("analyze ") + tables.join(QLatin1Char(',')));
 }
 
 void createZwUpdate(SqlConnection &db, const QString &date)

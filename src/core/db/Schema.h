@@ -46,6 +46,11 @@ void createZwUpdate(SqlConnection &db, const QString &date);
 // Gives the tables of a file written by an earlier release the indexes this release reads
 // by, and drops the ones it no longer keeps; writes nothing when they are in place.
 void ensureIndexes(SqlConnection &db);
+// After many rows were written at once (books filled, copied or restored): a server plans its
+// statements from statistics of the tables that it gathers by itself only some time later, and
+// plans made without them can cost many times more (closing a month); they are gathered now, in
+// the caller's transaction. Nothing for a file, which plans without gathered statistics.
+void gatherStatistics(SqlConnection &db);
 // The full creation sequence of a new account set; zw_update is stamped with `today`.
 void createAllTables(SqlConnection &db, const QString &today);
 // Empties the business data (vouchers, ledgers, statements, currencies, summaries, common

@@ -327,6 +327,17 @@ void holdInUse(SqlConnection &db)
     db.lookupValue(QStringLiteral("select pg_advisory_lock_shared(?, hashtext(current_schema()))"), {kInUseSpace});
 }
 
+void releaseInUse(SqlConnection &db)
+{
+    // Taken once at each opening of the set (holdInUse), given up once; a mark not held is left
+    // alone (the server would warn).
+    db.lookupValue(QStringLiteral("select pg_advisory_unlock_shared(?, hashtext(current_schema())) where exists "
+                                  "(select 1 from pg_catalog.pg_locks where locktype='advisory' and objsubid=2 and "
+                                  "classid=? and objid::bigint=(hashtext(current_schema())::bigint & 4294967295) and "
+                                  "pid=pg_backend_pid() and mode='ShareLock')"),
+                   {kInUseSpace, kInUseSpace});
+}
+
 bool otherDesksOpen(SqlConnection &db)
 {
     // A two-number key is listed as classid (the first) and objid (the second, unsigned).

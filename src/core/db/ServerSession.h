@@ -45,6 +45,8 @@ void continueIdentity(SqlConnection &db, const QString &table, const QString &co
 // server's, gone with the connection however the program ends); restore and data cleanup
 // refuse while another program (another connection) holds it.
 void holdInUse(SqlConnection &db);
+// Gives up this connection's in-use mark of the set it has open (when it holds one).
+void releaseInUse(SqlConnection &db);
 bool otherDesksOpen(SqlConnection &db);
 
 // A voucher open in 凭证修改 at one desk is marked by that desk's connection (a lock of the

@@ -99,17 +99,26 @@ void SqlConnection::reconnectIfLost()
     if (!connectionLost() || m_depth > 0)
         return;
     const ServerLocation location = m_lost ? *m_lost : m_location;
+    // A connection opened only to read is opened again only to read: no marks' table, no
+    // working tables, every write refused.
+    const bool readOnly = m_readOnly;
     try {
-        openServer(location);
+        if (readOnly)
+            openServerForReading(location);
+        else
+            openServer(location);
         if (!location.schema.isEmpty()) {
             server::holdInUse(*this);
-            server::prepareSet(*this);
-            schema::createWorkTables(*this);
+            if (!readOnly) {
+                server::prepareSet(*this);
+                schema::createWorkTables(*this);
+            }
         }
     } catch (const DbError &) {
         // Still gone: the next action tries again.
         close();
         m_lost = location;
+        m_readOnly = readOnly;
         m_filePath = location.text();
         throw;
     }
@@ -173,6 +182,7 @@ void SqlConnection::openFile(const QString &filePath, bool mustExist)
 void SqlConnection::openForReading(const QString &filePath)
 {
     openFile(filePath, true);
+    m_readOnly = true;
     // Opened as the engine's reader only, the books would keep an empty log and its index file
     // beside them after the last program closed them; a connection that may write but is told
     // to refuse every write cleans up after itself as a desk does.
@@ -294,6 +304,32 @@ void SqlConnection::openServer(const ServerLocation &location, bool createSchema
     }
 }
 
+void SqlConnection::openServerForReading(const ServerLocation &location)
+{
+    if (m_server && m_readOnly && !connectionLost() && m_depth == 0 && !location.schema.isEmpty() &&
+        !m_location.schema.isEmpty() && m_location.url == location.url) {
+        if (!serverlocation::isSetSchema(location.schema))
+            throw DbError(QStringLiteral("帐套模式名“%1”无效：应为 zt_ 加数字。").arg(location.schema));
+        if (!schemaExists(location.schema))
+            throw DbError(QStringLiteral("数据库服务器 %1 上没有帐套 %2。").arg(location.displayName(), location.schema));
+        // The set read before is given up: its in-use mark (if held) goes with it.
+        server::releaseInUse(*this);
+        // Only a name of the form zt_<digits> reaches the statement's text.
+        execSql(QStringLiteral("set search_path to ") + location.schema + QStringLiteral(", pg_temp"));
+        m_location.schema = location.schema;
+        m_filePath = m_location.text();
+        return;
+    }
+    openServer(location);
+    try {
+        execSql(QStringLiteral("set default_transaction_read_only to on"));
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_readOnly = true;
+}
+
 bool SqlConnection::schemaExists(const QString &schema)
 {
     if (!m_server)
@@ -341,6 +377,7 @@ void SqlConnection::close()
     m_server.reset();
     m_location = ServerLocation();
     m_lost.reset();
+    m_readOnly = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())

@@ -45,6 +45,15 @@ public:
     // written. With createSchema a missing schema is made (a new set). A location without a
     // schema opens the server's database itself (listing or making sets).
     void openServer(const ServerLocation &location, bool createSchema = false);
+    // Opens a set's schema on a server only to read it: every transaction on the connection is
+    // read-only (the server refuses every write), nothing is set up for writing, and a connection
+    // that went away is opened again the same way. A connection already open this way on the same
+    // server's database is kept and turned to the other set (its name checked against
+    // zt_<digits>, a missing set refused as openServer refuses it): reading many sets of one
+    // server costs one connection. Refuses as openServer does.
+    void openServerForReading(const ServerLocation &location);
+    // True while the books are open only to read them (openForReading, openServerForReading).
+    bool isReadOnly() const { return m_readOnly; }
     // On a server's database (openServer without a schema): whether a set's schema is there,
     // and making one and looking there first (within the caller's transaction, so a failed
     // build leaves no schema). Names are checked against zt_<digits>; throw DbError.
@@ -130,6 +139,7 @@ private:
     ServerLocation m_location;
     // The server set whose connection went away and could not be opened again yet.
     std::optional<ServerLocation> m_lost;
+    bool m_readOnly = false;
 };
 
 // True when the text is a plain SQL identifier (letters, digits, underscore).

@@ -9,6 +9,7 @@
 #include "db/DataHome.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/Account.h"
@@ -575,6 +576,8 @@ Contents Generator::run()
                 writeVoucher(voucher, date, i + 1, ++kindNumbers[voucher.kind], i < reviewedCount);
             }
         }
+        // The closings below plan on the vouchers just written.
+        schema::gatherStatistics(m_db);
         tx.commit();
     }
     if (m_o.closeMonths)
@@ -683,6 +686,7 @@ Created createDemoSet(const QString &home, const Options &options)
         c.contents = fill(books, options);
         if (!options.centreOperator.name.isEmpty())
             putOperator(books, options.centreOperator);
+        schema::gatherStatistics(books);
         books.execSql(QStringLiteral("PRAGMA synchronous=FULL"));
         books.lookupValue(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         dm.closeAccountDb();

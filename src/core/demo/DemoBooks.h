@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "masterdata/Operators.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,14 +26,7 @@ enum class Size { Small, Large };
 // Small: about 600 vouchers; large: 50,000 vouchers with about 200,000 lines.
 int voucherCount(Size size);
 
-// An operator's account as the books store it (name, password hash, rights): an accounting
-// centre's own operator, put as it is into every committee's books the centre keeps, so that one
-// password opens them all (and consolidating them checks the one stored hash once).
-struct OperatorAccount {
-    QString name;
-    QString storedPassword;
-    QStringList rights; // u_zwcl, u_cnsw, u_fzgn, u_tjbb, u_rcgl, u_xtsz as stored
-};
+using OperatorAccount = qv::OperatorAccount;
 // The operator's account in the books; throws DbError when there is no such operator.
 OperatorAccount operatorAccount(SqlConnection &db, const QString &name);
 

@@ -235,4 +235,74 @@ Outcome Operators::remove(qint64 id)
     return Outcome::success();
 }
 
+namespace {
+
+const QString kAccountColumns = QStringLiteral("u_pwd,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz");
+// The positions in OperatorAccount::rights of the rights the program reads (the groups of the
+// rights tree, in its order); u_cnsw and u_fzgn are copied as they are but grant nothing.
+const int kReadRights[] = {0, 3, 4, 5};
+
+QString rightsDetail(const OperatorAccount &account)
+{
+    QStringList detail;
+    for (int g = 0; g < Operators::rightsGroups().size(); ++g)
+        detail << QStringLiteral("%1：%2").arg(Operators::rightsGroups().at(g).caption,
+                                              account.rights.value(kReadRights[g]));
+    return detail.join(QStringLiteral("；"));
+}
+
+} // namespace
+
+std::optional<OperatorAccount> Operators::account(const QString &name) const
+{
+    QSqlQuery q = m_db.openSelect(QStringLiteral("select ") + kAccountColumns +
+                                      QStringLiteral(" from zw_user where u_name=? order by id"),
+                                  {name});
+    if (!q.next())
+        return std::nullopt;
+    OperatorAccount account{name, q.value(0).toString(), {}};
+    for (int i = 1; i <= 6; ++i)
+        account.rights << q.value(i).toString();
+    return account;
+}
+
+AccountPut Operators::putAccount(const OperatorAccount &account, const QString &from, bool replace)
+{
+    Transaction tx(m_db, Transaction::Immediate);
+    const std::optional<OperatorAccount> before = this->account(account.name);
+    QVariantList values{account.storedPassword};
+    for (int i = 0; i < 6; ++i)
+        values << account.rights.value(i);
+    values << account.name;
+    if (!before) {
+        m_db.execSql(QStringLiteral("insert into zw_user (u_pwd,u_zwcl,u_cnsw,u_fzgn,u_tjbb,u_rcgl,u_xtsz,u_name,k_bm,"
+                                    "u_mr) values (?,?,?,?,?,?,?,?,'','0')"),
+                     values);
+        changelog::record(m_db, m_operator, changelog::Kind::OperatorAdded, account.name,
+                          QStringLiteral("从%1复制（密码与权限）；").arg(from) + rightsDetail(account));
+        tx.commit();
+        return AccountPut::Added;
+    }
+    bool sameRights = true;
+    for (int i : kReadRights)
+        sameRights = sameRights && before->rights.value(i) == account.rights.value(i);
+    if (!sameRights && !replace)
+        return AccountPut::Refused;
+    const bool samePassword = before->storedPassword == account.storedPassword;
+    if (sameRights && samePassword && before->rights == account.rights)
+        return AccountPut::Unchanged;
+    // Every row of the name: the login reads the first, the rights check any of them.
+    m_db.execSql(QStringLiteral("update zw_user set u_pwd=?,u_zwcl=?,u_cnsw=?,u_fzgn=?,u_tjbb=?,u_rcgl=?,u_xtsz=? "
+                                "where u_name=?"),
+                 values);
+    QString detail = QStringLiteral("从%1复制").arg(from);
+    if (!sameRights)
+        detail += QStringLiteral("；权限由（%1）改为（%2）").arg(rightsDetail(*before), rightsDetail(account));
+    if (!samePassword)
+        detail += QStringLiteral("；密码已更改");
+    changelog::record(m_db, m_operator, changelog::Kind::OperatorModified, account.name, detail);
+    tx.commit();
+    return sameRights ? AccountPut::Updated : AccountPut::Replaced;
+}
+
 } // namespace qv

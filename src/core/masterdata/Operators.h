@@ -43,6 +43,24 @@ struct OperatorInput {
     RightTicks rights;  // missing groups or positions count as not ticked
 };
 
+// An operator's account as the books store it (name, password hash, rights): an accounting
+// centre's own operator, put as it is into every committee's books the centre keeps, so that one
+// password opens them all (and consolidating them checks the one stored hash once).
+struct OperatorAccount {
+    QString name;
+    QString storedPassword;
+    QStringList rights; // u_zwcl, u_cnsw, u_fzgn, u_tjbb, u_rcgl, u_xtsz as stored
+};
+
+// What putting an operator's account into a set did.
+enum class AccountPut {
+    Added,     // the set had no operator of the name
+    Replaced,  // it had one with other rights, replaced as asked
+    Updated,   // it had one with the same rights: the stored password is the copied one now
+    Unchanged, // it had the very same account
+    Refused,   // it had one with other rights, and replacing was not asked for
+};
+
 // The operators of an account set and their rights. Names are stored in their sanitised
 // password form; passwords only as hashes of the sanitised text. Every change records itself
 // in the change log under the operator given here (never with a password).
@@ -78,6 +96,14 @@ public:
     // "该操作员是系统默认操作员，不能删除！" for the built-in admin.
     Outcome canDelete(qint64 id) const;
     Outcome remove(qint64 id);
+
+    // The stored account of the operator of that name, when there is one.
+    std::optional<OperatorAccount> account(const QString &name) const;
+    // Puts an account read from another set into this one, stored password and rights as they
+    // are, in one transaction recorded in the change log with `from` (the set it came from): added
+    // when the name is missing; an operator of the name with other rights is replaced only with
+    // `replace`. Its department, when it has one, stays.
+    AccountPut putAccount(const OperatorAccount &account, const QString &from, bool replace);
 
 private:
     Outcome check(const OperatorInput &input, const QString &name, qint64 ownId) const;

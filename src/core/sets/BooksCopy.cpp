@@ -118,6 +118,7 @@ void copyBooks(SqlConnection &source, SqlConnection &target)
             server::continueIdentity(target, table, columns.first());
     }
     schema::setLayoutVersion(target, version);
+    schema::gatherStatistics(target);
     const QList<TableFigures> want = figures(source, tables);
     const QList<TableFigures> got = figures(target, tables);
     for (int i = 0; i < want.size(); ++i)
