@@ -19,7 +19,10 @@
 #include "sets/Backup.h"
 #include "sets/Cleanup.h"
 #include "statements/Budgets.h"
+#include "review/VoucherQuery.h"
+#include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
+#include "vouchers/VoucherModification.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void rightsTableMatchesTheStoredStrings();
     void coreOperationsAskForTheirRight_data();
     void coreOperationsAskForTheirRight();
+    void storedVouchersChangeUnderEitherListRight();
     void accountSetInfo();
     void login();
     void passwordsAreNeverStoredInClear();
@@ -241,6 +245,44 @@ void TstSession::coreOperationsAskForTheirRight()
     QCOMPARE(o.message, rights::refusal(right));
     QCOMPARE(files(), filesBefore);
     QCOMPARE(rows(), rowsBefore);
+}
+
+// Stored vouchers are modified and deleted from the voucher list, which opens under 凭证查询 or
+// 凭证审核: an operator holding neither is refused by the core and the voucher stays as it was;
+// either one is enough.
+void TstSession::storedVouchersChangeUnderEitherListRight()
+{
+    for (const char *held : {"10011111", "11011111", "10111111"}) {
+        TestBooks books;
+        books.makeAccount("401", "会费收入", "5", 3, "2");
+        books.makeAccount("501", "业务支出", "5", 3);
+        books.makeOperator("li", "pw", QString::fromLatin1(held));
+        books.session().operatorName = "li";
+        for (int serial : {1, 2}) {
+            books.storeVoucherLine("2014-03-05", serial, serial, "3", "501", test::money("10"), Money());
+            books.storeVoucherLine("2014-03-05", serial, serial, "3", "401", Money(), test::money("10"));
+        }
+        books.db().execSql("update zw_pz set k_zz='li'");
+        const QString stored = books.db().lookupValue("select count(*)||'/'||sum(k_jf) from zw_pz");
+
+        const EntrySession session = EntrySession::start(books.db(), "li");
+        VoucherModification modification(books.db(), books.session(), session);
+        const ModifyLoad loaded = modification.load("2014-03-05", 1);
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.message));
+        VoucherHeader header;
+        header.date = "2014-03-05";
+        const Outcome modified = modification.save(loaded.header, header).outcome;
+        const Outcome deleted = voucherquery::deleteVoucher(books.db(), "li", "2014-03-05", 2);
+        VoucherEntry(books.db(), books.session(), session).clearWork();
+        if (QByteArray(held) == "10011111") {
+            QCOMPARE(modified.message, rights::refusal(Function::VoucherQuery));
+            QCOMPARE(deleted.message, rights::refusal(Function::VoucherQuery));
+            QCOMPARE(books.db().lookupValue("select count(*)||'/'||sum(k_jf) from zw_pz"), stored);
+        } else {
+            QVERIFY2(modified.ok, qPrintable(modified.message));
+            QVERIFY2(deleted.ok, qPrintable(deleted.message));
+        }
+    }
 }
 
 void TstSession::accountSetInfo()
