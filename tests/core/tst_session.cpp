@@ -11,6 +11,8 @@
 #include "db/ServerLocation.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "common/ImportTable.h"
+#include "masterdata/ChartImport.h"
 #include "masterdata/ChartOfAccounts.h"
 #include "masterdata/Operators.h"
 #include "session/Logon.h"
@@ -125,6 +127,7 @@ void TstSession::coreOperationsAskForTheirRight_data()
     QTest::newRow("add an account") << "add account" << Function::Accounts;
     QTest::newRow("modify an account") << "modify account" << Function::Accounts;
     QTest::newRow("delete an account") << "delete account" << Function::Accounts;
+    QTest::newRow("import the chart") << "import chart" << Function::Accounts;
     QTest::newRow("add an operator") << "add operator" << Function::Users;
     QTest::newRow("delete an operator") << "delete operator" << Function::Users;
     QTest::newRow("save a voucher") << "save voucher" << Function::VoucherEntry;
@@ -216,6 +219,17 @@ void TstSession::coreOperationsAskForTheirRight()
         } else {
             o = chart.remove("109");
         }
+    } else if (operation == "import chart") {
+        ImportTable sheet;
+        sheet.header = chartimport::columns();
+        QVariantList row(sheet.header.size());
+        row[sheet.column("k_kmdh")] = "103";
+        row[sheet.column("k_km")] = "零余额帐户";
+        row[sheet.column("k_kmlx")] = 1.0;
+        row[sheet.column("k_jdfx")] = 1.0;
+        row[sheet.column("k_zhzl")] = 3.0;
+        sheet.rows << row;
+        o = chartimport::importChart(books.db(), books.session().codeLevels(), "2014", sheet, "li").outcome;
     } else if (operation.endsWith(" operator")) {
         Operators ops(books.db(), "li");
         o = operation == "add operator"
