@@ -14,7 +14,10 @@
 #include "common/ImportTable.h"
 #include "masterdata/ChartImport.h"
 #include "masterdata/ChartOfAccounts.h"
+#include "masterdata/Currencies.h"
+#include "masterdata/Departments.h"
 #include "masterdata/Operators.h"
+#include "masterdata/SettlementMethods.h"
 #include "session/Logon.h"
 #include "session/PasswordHash.h"
 #include "session/Rights.h"
@@ -130,6 +133,10 @@ void TstSession::coreOperationsAskForTheirRight_data()
     QTest::newRow("import the chart") << "import chart" << Function::Accounts;
     QTest::newRow("add an operator") << "add operator" << Function::Users;
     QTest::newRow("delete an operator") << "delete operator" << Function::Users;
+    QTest::newRow("add a department") << "add department" << Function::Departments;
+    QTest::newRow("delete a department") << "delete department" << Function::Departments;
+    QTest::newRow("add a settlement method") << "add method" << Function::SettlementMethods;
+    QTest::newRow("add a currency") << "add currency" << Function::Currencies;
     QTest::newRow("save a voucher") << "save voucher" << Function::VoucherEntry;
     QTest::newRow("add a cheque") << "add cheque" << Function::Cheques;
     QTest::newRow("delete a cheque") << "delete cheque" << Function::Cheques;
@@ -154,6 +161,7 @@ void TstSession::coreOperationsAskForTheirRight()
     books.makeAccount("401", "会费收入", "5", 3, "2");
     books.makeAccount("109", "备用金", "1", 3);
     books.makeOperator("wang", "pw", "11111111");
+    QVERIFY(Departments(books.db()).add({0, "01", "工会办", QString()}).ok);
     qint64 chequeId = 0;
     const ChequeInput cheque{"2014-03-02", QString(), "工会甲", "A001", test::money("10"), "办公", QString()};
     QVERIFY(ChequeRegister(books.db(), "2014", books.session().codeLevels()).add(cheque, &chequeId).ok);
@@ -173,7 +181,7 @@ void TstSession::coreOperationsAskForTheirRight()
     };
     auto rows = [&] {
         QStringList out;
-        for (const char *table : {"zw_kmzh", "zw_user", "zw_pz", "zw_zpdj", "zw_ysb"})
+        for (const char *table : {"zw_kmzh", "zw_user", "zw_pz", "zw_zpdj", "zw_ysb", "zw_dept", "zw_jsfs", "zw_huilv"})
             out << QString::fromLatin1(table) + ':' +
                        books.db().lookupValue(QStringLiteral("select count(*) from ") + QLatin1String(table));
         out << books.db().lookupValue("select k_km from zw_kmzh where k_kmdh='109'");
@@ -235,6 +243,14 @@ void TstSession::coreOperationsAskForTheirRight()
         o = operation == "add operator"
                 ? ops.add(OperatorInput{"zhao", "pw", "pw", QString(), Operators::allTicks(true)})
                 : ops.remove(books.db().lookupValue("select id from zw_user where u_name='wang'").toLongLong());
+    } else if (operation.endsWith(" department")) {
+        Departments depts(books.db(), "li");
+        o = operation == "add department" ? depts.add({0, "02", "财务室", QString()})
+                                          : depts.remove(depts.find("01")->id);
+    } else if (operation == "add method") {
+        o = SettlementMethods(books.db(), "li").add({0, "Z", "网上支付"});
+    } else if (operation == "add currency") {
+        o = Currencies(books.db(), "li").add({0, "USD", QString(), test::money("7.1"), test::money("7.1")});
     } else if (operation == "save voucher") {
         VoucherEntry entry(books.db(), books.session(), books.entrySession());
         QVERIFY(entry.initValue().ok);
