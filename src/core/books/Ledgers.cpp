@@ -157,8 +157,8 @@ QHash<QString, Balances> balancesBefore(SqlConnection &db, const Book &book, con
                          QStringLiteral(" then %1 else 0 end),sum(case when k_flag=") + sql::kOpening +
                          QStringLiteral(" then 0 else %2 end),sum(case when k_flag=") + sql::kOpening +
                          QStringLiteral(" then 0 else %3 end)");
-    QString sql = QStringLiteral("select k_kmdh,") + sums.arg(QStringLiteral("k_ye"), QStringLiteral("k_jf"), QStringLiteral("k_df")) +
-                  QLatin1Char(',') +
+    QString sql = QStringLiteral("select k_kmdh,") +
+                  sums.arg(QStringLiteral("k_ye"), QStringLiteral("k_jf"), QStringLiteral("k_df")) + QLatin1Char(',') +
                   (book.foreign ? sums.arg(QStringLiteral("k_wbye"), QStringLiteral("k_wbjf"), QStringLiteral("k_wbdf"))
                                 : QStringLiteral("0,0,0")) +
                   QStringLiteral(" from %1 where k_rq >= ? and k_rq < ? and (k_flag=").arg(QLatin1String(book.table)) +
