@@ -107,7 +107,7 @@ int runDeptsAdd(CliContext &ctx, QStringList args)
     d.name = args.at(1);
     for (const QString &text : {d.code, d.name, d.shortName})
         requireTypeable(text);
-    Departments depts(books(ctx, kDepts));
+    Departments depts(books(ctx, kDepts), ctx.session().operatorName);
     ctx.check(depts.add(d));
     const Department stored = *depts.find(d.code.trimmed());
     ctx.setHeader({"k_dh", "k_mc", "k_jc"});
@@ -145,7 +145,7 @@ int runCurrenciesAdd(CliContext &ctx, QStringList args)
         throw Refusal(QStringLiteral("币别“%1”与币符“%2”不符。").arg(args.first(), c.symbol));
     c.bookRate = rateOption(rate);
     c.adjustRate = rateOption(adjust);
-    Currencies currencies(books(ctx, kCurrencies));
+    Currencies currencies(books(ctx, kCurrencies), ctx.session().operatorName);
     ctx.check(currencies.add(c));
     ctx.setHeader({"k_bb", "k_bf", "k_jzhl", "k_tzhl"});
     ctx.row({Currencies::nameOf(c.symbol), c.symbol, c.bookRate.toFixed4(), c.adjustRate.toFixed4()});
@@ -167,7 +167,7 @@ int runMethodsAdd(CliContext &ctx, QStringList args)
         usage("methods add 代号 名称");
     requireTypeable(args.at(0));
     requireTypeable(args.at(1));
-    ctx.check(SettlementMethods(books(ctx, kMethods)).add({0, args.at(0), args.at(1)}));
+    ctx.check(SettlementMethods(books(ctx, kMethods), ctx.session().operatorName).add({0, args.at(0), args.at(1)}));
     return 0;
 }
 

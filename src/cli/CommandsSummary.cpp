@@ -212,7 +212,7 @@ int runPrintDeptLedger(CliContext &ctx, QStringList args) { return departmentLed
 ChequeRegister chequeRegister(CliContext &ctx)
 {
     SqlConnection &db = books(ctx, kChequeRight);
-    return ChequeRegister(db, ctx.session().workYear, ctx.session().codeLevels());
+    return ChequeRegister(db, ctx.session().workYear, ctx.session().codeLevels(), ctx.session().operatorName);
 }
 
 QString checkedDate(const QString &text, const QString &option)

@@ -128,7 +128,7 @@ QString voucherFormXml(VoucherKind kind)
     x += QStringLiteral("  <band type=\"pageFooter\" height=\"8\">\n");
     x += text(0, 1.5, 52, 6, QStringLiteral("财务负责人：[frxDBDataset1.\"k_cwfzr\"]"));
     x += text(52, 1.5, 36, 6, QStringLiteral("复核：[frxDBDataset1.\"k_fh\"]"));
-    x += text(88, 1.5, 36, 6, QStringLiteral("出纳："));
+    x += text(88, 1.5, 36, 6, QStringLiteral("出纳：[frxDBDataset1.\"k_cn\"]"));
     x += text(124, 1.5, 52, 6, QStringLiteral("制证：[frxDBDataset1.\"k_zz\"]"));
     x += text(176, 1.5, 40, 6, QStringLiteral("附件 [frxDBDataset1.\"k_fj\"] 张"), QStringLiteral("align=\"right\""));
     x += QStringLiteral("  </band>\n");

@@ -1,5 +1,5 @@
 // quorvane-cli sets add, modify and delete: the printed number and file, names stored safely,
-// the refusals of a delete, and the rights of the catalog window.
+// the refusals of a delete, the books a restore kept, and the rights of the catalog window.
 
 #include "CliRun.h"
 
@@ -72,6 +72,7 @@ private Q_SLOTS:
     void deleteRefusals_data();
     void deleteRefusals();
     void deleteRemovesTheFile();
+    void keptCopiesAreListedAndDeleted();
     void needsTheCatalogRight();
     void copyOperatorIntoSets();
     void copyOperatorRefusals();
@@ -185,12 +186,57 @@ void TstCliSets::deleteRemovesTheFile()
     QVERIFY(catalogLine(dir.path(), "cwgl_100001.mdb").isEmpty());
 }
 
+// A restore keeps the books it replaced beside them; `sets kept` lists them and `sets kept-delete`
+// deletes one by its bare name, and nothing else in the data folder.
+void TstCliSets::keptCopiesAreListedAndDeleted()
+{
+    QTemporaryDir dir;
+    QCOMPARE(cli(dir.path(), {"init"}).code, 0);
+    QCOMPARE(cli(dir.path(), {"sets", "kept"}).out, QString());
+    const Run backup = cli(dir.path(), {"backup"});
+    QCOMPARE(backup.code, 0);
+    const QString backupFile = backup.out.split('\n', Qt::SkipEmptyParts).last();
+    const Run restore = cli(dir.path(), {"restore", backupFile});
+    QCOMPARE(restore.code, 0);
+    const QString keptFile = restore.out.split('\n', Qt::SkipEmptyParts).last();
+    const QFileInfo kept(keptFile);
+    QCOMPARE(kept.absolutePath(), QFileInfo(dir.path() + "/data").absoluteFilePath());
+    QVERIFY(kept.exists());
+
+    // The set, when the restore replaced it (the stamp in the file's name), size, file.
+    const QStringList fields = cli(dir.path(), {"sets", "kept"}).out.trimmed().split('\t');
+    QCOMPARE(fields.size(), 4);
+    QCOMPARE(fields.at(0), QStringLiteral("cwgl.mdb"));
+    const QString stamp = kept.completeBaseName().right(17); // yy_MM_dd_hh_mm_ss
+    QCOMPARE(fields.at(1), "20" + stamp.left(2) + '-' + stamp.mid(3, 2) + '-' + stamp.mid(6, 2) + ' ' +
+                               stamp.mid(9, 2) + ':' + stamp.mid(12, 2) + ':' + stamp.mid(15, 2));
+    QCOMPARE(fields.at(2), QString::number(kept.size()));
+    QCOMPARE(QFileInfo(fields.at(3)).absoluteFilePath(), kept.absoluteFilePath());
+
+    // Only a kept copy of the data folder is deleted.
+    for (const QString &other : {QStringLiteral("cwgl.mdb"), backupFile, QStringLiteral("codeinfo.dll")}) {
+        const Run refused = cli(dir.path(), {"sets", "kept-delete", other});
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains("不是恢复前保存的帐套副本"), qPrintable(refused.err));
+    }
+    QVERIFY(QFileInfo::exists(dir.path() + "/data/cwgl.mdb"));
+    QVERIFY(QFileInfo::exists(backupFile));
+    const Run deleted = cli(dir.path(), {"sets", "kept-delete", kept.fileName()});
+    QCOMPARE(deleted.code, 0);
+    QVERIFY(!QFileInfo::exists(keptFile));
+    QCOMPARE(cli(dir.path(), {"sets", "kept"}).out, QString());
+    const Run again = cli(dir.path(), {"sets", "kept-delete", kept.fileName()});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains("找不到文件"), qPrintable(again.err));
+}
+
 void TstCliSets::needsTheCatalogRight()
 {
     QTemporaryDir dir;
     QCOMPARE(cli(dir.path(), {"init"}).code, 0);
     QVERIFY(qv::test::execOnBooks(dir.path(), "update zw_user set u_xtsz='0111111111111111'"));
-    for (const QStringList &args : {addArgs("无权"), QStringList{"sets", "delete", "cwgl_100001.mdb"}}) {
+    for (const QStringList &args : {addArgs("无权"), QStringList{"sets", "delete", "cwgl_100001.mdb"},
+                                    QStringList{"sets", "kept"}, QStringList{"sets", "kept-delete", "x.DAT"}}) {
         const Run r = cli(dir.path(), args);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("您没有权限进行帐套管理！"), qPrintable(r.err));

@@ -149,6 +149,8 @@ private Q_SLOTS:
     void ledgerQueries();
     void ledgerBalances_data();
     void ledgerBalances();
+    void foreignLedgerBalances_data();
+    void foreignLedgerBalances();
     void dailySheet_data();
     void dailySheet();
     void dailySheetFollowsTheJournal();
@@ -1180,6 +1182,94 @@ void TstBooks::ledgerBalances()
         for (const LedgerRow &r : all)
             if (r.account == account)
                 same << r.kind + ' ' + r.balanceSide + ' ' + r.runningBalance.toFixed2();
+        QCOMPARE(same, rows);
+    }
+}
+
+// The foreign-currency balance runs beside the amount balance, from the year's foreign opening
+// and the foreign amounts of the postings, on the side the 借贷方向 column shows.
+void TstBooks::foreignLedgerBalances_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("rows"); // kind, side, balance and foreign balance of each row
+    // Dollar account 103 (debit side, 7,000.00 / $1,000.00): receipts of 700/$100 on the 5th and
+    // 1,400/$200 on the 7th, a payment of 350/$50 on the 9th; in February a payment of 70/$10.
+    // 7000+700 = 7700, +1400 = 9100, −350 = 8750, −70 = 8680; $1000+100 = 1100, +200 = 1300,
+    // −50 = 1250, −10 = 1240.
+    QTest::newRow("journal, year") << "journal" << "" << "103"
+                                   << QStringList{"1 借 7000.00 1000.00", "0 借 7700.00 1100.00", "2 借 7700.00 1100.00",
+                                                  "0 借 9100.00 1300.00", "2 借 9100.00 1300.00", "0 借 8750.00 1250.00",
+                                                  "2 借 8750.00 1250.00", "3 借 8750.00 1250.00", "4 借 8750.00 1250.00",
+                                                  "0 借 8680.00 1240.00", "2 借 8680.00 1240.00", "3 借 8680.00 1240.00",
+                                                  "4 借 8680.00 1240.00"};
+    QTest::newRow("journal, month after January")
+        << "journal" << "02" << "103"
+        << QStringList{"0 借 8680.00 1240.00", "2 借 8680.00 1240.00", "3 借 8680.00 1240.00", "4 借 8680.00 1240.00"};
+    // Dollar payable 202 (credit side, 2,100.00 / $300.00) paid 350/$50 and 70/$10, then debited
+    // 2,000.00 without dollars (a rate adjustment): 1680 − 2000 = −320 stands on the debit side,
+    // and the $240 still owed reads against it.
+    QTest::newRow("detail, credit side, year")
+        << "detail" << "" << "202"
+        << QStringList{"1 贷 2100.00 300.00", "0 贷 1750.00 250.00", "3 贷 1750.00 250.00", "4 贷 1750.00 250.00",
+                       "0 贷 1680.00 240.00", "0 借 320.00 -240.00", "3 借 320.00 -240.00", "4 借 320.00 -240.00"};
+    QTest::newRow("detail, month after January")
+        << "detail" << "02" << "202"
+        << QStringList{"0 贷 1680.00 240.00", "0 借 320.00 -240.00", "3 借 320.00 -240.00", "4 借 320.00 -240.00"};
+    // Income 401 (credit side, no opening) credited $100 and $200.
+    QTest::newRow("detail, credit side without opening")
+        << "detail" << "01" << "401"
+        << QStringList{"1 平 0.00 0.00", "0 贷 700.00 100.00", "0 贷 2100.00 300.00", "3 贷 2100.00 300.00",
+                       "4 贷 2100.00 300.00"};
+}
+
+void TstBooks::foreignLedgerBalances()
+{
+    QFETCH(QString, book);
+    QFETCH(QString, month);
+    QFETCH(QString, account);
+    QFETCH(QStringList, rows);
+    test::TestBooks books;
+    SqlConnection &db = books.db();
+    books.makeAccount("101", "现金", "1", 1, "1");
+    books.makeAccount("103", "美元户", "1", 2, "1");
+    books.makeAccount("202", "应付美元款", "2", 3, "2");
+    books.makeAccount("401", "会费收入", "5", 3, "2");
+    books.makeAccount("501", "业务支出", "5", 3, "1");
+    db.execSql("update zw_kmzh set k_bb='美元',k_hl=70000,k_ye=?,k_wbye=? where k_kmdh='103'",
+               {money("7000").units(), money("1000").units()});
+    db.execSql("update zw_kmzh set k_bb='美元',k_hl=70000,k_ye=?,k_wbye=? where k_kmdh='202'",
+               {money("2100").units(), money("300").units()});
+    // A voucher line with foreign amounts: receipts and payments post their counter account too.
+    auto line = [&](const char *date, int serial, const char *kind, const char *code, const char *debit,
+                    const char *foreignDebit, const char *credit, const char *foreignCredit, const char *counter) {
+        addLine(db, date, serial, kind, code, money(debit), money(credit), counter);
+        db.execSql("update zw_pz set k_wbjf=?,k_wbdf=?,k_hl=70000 where k_rq=? and k_lsh=? and k_kmdh=?",
+                   {money(foreignDebit).units(), money(foreignCredit).units(), date, serial, code});
+    };
+    line("2014-01-05", 1, "1", "401", "0", "0", "700", "100", "103");
+    line("2014-01-07", 2, "1", "401", "0", "0", "1400", "200", "103");
+    line("2014-01-09", 3, "2", "202", "350", "50", "0", "0", "103");
+    line("2014-02-03", 1, "2", "202", "70", "10", "0", "0", "103");
+    line("2014-02-20", 2, "3", "202", "2000", "0", "0", "0", "501");
+    line("2014-02-20", 2, "3", "501", "0", "0", "2000", "0", "202");
+    closeOk(books, "2014-01-15");
+    closeOk(books, "2014-02-15");
+    const LedgerPeriod period{"2014", month};
+    const QList<LedgerRow> ledger = book == "detail" ? ledgers::detailLedger(db, period, account)
+                                                     : ledgers::journal(db, period, account);
+    QStringList shown;
+    for (const LedgerRow &r : ledger)
+        shown << r.kind + ' ' + r.balanceSide + ' ' + r.runningBalance.toFixed2() + ' ' +
+                     r.runningForeignBalance.toFixed2();
+    QCOMPARE(shown, rows);
+    if (book == "detail") {
+        QStringList same;
+        for (const LedgerRow &r : ledgers::detailLedger(db, period))
+            if (r.account == account)
+                same << r.kind + ' ' + r.balanceSide + ' ' + r.runningBalance.toFixed2() + ' ' +
+                            r.runningForeignBalance.toFixed2();
         QCOMPARE(same, rows);
     }
 }

@@ -24,6 +24,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace qv;
 using qv::test::money;
 using qv::test::TestBooks;
@@ -66,6 +70,7 @@ private Q_SLOTS:
     void immediateTakesTheWriteLockAtOnce_data();
     void immediateTakesTheWriteLockAtOnce();
     void copiesAreConsistentSingleFiles();
+    void abandonedPartialCopiesAreSwept();
     void voucherNumbers();
     void serialsAndForeignData();
     void parentCodesAndFullNames();
@@ -431,6 +436,36 @@ void TstDatabase::immediateTakesTheWriteLockAtOnce()
     QVERIFY(writes(other, "after"));
 }
 
+// A copy killed halfway leaves its partial file behind; the next copy into that folder removes
+// it, and never the partial file of a copy still being written, whose writer holds its lock.
+void TstDatabase::abandonedPartialCopiesAreSwept()
+{
+    TestBooks books;
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    for (const char *name : {".qv-dead00000001.part", ".qv-dead00000001.part-journal",
+                             ".qv-dead00000002.part-wal", // the log alone survived
+                             ".qv-live00000003.part", "mine.part", ".qv-kept-12-cwgl.mdb"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // Another copy at work on the live one: its lock is on its own open file.
+    const int writer = ::open(QFile::encodeName(dir.filePath(".qv-live00000003.part")).constData(), O_RDONLY);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::flock(writer, LOCK_EX), 0);
+
+    dbcopy::copyDatabaseToFile(books.db(), dir.filePath("copy.mdb"));
+    const QDir::Filters all = QDir::Files | QDir::Hidden;
+    QCOMPARE(dir.entryList(all, QDir::Name),
+             (QStringList{".qv-kept-12-cwgl.mdb", ".qv-live00000003.part", "copy.mdb", "mine.part"}));
+
+    // Once its writer is gone it is abandoned too.
+    ::close(writer);
+    dbcopy::sweepAbandonedCopies(folder.path());
+    QCOMPARE(dir.entryList(all, QDir::Name), (QStringList{".qv-kept-12-cwgl.mdb", "copy.mdb", "mine.part"}));
+}
+
 void TstDatabase::copiesAreConsistentSingleFiles()
 {
     TestBooks books;
@@ -464,7 +499,7 @@ void TstDatabase::copiesAreConsistentSingleFiles()
         check.execSql("delete from zw_cyzy");
     }
     dbcopy::copyDatabaseToFile(db, copy);
-    QVERIFY(QDir(books.home()).entryList({"*.part*"}).isEmpty());
+    QVERIFY(QDir(books.home()).entryList({"*.part*"}, QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY_THROWS_EXCEPTION(DbError, dbcopy::copyDatabaseToFile(db, db.filePath()));
 
     // Restoring into open books: the target takes the source's content, and stays usable.

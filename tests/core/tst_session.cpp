@@ -1,6 +1,7 @@
 // The logon record, the rights check, the login and the password change.
 
 #include "TestBooks.h"
+#include "books/ChequeRegister.h"
 #include "books/Closing.h"
 #include "books/YearEnd.h"
 #include "common/TextSanitizer.h"
@@ -11,11 +12,23 @@
 #include "db/ServerSession.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "common/ImportTable.h"
+#include "masterdata/ChartImport.h"
+#include "masterdata/ChartOfAccounts.h"
+#include "masterdata/Currencies.h"
+#include "masterdata/Departments.h"
+#include "masterdata/Operators.h"
+#include "masterdata/SettlementMethods.h"
 #include "session/Logon.h"
 #include "session/PasswordHash.h"
 #include "session/Rights.h"
 #include "sets/Backup.h"
 #include "sets/Cleanup.h"
+#include "statements/Budgets.h"
+#include "review/VoucherQuery.h"
+#include "vouchers/EntrySession.h"
+#include "vouchers/VoucherEntry.h"
+#include "vouchers/VoucherModification.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,6 +48,7 @@ private Q_SLOTS:
     void rightsTableMatchesTheStoredStrings();
     void coreOperationsAskForTheirRight_data();
     void coreOperationsAskForTheirRight();
+    void storedVouchersChangeUnderEitherListRight();
     void accountSetInfo();
     void login();
     void passwordsAreNeverStoredInClear();
@@ -112,10 +126,28 @@ void TstSession::coreOperationsAskForTheirRight_data()
     QTest::newRow("restore") << "restore" << Function::Restore;
     QTest::newRow("cleanup") << "cleanup" << Function::Cleanup;
     QTest::newRow("backup before a cleanup") << "backup first" << Function::Cleanup;
+    // The account-set list belongs to 帐套管理, and so do its backups and restores of any set.
+    QTest::newRow("back up a listed set") << "backup listed" << Function::AccountSets;
+    QTest::newRow("restore a listed set") << "restore listed" << Function::AccountSets;
+    QTest::newRow("add an account") << "add account" << Function::Accounts;
+    QTest::newRow("modify an account") << "modify account" << Function::Accounts;
+    QTest::newRow("delete an account") << "delete account" << Function::Accounts;
+    QTest::newRow("import the chart") << "import chart" << Function::Accounts;
+    QTest::newRow("add an operator") << "add operator" << Function::Users;
+    QTest::newRow("delete an operator") << "delete operator" << Function::Users;
+    QTest::newRow("add a department") << "add department" << Function::Departments;
+    QTest::newRow("delete a department") << "delete department" << Function::Departments;
+    QTest::newRow("add a settlement method") << "add method" << Function::SettlementMethods;
+    QTest::newRow("add a currency") << "add currency" << Function::Currencies;
+    QTest::newRow("save a voucher") << "save voucher" << Function::VoucherEntry;
+    QTest::newRow("add a cheque") << "add cheque" << Function::Cheques;
+    QTest::newRow("delete a cheque") << "delete cheque" << Function::Cheques;
+    QTest::newRow("set a budget") << "set budget" << Function::Budget;
+    QTest::newRow("save the year's budgets") << "set budgets" << Function::Budget;
 }
 
 // The operator holds every right but one: the core operation itself refuses, whichever front
-// end called it, and writes no file.
+// end called it, and writes no file and no row.
 void TstSession::coreOperationsAskForTheirRight()
 {
     QFETCH(QString, operation);
@@ -124,6 +156,17 @@ void TstSession::coreOperationsAskForTheirRight()
     QTemporaryDir folder;
     const QString backupFile = backup::backupOpenSet(books.ctx(), folder.path()).file;
     QVERIFY(!backupFile.isEmpty());
+    // Cash, bank and income accounts, a spare account, a second operator and a cheque, each of
+    // which the operation at hand could change.
+    books.makeAccount("101", "现金", "1", 1);
+    books.makeAccount("102", "银行存款", "1", 2);
+    books.makeAccount("401", "会费收入", "5", 3, "2");
+    books.makeAccount("109", "备用金", "1", 3);
+    books.makeOperator("wang", "pw", "11111111");
+    QVERIFY(Departments(books.db()).add({0, "01", "工会办", QString()}).ok);
+    qint64 chequeId = 0;
+    const ChequeInput cheque{"2014-03-02", QString(), "工会甲", "A001", test::money("10"), "办公", QString()};
+    QVERIFY(ChequeRegister(books.db(), "2014", books.session().codeLevels()).add(cheque, &chequeId).ok);
     books.makeOperator("li", "pw", "11111111");
     const Right &r = rights::of(right);
     QString held(16, QLatin1Char('1'));
@@ -132,11 +175,22 @@ void TstSession::coreOperationsAskForTheirRight()
     books.db().execSql("update zw_user set " + r.column + "=? where u_name='li'", {held});
     books.session().operatorName = "li";
     const BooksPeriod period{books.session().workDate, books.session().workYear, books.session().codeLevels(), "li"};
+    const QDir dataFolder(datahome::dataDir(books.home()));
     auto files = [&] {
         return QDir(folder.path()).entryList(QDir::Files).size() +
-               QDir(backup::defaultBackupFolder(books.home())).entryList(QDir::Files).size();
+               QDir(backup::defaultBackupFolder(books.home())).entryList(QDir::Files).size() +
+               dataFolder.entryList(QDir::Files).size();
+    };
+    auto rows = [&] {
+        QStringList out;
+        for (const char *table : {"zw_kmzh", "zw_user", "zw_pz", "zw_zpdj", "zw_ysb", "zw_dept", "zw_jsfs", "zw_huilv"})
+            out << QString::fromLatin1(table) + ':' +
+                       books.db().lookupValue(QStringLiteral("select count(*) from ") + QLatin1String(table));
+        out << books.db().lookupValue("select k_km from zw_kmzh where k_kmdh='109'");
+        return out;
     };
     const qsizetype filesBefore = files();
+    const QStringList rowsBefore = rows();
 
     Outcome o;
     if (operation == "close")
@@ -157,10 +211,110 @@ void TstSession::coreOperationsAskForTheirRight()
         o = cleanup::run(books.ctx(), cleanup::Choice::KeepBasics).outcome;
     else if (operation == "backup first")
         o = cleanup::backupFirst(books.ctx()).outcome;
+    else if (operation == "backup listed")
+        o = backup::backupSet(books.dm(), books.setName(), folder.path(), "li").outcome;
+    else if (operation == "restore listed")
+        o = backup::restoreSet(books.dm(), "cwgl_100009.mdb", backupFile, "li").outcome;
+    else if (operation.endsWith(" account")) {
+        ChartOfAccounts chart(books.db(), books.session().codeLevels(), "2014", "li");
+        Account a;
+        a.code = "103";
+        a.name = "零余额帐户";
+        if (operation == "add account") {
+            o = chart.add(a);
+        } else if (operation == "modify account") {
+            a = *chart.find("109");
+            a.name = "周转金";
+            o = chart.modify(a.id, a);
+        } else {
+            o = chart.remove("109");
+        }
+    } else if (operation == "import chart") {
+        ImportTable sheet;
+        sheet.header = chartimport::columns();
+        QVariantList row(sheet.header.size());
+        row[sheet.column("k_kmdh")] = "103";
+        row[sheet.column("k_km")] = "零余额帐户";
+        row[sheet.column("k_kmlx")] = 1.0;
+        row[sheet.column("k_jdfx")] = 1.0;
+        row[sheet.column("k_zhzl")] = 3.0;
+        sheet.rows << row;
+        o = chartimport::importChart(books.db(), books.session().codeLevels(), "2014", sheet, "li").outcome;
+    } else if (operation.endsWith(" operator")) {
+        Operators ops(books.db(), "li");
+        o = operation == "add operator"
+                ? ops.add(OperatorInput{"zhao", "pw", "pw", QString(), Operators::allTicks(true)})
+                : ops.remove(books.db().lookupValue("select id from zw_user where u_name='wang'").toLongLong());
+    } else if (operation.endsWith(" department")) {
+        Departments depts(books.db(), "li");
+        o = operation == "add department" ? depts.add({0, "02", "财务室", QString()})
+                                          : depts.remove(depts.find("01")->id);
+    } else if (operation == "add method") {
+        o = SettlementMethods(books.db(), "li").add({0, "Z", "网上支付"});
+    } else if (operation == "add currency") {
+        o = Currencies(books.db(), "li").add({0, "USD", QString(), test::money("7.1"), test::money("7.1")});
+    } else if (operation == "save voucher") {
+        VoucherEntry entry(books.db(), books.session(), books.entrySession());
+        QVERIFY(entry.initValue().ok);
+        const qint64 line = entry.addRow(VoucherKind::Receipt);
+        QVERIFY(entry.setLineAccount(line, "401").ok);
+        entry.setSummary(line, "会费");
+        QVERIFY(entry.setTransferAmounts(line, Money(), test::money("100")).ok);
+        VoucherHeader h;
+        h.date = "2014-03-15";
+        h.headerAccount = "101";
+        o = entry.saveSkpz(h).outcome;
+    } else if (operation.endsWith(" cheque")) {
+        ChequeRegister reg(books.db(), "2014", books.session().codeLevels(), "li");
+        o = operation == "add cheque" ? reg.add(cheque) : reg.remove(chequeId);
+    } else if (operation == "set budget") {
+        o = budgets::set(books.db(), "li", "2014", "401", test::money("5"), test::money("5"));
+    } else if (operation == "set budgets") {
+        o = budgets::setAll(books.db(), "li", "2014", {Budget{"2014", "401", QString(), test::money("5"), Money()}});
+    }
 
     QVERIFY(!o.ok);
     QCOMPARE(o.message, rights::refusal(right));
     QCOMPARE(files(), filesBefore);
+    QCOMPARE(rows(), rowsBefore);
+}
+
+// Stored vouchers are modified and deleted from the voucher list, which opens under 凭证查询 or
+// 凭证审核: an operator holding neither is refused by the core and the voucher stays as it was;
+// either one is enough.
+void TstSession::storedVouchersChangeUnderEitherListRight()
+{
+    for (const char *held : {"10011111", "11011111", "10111111"}) {
+        TestBooks books;
+        books.makeAccount("401", "会费收入", "5", 3, "2");
+        books.makeAccount("501", "业务支出", "5", 3);
+        books.makeOperator("li", "pw", QString::fromLatin1(held));
+        books.session().operatorName = "li";
+        for (int serial : {1, 2}) {
+            books.storeVoucherLine("2014-03-05", serial, serial, "3", "501", test::money("10"), Money());
+            books.storeVoucherLine("2014-03-05", serial, serial, "3", "401", Money(), test::money("10"));
+        }
+        books.db().execSql("update zw_pz set k_zz='li'");
+        const QString stored = books.db().lookupValue("select count(*)||'/'||sum(k_jf) from zw_pz");
+
+        const EntrySession session = EntrySession::start(books.db(), "li");
+        VoucherModification modification(books.db(), books.session(), session);
+        const ModifyLoad loaded = modification.load("2014-03-05", 1);
+        QVERIFY2(loaded.outcome.ok, qPrintable(loaded.outcome.message));
+        VoucherHeader header;
+        header.date = "2014-03-05";
+        const Outcome modified = modification.save(loaded.header, header).outcome;
+        const Outcome deleted = voucherquery::deleteVoucher(books.db(), "li", "2014-03-05", 2);
+        VoucherEntry(books.db(), books.session(), session).clearWork();
+        if (QByteArray(held) == "10011111") {
+            QCOMPARE(modified.message, rights::refusal(Function::VoucherQuery));
+            QCOMPARE(deleted.message, rights::refusal(Function::VoucherQuery));
+            QCOMPARE(books.db().lookupValue("select count(*)||'/'||sum(k_jf) from zw_pz"), stored);
+        } else {
+            QVERIFY2(modified.ok, qPrintable(modified.message));
+            QVERIFY2(deleted.ok, qPrintable(deleted.message));
+        }
+    }
 }
 
 void TstSession::accountSetInfo()

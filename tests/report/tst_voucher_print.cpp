@@ -107,6 +107,8 @@ void TstVoucherPrint::printedFormHoldsCapitalsAndCounterAccount()
                            : saveVoucher(books, k, {{"50101", "1000", "0"}, {"401", "200.5", "0"}});
     books.makeOperator(QStringLiteral("王五"), QString(), QStringLiteral("11111111")); // may review
     QVERIFY(voucherquery::setVoucherReview(books.db(), QStringLiteral("王五"), "2014-03-05", serial, true).ok);
+    // Entry leaves the cashier empty; an imported voucher brings one.
+    books.db().execSql("update zw_pz set k_cn='赵六' where k_lsh=?", {serial});
 
     report::Report report;
     const Outcome prepared = report::prepareVoucherPrint(report, books.db(), books.session(), "2014-03-05", serial);
@@ -121,8 +123,14 @@ void TstVoucherPrint::printedFormHoldsCapitalsAndCounterAccount()
     QVERIFY(text.contains("1,200.50"));
     QVERIFY(text.contains("业务支出-办公费")); // full account name
     QVERIFY(text.contains("2014年3月5日"));
-    for (const char *label : {"财务负责人：李四", "复核：王五", "出纳", "制证：admin", "附件 2 张"})
+    for (const char *label : {"财务负责人：李四", "复核：王五", "出纳：赵六", "制证：admin", "附件 2 张"})
         QVERIFY2(text.contains(QString::fromUtf8(label)), label);
+    // The form built in, for books without the shipped templates, signs the same.
+    QVERIFY(report.loadTemplate(QStringLiteral("missing.fr3"), report::voucherFormXml(k)).ok);
+    QVERIFY(report.usedFallback());
+    const QString builtIn = report.pages().first().plainText();
+    for (const char *label : {"复核：王五", "出纳：赵六", "制证：admin"})
+        QVERIFY2(builtIn.contains(QString::fromUtf8(label)), qPrintable(builtIn));
     if (counter.isEmpty()) {
         QVERIFY(!text.contains("应借科目") && !text.contains("应贷科目："));
     } else {

@@ -5,6 +5,7 @@
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
 #include "masterdata/AccountTree.h"
+#include "session/Rights.h"
 
 #include <QSqlQuery>
 
@@ -100,8 +101,15 @@ Outcome ChequeRegister::check(const ChequeInput &input)
     return Outcome::success();
 }
 
+Outcome ChequeRegister::mayChange() const
+{
+    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Cheques);
+}
+
 Outcome ChequeRegister::add(const ChequeInput &input, qint64 *newId)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome checked = check(input);
     if (!checked)
         return checked;
@@ -117,6 +125,8 @@ Outcome ChequeRegister::add(const ChequeInput &input, qint64 *newId)
 
 Outcome ChequeRegister::modify(qint64 id, const ChequeInput &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome checked = check(input);
     if (!checked)
         return checked;
@@ -133,6 +143,8 @@ Outcome ChequeRegister::modify(qint64 id, const ChequeInput &input)
 
 Outcome ChequeRegister::remove(qint64 id)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     if (!find(id))
         return Outcome::refuse(QStringLiteral("该支票信息已不存在！"));
     m_db.execSql(QStringLiteral("delete from zw_zpdj where id=?"), {id});

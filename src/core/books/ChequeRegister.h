@@ -41,11 +41,13 @@ struct ChequeInput {
 
 // The cheque register of an account set: listing, adding, modifying and deleting cheques. Every
 // save puts the cheque under the working year's first level-1 bank account (empty when there is
-// none) and stores its texts trimmed and sanitised.
+// none) and stores its texts trimmed and sanitised. With an operator given, adding, modifying
+// and deleting are refused first unless the operator holds the right 支票登记.
 class ChequeRegister {
 public:
-    ChequeRegister(SqlConnection &db, const QString &workYear, const CodeLevels &levels)
-        : m_db(db), m_year(workYear), m_levels(levels)
+    ChequeRegister(SqlConnection &db, const QString &workYear, const CodeLevels &levels,
+                   const QString &operatorName = QString())
+        : m_db(db), m_year(workYear), m_levels(levels), m_operator(operatorName)
     {
     }
 
@@ -74,9 +76,12 @@ public:
     static RowTable table(const QList<Cheque> &cheques);
 
 private:
+    Outcome mayChange() const;
+
     SqlConnection &m_db;
     QString m_year;
     CodeLevels m_levels;
+    QString m_operator;
 };
 
 } // namespace qv

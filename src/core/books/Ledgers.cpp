@@ -118,9 +118,10 @@ QList<LedgerRow> detailRows(SqlConnection &db, const LedgerPeriod &period, const
 struct Book {
     const char *table;
     const char *movement;
+    bool foreign; // whether the table has foreign-currency amounts
 };
-const Book kDetailBook{"zw_mxz", "0"};
-const Book kGeneralBook{"zw_zz", "3"};
+const Book kDetailBook{"zw_mxz", "0", true};
+const Book kGeneralBook{"zw_zz", "3", false};
 
 // The side each account's balance stands on by the chart of the year: credit for "2".
 QHash<QString, bool> creditSides(SqlConnection &db, const QString &year, const QString &account)
@@ -136,27 +137,32 @@ QHash<QString, bool> creditSides(SqlConnection &db, const QString &year, const Q
     return sides;
 }
 
-// Each account's balance before the first day of the period, in the account's own direction:
+// Each account's balances before the first day of the period, in the account's own direction:
 // the year's opening rows and the movements from 1 January up to the day before. A period
 // starting on 1 January has nothing before it; its opening rows are among its own rows.
-QHash<QString, Money> balancesBefore(SqlConnection &db, const Book &book, const QString &year, const Range &period,
-                                     const QString &account, const QHash<QString, bool> &creditSide)
+struct Balances {
+    Money amount;
+    Money foreign;
+};
+
+QHash<QString, Balances> balancesBefore(SqlConnection &db, const Book &book, const QString &year, const Range &period,
+                                        const QString &account, const QHash<QString, bool> &creditSide)
 {
-    QHash<QString, Money> out;
+    QHash<QString, Balances> out;
     const QString jan1 = year + QStringLiteral("-01-01");
     if (period.first <= jan1)
         return out;
-    QString sql = (QStringLiteral("select k_kmdh,sum(case when k_flag=") + sql::kOpening +
-                   QStringLiteral(" then k_ye else 0 end),"
-                                  "sum(case when k_flag=") +
-                   sql::kOpening +
-                   QStringLiteral(" then 0 else k_jf end),"
-                                  "sum(case when k_flag=") +
-                   sql::kOpening +
-                   QStringLiteral(" then 0 else k_df end) from %1 "
-                                  "where k_rq >= ? and k_rq < ? and (k_flag=") +
-                   sql::kOpening + QStringLiteral(" or k_flag=?)"))
-                      .arg(QLatin1String(book.table));
+    // Opening balance, debits and credits of one pair of columns; zw_zz has no foreign ones.
+    const QString sums = QStringLiteral("sum(case when k_flag=") + sql::kOpening +
+                         QStringLiteral(" then %1 else 0 end),sum(case when k_flag=") + sql::kOpening +
+                         QStringLiteral(" then 0 else %2 end),sum(case when k_flag=") + sql::kOpening +
+                         QStringLiteral(" then 0 else %3 end)");
+    QString sql = QStringLiteral("select k_kmdh,") +
+                  sums.arg(QStringLiteral("k_ye"), QStringLiteral("k_jf"), QStringLiteral("k_df")) + QLatin1Char(',') +
+                  (book.foreign ? sums.arg(QStringLiteral("k_wbye"), QStringLiteral("k_wbjf"), QStringLiteral("k_wbdf"))
+                                : QStringLiteral("0,0,0")) +
+                  QStringLiteral(" from %1 where k_rq >= ? and k_rq < ? and (k_flag=").arg(QLatin1String(book.table)) +
+                  sql::kOpening + QStringLiteral(" or k_flag=?)");
     QVariantList params{jan1, period.first, QLatin1String(book.movement)};
     if (!account.isEmpty()) {
         sql += QStringLiteral(" and k_kmdh=?");
@@ -164,42 +170,50 @@ QHash<QString, Money> balancesBefore(SqlConnection &db, const Book &book, const 
     }
     RowReader q(db, sql + QStringLiteral(" group by k_kmdh"), params);
     while (q.next()) {
-        MoneySum balance(q.money(1));
-        if (creditSide.value(q.text(0)))
-            (balance += q.money(3)) -= q.money(2);
-        else
-            (balance += q.money(2)) -= q.money(3);
-        if (!balance.ok())
-            throw DbError(Money::outOfRangeMessage());
-        out.insert(q.text(0), *balance.value());
+        const bool credit = creditSide.value(q.text(0));
+        auto balance = [&](int first) {
+            MoneySum sum(q.money(first));
+            (sum += q.money(credit ? first + 2 : first + 1)) -= q.money(credit ? first + 1 : first + 2);
+            if (!sum.ok())
+                throw DbError(Money::outOfRangeMessage());
+            return *sum.value();
+        };
+        out.insert(q.text(0), Balances{balance(1), balance(4)});
     }
     return out;
 }
 
-// Fills in the balance after every row, account by account (the rows come grouped by account).
+// Fills in the balances after every row, account by account (the rows come grouped by account).
 void runBalances(QList<LedgerRow> &rows, const Book &book, const QHash<QString, bool> &creditSide,
-                 const QHash<QString, Money> &before)
+                 const QHash<QString, Balances> &before)
 {
     const QLatin1String movement(book.movement);
     bool credit = false;
     MoneySum run;
+    MoneySum foreign;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         LedgerRow &r = rows[i];
         if (i == 0 || r.account != rows.at(i - 1).account) {
             credit = creditSide.value(r.account);
-            run = MoneySum(before.value(r.account));
+            const Balances start = before.value(r.account);
+            run = MoneySum(start.amount);
+            foreign = MoneySum(start.foreign);
         }
-        if (r.kind == QLatin1String("1"))
+        if (r.kind == QLatin1String("1")) {
             run += r.balance;
-        else if (r.kind == movement)
+            foreign += r.foreignBalance;
+        } else if (r.kind == movement) {
             (run += credit ? r.credit : r.debit) -= credit ? r.debit : r.credit;
-        if (!run.ok())
+            (foreign += credit ? r.foreignCredit : r.foreignDebit) -= credit ? r.foreignDebit : r.foreignCredit;
+        }
+        if (!run.ok() || !foreign.ok())
             throw DbError(Money::outOfRangeMessage());
         const Money b = *run.value();
         const QString own = credit ? QStringLiteral("贷") : QStringLiteral("借");
         const QString other = credit ? QStringLiteral("借") : QStringLiteral("贷");
         r.runningBalance = b.isNegative() ? -b : b;
         r.balanceSide = b.isZero() ? QStringLiteral("平") : b.isNegative() ? other : own;
+        r.runningForeignBalance = b.isNegative() ? -*foreign.value() : *foreign.value();
     }
 }
 

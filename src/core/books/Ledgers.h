@@ -32,7 +32,7 @@ struct LedgerRow {
     Money credit;           // k_df
     Money foreignCredit;    // k_wbdf
     Money balance;          // k_ye: 0 on postings, the net movement on month totals, else the balance
-    Money foreignBalance;   // k_wbye
+    Money foreignBalance;   // k_wbye: as stored, like k_ye; never shown as the balance
     QString counterAccount; // k_dfkm
     QString direction;      // k_jdfx: "借" or "贷"
     QString kind;           // k_flag: "0" posting, "1" opening, "2" day, "3" month, "4" year to date
@@ -41,6 +41,12 @@ struct LedgerRow {
     // and the side it stands on, "借" or "贷", or "平" when it is nothing.
     Money runningBalance;
     QString balanceSide;
+    // The foreign-currency balance after the row, worked out the same way from the foreign
+    // amounts (zero in the general ledger, which has none) and read on the side balanceSide
+    // shows, or the account's own side when that is "平": the one 借或贷 column of ledger paper
+    // stands for both balances, so it is negative only when the foreign balance stands on the
+    // other side from the amount balance.
+    Money runningForeignBalance;
 };
 
 } // namespace qv

@@ -3,13 +3,17 @@
 #include "db/DbError.h"
 #include "db/SqlConnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,7 +55,41 @@ void syncFolderOf(const QString &path)
     }
 }
 
+const QString kPartPrefix = QStringLiteral(".qv-");
+const QString kPartSuffix = QStringLiteral(".part");
+
 } // namespace
+
+QString partialCopyName()
+{
+    return kPartPrefix + QUuid::createUuid().toString(QUuid::Id128).left(12) + kPartSuffix;
+}
+
+void sweepAbandonedCopies(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({kPartPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        QString part = dir.absoluteFilePath(name);
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            if (part.endsWith(QLatin1String(suffix)))
+                part.chop(int(qstrlen(suffix)));
+        if (!part.endsWith(kPartSuffix))
+            continue;
+        // The lock is taken on an open file of our own: a writer's lock, in this program or
+        // another, makes it fail; a missing main file (only its journal left) is abandoned too.
+        const int fd = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (!abandoned)
+                continue;
+        }
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(part + QLatin1String(suffix));
+    }
+}
 
 void copyDatabase(SqlConnection &source, SqlConnection &target)
 {
@@ -66,8 +104,14 @@ void copyDatabaseToFile(SqlConnection &source, const QString &path)
     const QFileInfo target(path);
     if (target.absoluteFilePath() == QFileInfo(source.filePath()).absoluteFilePath())
         throw DbError(QStringLiteral("不能把数据库复制到它自己的文件上。"));
-    const QString temp = target.absoluteFilePath() + QStringLiteral(".%1.part")
-                                                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    sweepAbandonedCopies(target.absolutePath());
+    const QString temp = QDir(target.absolutePath()).absoluteFilePath(partialCopyName());
+    // Marked as being written until the copy is renamed or removed (see sweepAbandonedCopies).
+    const int mark = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (mark < 0)
+        throw DbError(QStringLiteral("无法写入文件 %1：%2")
+                          .arg(target.absoluteFilePath(), QString::fromLocal8Bit(strerror(errno))));
+    ::flock(mark, LOCK_EX);
     sqlite3 *to = nullptr;
     auto dropTemp = [&] {
         if (to)
@@ -75,6 +119,7 @@ void copyDatabaseToFile(SqlConnection &source, const QString &path)
         to = nullptr;
         for (const char *suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(temp + QLatin1String(suffix));
+        ::close(mark);
     };
     if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
@@ -105,6 +150,7 @@ void copyDatabaseToFile(SqlConnection &source, const QString &path)
         throw DbError(QStringLiteral("无法写入文件 %1：%2")
                           .arg(target.absoluteFilePath(), QString::fromLocal8Bit(error.message().c_str())));
     }
+    ::close(mark);
     syncFolderOf(target.absoluteFilePath());
 }
 

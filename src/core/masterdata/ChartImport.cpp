@@ -12,6 +12,7 @@
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
+#include "session/Rights.h"
 
 #include <QDate>
 #include <QMap>
@@ -136,6 +137,11 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
                    const QString &operatorName, const std::function<void(const LogRow &)> &progress)
 {
     Result result;
+    if (!operatorName.isEmpty()) {
+        result.outcome = rights::require(db, operatorName, Function::Accounts);
+        if (!result.outcome.ok)
+            return result;
+    }
     QStringList missing;
     QHash<QString, int> at;
     for (const QString &name : columns()) {

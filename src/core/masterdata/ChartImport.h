@@ -39,7 +39,8 @@ struct Result {
     QString summary() const;
 };
 
-// Runs the import into `year` for the operator; the log is also written to zw_importdata
+// Runs the import into `year` for the operator, who holds the right 设置科目帐户 (refused
+// first otherwise; no operator: none asked); the log is also written to zw_importdata
 // (emptied first). `progress` is called after each sheet row so a window can repaint.
 Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &year, const ImportTable &sheet,
                    const QString &operatorName, const std::function<void(const LogRow &)> &progress = {});

@@ -8,6 +8,7 @@
 #include "db/Codes.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 #include "masterdata/AccountTree.h"
 
 #include <QRegularExpression>
@@ -206,8 +207,15 @@ void ChartOfAccounts::markParent(const QString &code)
         m_db.execSql(QStringLiteral("update zw_kmzh set k_mjf=%1 where k_kmdh=?").arg(sql::kNo), {parent});
 }
 
+Outcome ChartOfAccounts::mayChange() const
+{
+    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Accounts);
+}
+
 Outcome ChartOfAccounts::add(const Account &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const QString code = input.code.trimmed();
     const QString name = input.name.trimmed();
     const Outcome check = checkCode(code, name, -1);
@@ -247,6 +255,8 @@ Outcome ChartOfAccounts::add(const Account &input)
 
 Outcome ChartOfAccounts::modify(qint64 id, const Account &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const QString code = input.code.trimmed();
     const QString name = input.name.trimmed();
     const std::optional<Account> stored = findById(id);
@@ -327,6 +337,8 @@ Outcome ChartOfAccounts::canDelete(const QString &code) const
 
 Outcome ChartOfAccounts::remove(const QString &code)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome check = canDelete(code);
     if (!check.ok)
         return check;

@@ -26,7 +26,8 @@ struct ChartListRow {
 // The chart of accounts of one year: listing by class, adding and modifying under the
 // code-level rules with opening balances rolled up to every ancestor, deleting what has no
 // sub-accounts and no voucher lines. Every change runs in one transaction and records itself
-// in the change log under the operator given here.
+// in the change log under the operator given here; with an operator given, adding, modifying
+// and deleting are refused first unless the operator holds the right 设置科目帐户.
 class ChartOfAccounts {
 public:
     ChartOfAccounts(SqlConnection &db, const CodeLevels &levels, const QString &year,
@@ -76,6 +77,7 @@ public:
 
 private:
     Outcome checkCode(const QString &code, const QString &name, qint64 ownId) const;
+    Outcome mayChange() const;
     // Adds a change of opening balance to every ancestor of code; refuses (writing nothing
     // more) when an ancestor's balance would leave the range of an amount.
     Outcome rollUp(const QString &code, Money balance, Money foreignBalance);

@@ -1,6 +1,7 @@
 #include "masterdata/Currencies.h"
 
 #include "db/SqlConnection.h"
+#include "session/Rights.h"
 
 namespace qv {
 
@@ -80,8 +81,15 @@ Outcome Currencies::check(const Currency &input, qint64 ownId) const
     return Outcome::success();
 }
 
+Outcome Currencies::mayChange() const
+{
+    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Currencies);
+}
+
 Outcome Currencies::add(const Currency &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome checked = check(input, -1);
     if (!checked)
         return checked;
@@ -92,6 +100,8 @@ Outcome Currencies::add(const Currency &input)
 
 Outcome Currencies::modify(qint64 id, const Currency &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome checked = check(input, id);
     if (!checked)
         return checked;
@@ -109,6 +119,8 @@ Outcome Currencies::canDelete() const
 
 Outcome Currencies::remove(qint64 id)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome allowed = canDelete();
     if (!allowed)
         return allowed;

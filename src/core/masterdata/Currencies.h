@@ -21,9 +21,14 @@ struct Currency {
 };
 
 // The currencies of an account set with their bookkeeping and adjustment rates.
+// With an operator given, adding, modifying and deleting are refused first unless the operator
+// holds the right 设置外币汇率.
 class Currencies {
 public:
-    explicit Currencies(SqlConnection &db) : m_db(db) {}
+    explicit Currencies(SqlConnection &db, const QString &operatorName = QString())
+        : m_db(db), m_operator(operatorName)
+    {
+    }
 
     // RMB USD GBP JPY, and the name of each (人民币 美元 英镑 日元); empty for another symbol.
     static QStringList symbols();
@@ -43,9 +48,11 @@ public:
     Outcome remove(qint64 id);
 
 private:
+    Outcome mayChange() const;
     Outcome check(const Currency &input, qint64 ownId) const;
 
     SqlConnection &m_db;
+    QString m_operator;
 };
 
 } // namespace qv

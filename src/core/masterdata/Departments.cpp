@@ -4,6 +4,7 @@
 #include "common/TextSanitizer.h"
 #include "db/Codes.h"
 #include "db/SqlConnection.h"
+#include "session/Rights.h"
 #include "db/Transaction.h"
 
 namespace qv {
@@ -114,8 +115,15 @@ void Departments::updateLeafFlag(const QString &code)
                  {hasChildren(code) ? QStringLiteral("2") : QStringLiteral("1"), code});
 }
 
+Outcome Departments::mayChange() const
+{
+    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Departments);
+}
+
 Outcome Departments::add(const Department &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Cleaned c{sanitizeText(input.code.trimmed()), sanitizeText(input.name.trimmed()),
                     sanitizeText(input.shortName.trimmed())};
     const Outcome checked = check(c, -1);
@@ -133,6 +141,8 @@ Outcome Departments::add(const Department &input)
 
 Outcome Departments::modify(qint64 id, const Department &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const std::optional<Department> stored = findById(id);
     if (!stored)
         return Outcome::refuse(QStringLiteral("该部门已不存在！"));
@@ -168,6 +178,8 @@ Outcome Departments::canDelete(qint64 id) const
 
 Outcome Departments::remove(qint64 id)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const std::optional<Department> stored = findById(id);
     if (!stored)
         return Outcome::success();

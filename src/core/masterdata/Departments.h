@@ -21,9 +21,14 @@ struct Department {
 
 // The department tree of an account set: two digits per level, each department created
 // under an existing parent; the parent's leaf flag follows its sub-departments.
+// With an operator given, adding, modifying and deleting are refused first unless the operator
+// holds the right 部门管理.
 class Departments {
 public:
-    explicit Departments(SqlConnection &db) : m_db(db) {}
+    explicit Departments(SqlConnection &db, const QString &operatorName = QString())
+        : m_db(db), m_operator(operatorName)
+    {
+    }
 
     static constexpr int kMaxCodeLength = 16;
     static constexpr int kMaxNameLength = 16;
@@ -51,6 +56,7 @@ public:
     Outcome remove(qint64 id);
 
 private:
+    Outcome mayChange() const;
     struct Cleaned {
         QString code, name, shortName;
     };
@@ -58,6 +64,7 @@ private:
     void updateLeafFlag(const QString &code);
 
     SqlConnection &m_db;
+    QString m_operator;
 };
 
 } // namespace qv

@@ -157,8 +157,15 @@ Outcome Operators::check(const OperatorInput &input, const QString &name, qint64
     return Outcome::success();
 }
 
+Outcome Operators::mayChange() const
+{
+    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Users);
+}
+
 Outcome Operators::add(const OperatorInput &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const QString name = sanitizePassword(input.name.trimmed());
     const Outcome checked = check(input, name, -1);
     if (!checked)
@@ -179,6 +186,8 @@ Outcome Operators::add(const OperatorInput &input)
 
 Outcome Operators::modify(qint64 id, const OperatorInput &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const QString name = sanitizePassword(input.name.trimmed());
     const Outcome checked = check(input, name, id);
     if (!checked)
@@ -223,6 +232,8 @@ Outcome Operators::canDelete(qint64 id) const
 
 Outcome Operators::remove(qint64 id)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome allowed = canDelete(id);
     if (!allowed)
         return allowed;

@@ -63,7 +63,9 @@ enum class AccountPut {
 
 // The operators of an account set and their rights. Names are stored in their sanitised
 // password form; passwords only as hashes of the sanitised text. Every change records itself
-// in the change log under the operator given here (never with a password).
+// in the change log under the operator given here (never with a password); with an operator
+// given, adding, modifying and deleting are refused first unless the operator holds the right
+// 人员管理.
 class Operators {
 public:
     explicit Operators(SqlConnection &db, const QString &operatorName = QString())
@@ -107,6 +109,7 @@ public:
 
 private:
     Outcome check(const OperatorInput &input, const QString &name, qint64 ownId) const;
+    Outcome mayChange() const;
 
     SqlConnection &m_db;
     QString m_operator;

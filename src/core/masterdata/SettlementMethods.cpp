@@ -3,6 +3,7 @@
 #include "common/TextRules.h"
 #include "common/TextSanitizer.h"
 #include "db/SqlConnection.h"
+#include "session/Rights.h"
 
 namespace qv {
 
@@ -51,8 +52,15 @@ Outcome SettlementMethods::check(const QString &code, const QString &name, qint6
     return Outcome::success();
 }
 
+Outcome SettlementMethods::mayChange() const
+{
+    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::SettlementMethods);
+}
+
 Outcome SettlementMethods::add(const SettlementMethod &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const QString code = sanitizeText(input.code.trimmed());
     const QString name = sanitizeText(input.name.trimmed());
     const Outcome checked = check(code, name, -1);
@@ -64,6 +72,8 @@ Outcome SettlementMethods::add(const SettlementMethod &input)
 
 Outcome SettlementMethods::modify(qint64 id, const SettlementMethod &input)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const QString code = sanitizeText(input.code.trimmed());
     const QString name = sanitizeText(input.name.trimmed());
     const Outcome checked = check(code, name, id);
@@ -84,6 +94,8 @@ Outcome SettlementMethods::canDelete(qint64 id) const
 
 Outcome SettlementMethods::remove(qint64 id)
 {
+    if (const Outcome allowed = mayChange(); !allowed.ok)
+        return allowed;
     const Outcome allowed = canDelete(id);
     if (!allowed)
         return allowed;

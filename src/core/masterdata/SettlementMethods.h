@@ -19,9 +19,14 @@ struct SettlementMethod {
 };
 
 // The settlement methods of an account set, listed in their stored order.
+// With an operator given, adding, modifying and deleting are refused first unless the operator
+// holds the right 设置结算方式.
 class SettlementMethods {
 public:
-    explicit SettlementMethods(SqlConnection &db) : m_db(db) {}
+    explicit SettlementMethods(SqlConnection &db, const QString &operatorName = QString())
+        : m_db(db), m_operator(operatorName)
+    {
+    }
 
     static constexpr int kMaxCodeLength = 1;
     static constexpr int kMaxNameLength = 16;
@@ -40,9 +45,11 @@ public:
     Outcome remove(qint64 id);
 
 private:
+    Outcome mayChange() const;
     Outcome check(const QString &code, const QString &name, qint64 ownId) const;
 
     SqlConnection &m_db;
+    QString m_operator;
 };
 
 } // namespace qv

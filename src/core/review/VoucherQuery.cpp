@@ -454,6 +454,8 @@ Outcome canDelete(SqlConnection &db, const QString &operatorName, const QString 
 
 Outcome deleteVoucher(SqlConnection &db, const QString &operatorName, const QString &date, int serial)
 {
+    if (const Outcome right = rights::requireVoucherList(db, operatorName, Function::VoucherQuery); !right.ok)
+        return right;
     Transaction tx(db, Transaction::Immediate);
     const Outcome allowed = canDelete(db, operatorName, date, serial);
     if (!allowed.ok)

@@ -154,7 +154,7 @@ QString deleteQuestion();
 // carries the window's message (review first, then posting, then the maker).
 Outcome canDelete(SqlConnection &db, const QString &operatorName, const QString &date, int serial);
 // Deletes the voucher's lines and their department amounts in one transaction, after the
-// checks of canDelete.
+// checks of canDelete, for an operator holding 凭证查询 or 凭证审核 (refused first otherwise).
 Outcome deleteVoucher(SqlConnection &db, const QString &operatorName, const QString &date, int serial);
 
 // Message texts.

@@ -7,6 +7,7 @@
 #include "db/BooksLock.h"
 #include "db/DataHome.h"
 #include "db/DataModule.h"
+#include "db/DatabaseCopy.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/SchemaUpgrade.h"
@@ -52,10 +53,8 @@ struct Failure {
     QString message;
 };
 
-// Copies being written: ".qv-<id>.part". The books kept by a restore between the swap and
-// their final name: ".qv-kept-<inode of the books they were>-<books file>".
-const QString kPartPrefix = QStringLiteral(".qv-");
-const QString kPartSuffix = QStringLiteral(".part");
+// Copies being written: dbcopy::partialCopyName(). The books kept by a restore between the
+// swap and their final name: ".qv-kept-<inode of the books they were>-<books file>".
 const QString kKeptPrefix = QStringLiteral(".qv-kept-");
 const QString kKeptMark = QStringLiteral("_恢复前");
 
@@ -205,8 +204,7 @@ Progress phase(const Progress &progress, double from, double to)
 enum class Check { Full, Structure };
 QString writeCheckedCopy(sqlite3 *source, const QString &folder, const Progress &progress, Check check)
 {
-    const QString temp = QDir(folder).absoluteFilePath(
-        QStringLiteral("%1%2%3").arg(kPartPrefix, QUuid::createUuid().toString(QUuid::Id128).left(12), kPartSuffix));
+    const QString temp = QDir(folder).absoluteFilePath(dbcopy::partialCopyName());
     try {
         // The partial file is marked as being written for as long as this program lives: a
         // sweep removes only partial files whose writer is gone.
@@ -688,47 +686,32 @@ QString notARegularFile(const QString &path)
 void sweepLeftovers(const QString &folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({kPartPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList({kKeptPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
+        if (!name.startsWith(kKeptPrefix))
+            continue;
+        // ".qv-kept-<inode>-<books file>": the books a restore kept before its swap.
         const QString path = dir.absoluteFilePath(name);
-        if (name.startsWith(kKeptPrefix)) {
-            // ".qv-kept-<inode>-<books file>": the books a restore kept before its swap.
-            const QString rest = name.mid(kKeptPrefix.size());
-            const QString inode = rest.section(QLatin1Char('-'), 0, 0);
-            const QString dbName = rest.section(QLatin1Char('-'), 1);
-            if (!datahome::isSafeDbName(dbName))
-                continue;
-            const QString books = dir.absoluteFilePath(dbName);
-            BooksLock::Exclusive use(books);
-            if (!use.taken())
-                continue; // a restore of those books may be under way
-            if (inodeOf(books) == inode.toULongLong()) {
-                QFile::remove(path); // no swap took place: the books are still the same file
-            } else {
-                try {
-                    placeUnique(path, folder, keptBaseName(dbName));
-                } catch (const Failure &) {
-                }
+        const QString rest = name.mid(kKeptPrefix.size());
+        const QString inode = rest.section(QLatin1Char('-'), 0, 0);
+        const QString dbName = rest.section(QLatin1Char('-'), 1);
+        if (!datahome::isSafeDbName(dbName))
+            continue;
+        const QString books = dir.absoluteFilePath(dbName);
+        BooksLock::Exclusive use(books);
+        if (!use.taken())
+            continue; // a restore of those books may be under way
+        if (inodeOf(books) == inode.toULongLong()) {
+            QFile::remove(path); // no swap took place: the books are still the same file
+        } else {
+            try {
+                placeUnique(path, folder, keptBaseName(dbName));
+            } catch (const Failure &) {
             }
-            continue;
         }
-        QString part = path;
-        for (const char *suffix : {"-journal", "-wal", "-shm"})
-            if (part.endsWith(QLatin1String(suffix)))
-                part.chop(int(qstrlen(suffix)));
-        if (!part.endsWith(kPartSuffix) || PartHold::held().contains(part))
-            continue;
-        // A partial file whose writer still lives is marked; only abandoned ones go.
-        const int fd = ::open(nativePath(part).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            ::close(fd);
-            if (!abandoned)
-                continue;
-        }
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(part + QLatin1String(suffix));
     }
+    // Partial copies whose writer is gone, of a backup, a restore or any other copy.
+    dbcopy::sweepAbandonedCopies(folder);
 }
 
 QList<KeptCopy> keptCopies(const QString &home)
@@ -791,8 +774,8 @@ SetNames setNames(DataModule &dm, const QString &dbName)
 
 QString defaultBackupFolder(const QString &home) { return QDir(home).absoluteFilePath(QStringLiteral("backup")); }
 
-BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &folder, const Progress &progress,
-                       const QDateTime &when)
+BackupResult copySetToFolder(DataModule &dm, const QString &dbName, const QString &folder, const Progress &progress,
+                             const QDateTime &when)
 {
     const QString problem = checkFolder(folder);
     if (!problem.isEmpty())
@@ -831,13 +814,25 @@ BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &fol
     }
 }
 
+BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &folder, const QString &operatorName,
+                       const Progress &progress, const QDateTime &when)
+{
+    try {
+        if (const Outcome allowed = rights::require(dm.account(), operatorName, Function::AccountSets); !allowed.ok)
+            return {allowed, QString()};
+    } catch (const DbError &e) {
+        return {Outcome::refuse(e.message()), QString()};
+    }
+    return copySetToFolder(dm, dbName, folder, progress, when);
+}
+
 BackupResult backupOpenSet(const AppContext &ctx, const QString &folder, const Progress &progress,
                            const QDateTime &when)
 {
     const Outcome allowed = rights::require(ctx.db(), ctx.session().operatorName, Function::Backup);
     if (!allowed.ok)
         return {allowed, QString()};
-    return backupSet(ctx.dm(), ctx.dm().accountDbName(), folder, progress, when);
+    return copySetToFolder(ctx.dm(), ctx.dm().accountDbName(), folder, progress, when);
 }
 
 Outcome checkBackupFile(const QString &path)
@@ -910,6 +905,8 @@ RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &f
                                                "打开“备份恢复数据”窗口进行恢复操作！")),
                 QString()};
     try {
+        if (const Outcome allowed = rights::require(dm.account(), operatorName, Function::AccountSets); !allowed.ok)
+            return {allowed, QString()};
         accountsets::AccountSet listed;
         const CodeLevels levels = accountsets::find(dm, dbName, &listed) ? CodeLevels(listed.levels) : CodeLevels();
         return restoreInto(dm, dbName, file, false, operatorName, levels, progress);

@@ -51,8 +51,13 @@ QString defaultBackupFolder(const QString &home);
 
 // Backs up the account set stored in data/<dbName> (open or not) into `folder`, named after
 // its catalog name. A file of that name already there gets a suffix "_2", "_3", ... instead of
-// being overwritten. Refuses an empty, missing or read-only folder.
-BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &folder,
+// being overwritten. Refuses an empty, missing or read-only folder. Checks no right: for the
+// core operations below, which check their own first.
+BackupResult copySetToFolder(DataModule &dm, const QString &dbName, const QString &folder,
+                             const Progress &progress = {}, const QDateTime &when = QDateTime::currentDateTime());
+// The account-set list's backup of any set: copySetToFolder for an operator holding the right
+// 帐套管理 in the open books (the list belongs to it).
+BackupResult backupSet(DataModule &dm, const QString &dbName, const QString &folder, const QString &operatorName,
                        const Progress &progress = {}, const QDateTime &when = QDateTime::currentDateTime());
 // The same for the open account set, for an operator holding the right 数据备份.
 BackupResult backupOpenSet(const AppContext &ctx, const QString &folder, const Progress &progress = {},
@@ -90,8 +95,9 @@ Outcome checkBackupFile(const QString &path);
 // previous ones are put back. Reloads the set's information into the session. A refusal leaves
 // the books untouched and open; an operator without the right 数据恢复 is refused first.
 RestoreResult restoreOpenSet(const AppContext &ctx, const QString &file, const Progress &progress = {});
-// Restores a set that is not open (the account-set list's restore). Either restore records
-// itself, under the operator's name, in the change log of the books it brings back.
+// Restores a set that is not open (the account-set list's restore), for an operator holding
+// the right 帐套管理 in the open books. Either restore records itself, under the operator's
+// name, in the change log of the books it brings back.
 RestoreResult restoreSet(DataModule &dm, const QString &dbName, const QString &file, const QString &operatorName,
                          const Progress &progress = {});
 

@@ -59,7 +59,7 @@ BackupFirst backupFirst(const AppContext &ctx)
     if (!QDir().mkpath(folder))
         return {Outcome::refuse(QStringLiteral("数据库备份失败！\n无法建立备份文件夹 %1。").arg(QDir::toNativeSeparators(folder))),
                 QString()};
-    const backup::BackupResult result = backup::backupSet(ctx.dm(), ctx.dm().accountDbName(), folder);
+    const backup::BackupResult result = backup::copySetToFolder(ctx.dm(), ctx.dm().accountDbName(), folder);
     if (!result.outcome.ok)
         return {Outcome::refuse(QStringLiteral("数据库备份失败！\n") + result.outcome.message), QString()};
     return {result.outcome, result.file};

@@ -4,6 +4,7 @@
 #include "db/RowReader.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -105,6 +106,8 @@ QList<Budget> forStatement(SqlConnection &db, const QString &year)
 Outcome set(SqlConnection &db, const QString &operatorName, const QString &year, const QString &account,
             Money approved, Money planned)
 {
+    if (const Outcome allowed = rights::require(db, operatorName, Function::Budget); !allowed.ok)
+        return allowed;
     const Outcome checked = check(db, year, account.trimmed(), approved, planned);
     if (!checked)
         return checked;
@@ -120,6 +123,8 @@ Outcome set(SqlConnection &db, const QString &operatorName, const QString &year,
 
 Outcome setAll(SqlConnection &db, const QString &operatorName, const QString &year, const QList<Budget> &budgets)
 {
+    if (const Outcome allowed = rights::require(db, operatorName, Function::Budget); !allowed.ok)
+        return allowed;
     for (const Budget &b : budgets) {
         // An account row of the template without any budget may be missing from the chart.
         if (b.approved.isZero() && b.planned.isZero() && validYear(year))
@@ -145,6 +150,8 @@ Outcome setAll(SqlConnection &db, const QString &operatorName, const QString &ye
 
 Outcome importTable(SqlConnection &db, const QString &operatorName, const ImportTable &table)
 {
+    if (const Outcome allowed = rights::require(db, operatorName, Function::Budget); !allowed.ok)
+        return allowed;
     const int yearColumn = table.column(QStringLiteral("年度"));
     const int accountColumn = table.column(QStringLiteral("科目代号"));
     const int approvedColumn = table.column(QStringLiteral("核定预算数"));

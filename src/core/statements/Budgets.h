@@ -25,7 +25,8 @@ struct Budget {
 // Budgets per year and account, entered in the budget window, with the CLI or from a sheet, and
 // read by the budget statement (预决算表) beside the year's actual figures. An account holds at
 // most one budget a year; a budget whose two amounts are zero is no budget (it is removed).
-// Every change is one transaction and records itself in the change log.
+// Every change is one transaction and records itself in the change log; the operator changing
+// budgets holds the right 预决算表 (the budgets belong to that statement), or is refused first.
 namespace budgets {
 
 // The budgets of a year ("" for every year), by year and account code.

@@ -13,6 +13,7 @@
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
 #include "masterdata/AccountTree.h"
+#include "session/Rights.h"
 #include "session/SessionState.h"
 #include "vouchers/EntrySession.h"
 #include "vouchers/VoucherWork.h"
@@ -603,6 +604,16 @@ SaveResult VoucherEntry::saveOnce(VoucherKind kind, const VoucherHeader &header,
                 m_interrupted->work = *m_seen;
                 m_interrupted->lost = e.message().section(QLatin1Char('\n'), 0, 0);
                 return settleInterrupted();
+            }
+        }
+        // A new voucher is the operator's entry; a stored one under its numbers is modified
+        // through the voucher list, whose right its caller has asked for.
+        if (!kept) {
+            if (const Outcome allowed = rights::require(m_db, m_session.operatorName, Function::VoucherEntry);
+                !allowed.ok) {
+                SaveResult refused;
+                refused.outcome = allowed;
+                return refused;
             }
         }
         m_underway = Interrupted();

@@ -248,7 +248,8 @@ public:
 
     // ---- saving -----------------------------------------------------------------------------
 
-    // Saves the tab's voucher: checks (the header account as setSkDfkm checks it; a month that
+    // Saves the tab's voucher for an operator holding the right 凭证录入 (refused first
+    // otherwise): checks (the header account as setSkDfkm checks it; a month that
     // closing has passed refused, postingrules::msgMonthClosed; every split line adding up to
     // its amount), blank-line removal, numbers of the month taken now,
     // one zw_pz row per line with the counter account, department amounts copied to the new

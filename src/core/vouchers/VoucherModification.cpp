@@ -8,6 +8,7 @@
 #include "db/ServerSession.h"
 #include "db/SqlConnection.h"
 #include "db/Transaction.h"
+#include "session/Rights.h"
 #include "session/SessionState.h"
 #include "vouchers/EntrySession.h"
 #include "vouchers/VoucherWork.h"
@@ -183,6 +184,10 @@ SaveResult VoucherModification::save(const StoredVoucherHeader &original, const 
     if (!dates::isValidText(date) || dates::yearMonth(date) != m_session.workMonth())
         return refuse(msgOtherMonth());
     try {
+        // Stored vouchers are modified from the voucher list, under either of its rights.
+        if (const Outcome right = rights::requireVoucherList(m_db, m_session.operatorName, Function::VoucherQuery);
+            !right.ok)
+            return refuse(right.message);
         // The checks are made again under the write lock: the voucher may have been reviewed
         // or deleted since it was loaded.
         Transaction tx(m_db, Transaction::Immediate);

@@ -68,8 +68,9 @@ public:
     ModifyLoad load(const QString &date, int serial);
 
     // Saves the working lines of the voucher's kind over the stored voucher loaded from
-    // `original`: the header's date may move within the working month, maker and person in
-    // charge stay those stored. On success the working lines are cleared.
+    // `original`, for an operator holding 凭证查询 or 凭证审核 (refused first otherwise): the
+    // header's date may move within the working month, maker and person in charge stay those
+    // stored. On success the working lines are cleared.
     SaveResult save(const StoredVoucherHeader &original, const VoucherHeader &header);
 
     // Leaves the voucher loaded for modification: on a server another desk may open it again

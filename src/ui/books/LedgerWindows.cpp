@@ -45,7 +45,8 @@ RowTable ledgerTable(const QList<LedgerRow> &rows)
         {{"k_dfkm", "对方科目"}, [](const LedgerRow &r) { return QVariant(r.counterAccount); }},
         {{"k_wbjf", "外币借方", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.foreignDebit); }},
         {{"k_wbdf", "外币贷方", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.foreignCredit); }},
-        {{"k_wbye", "外币余额", ColumnKind::Money}, [](const LedgerRow &r) { return moneyValue(r.foreignBalance); }},
+        {{"k_wbye", "外币余额", ColumnKind::Money},
+         [](const LedgerRow &r) { return moneyValue(r.runningForeignBalance); }},
         {{"k_flag", ""}, [](const LedgerRow &r) { return QVariant(r.kind); }},
     };
     return makeRowTable(layout, rows);

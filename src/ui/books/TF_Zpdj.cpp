@@ -121,7 +121,7 @@ void TF_Zpdj::btnDelClick()
         return;
     const SessionState &s = context().session();
     try {
-        const Outcome removed = ChequeRegister(context().db(), s.workYear, s.codeLevels()).remove(id);
+        const Outcome removed = ChequeRegister(context().db(), s.workYear, s.codeLevels(), s.operatorName).remove(id);
         if (!removed.ok)
             messages::info(this, removed.message);
     } catch (const DbError &e) {

@@ -112,7 +112,7 @@ ChequeInput TF_Zpdj_Add::input() const
 void TF_Zpdj_Add::btnOKClick()
 {
     const SessionState &s = m_ctx.session();
-    ChequeRegister reg(m_ctx.db(), s.workYear, s.codeLevels());
+    ChequeRegister reg(m_ctx.db(), s.workYear, s.codeLevels(), s.operatorName);
     Outcome saved;
     try {
         saved = m_id ? reg.modify(*m_id, input()) : reg.add(input());

@@ -165,8 +165,9 @@ void SetCopyWindow::btnOKClick()
         case Kind::Backup:
         case Kind::SetBackup: {
             const backup::BackupResult r =
-                m_kind == Kind::Backup ? backup::backupOpenSet(m_ctx, path, progress)
-                                       : backup::backupSet(m_ctx.dm(), m_dbName, path, progress);
+                m_kind == Kind::Backup
+                    ? backup::backupOpenSet(m_ctx, path, progress)
+                    : backup::backupSet(m_ctx.dm(), m_dbName, path, m_ctx.session().operatorName, progress);
             outcome = r.outcome;
             if (r.outcome.ok)
                 detail = QStringLiteral("备份文件：") + QDir::toNativeSeparators(r.file);

@@ -39,10 +39,10 @@ RowTable TF_Dept::listRows() { return Departments(db()).listTable(); }
 
 bool TF_Dept::runAdd()
 {
-    return m_editor->run(QStringLiteral("TF_Dept_Add"), QStringLiteral("增加部门"), {}, true,
-                         [this](const QStringList &t) {
-                             return Departments(db()).add({0, t.at(0), t.at(1), t.at(2)});
-                         });
+    return m_editor->run(
+        QStringLiteral("TF_Dept_Add"), QStringLiteral("增加部门"), {}, true, [this](const QStringList &t) {
+            return Departments(db(), context().session().operatorName).add({0, t.at(0), t.at(1), t.at(2)});
+        });
 }
 
 bool TF_Dept::runModify(qint64 id)
@@ -50,14 +50,18 @@ bool TF_Dept::runModify(qint64 id)
     const std::optional<Department> d = Departments(db()).findById(id);
     if (!d)
         return false;
-    return m_editor->run(QStringLiteral("TF_Dept_Modi"), QStringLiteral("修改部门"), {d->code, d->name, d->shortName},
-                         true, [this, id](const QStringList &t) {
-                             return Departments(db()).modify(id, {id, t.at(0), t.at(1), t.at(2)});
-                         });
+    return m_editor->run(
+        QStringLiteral("TF_Dept_Modi"), QStringLiteral("修改部门"), {d->code, d->name, d->shortName}, true,
+        [this, id](const QStringList &t) {
+            return Departments(db(), context().session().operatorName).modify(id, {id, t.at(0), t.at(1), t.at(2)});
+        });
 }
 
 Outcome TF_Dept::canDelete(qint64 id) { return Departments(db()).canDelete(id); }
-Outcome TF_Dept::remove(qint64 id) { return Departments(db()).remove(id); }
+Outcome TF_Dept::remove(qint64 id)
+{
+    return Departments(db(), context().session().operatorName).remove(id);
+}
 
 Outcome TF_Dept::preparePrint(report::Report &report)
 {

@@ -36,8 +36,10 @@ RowTable TF_Jsfs::listRows() { return SettlementMethods(db()).listTable(); }
 
 bool TF_Jsfs::runAdd()
 {
-    return m_editor->run(QStringLiteral("TF_Jsfs_Add"), QStringLiteral("增加结算方式"), {}, true,
-                         [this](const QStringList &t) { return SettlementMethods(db()).add({0, t.at(0), t.at(1)}); });
+    return m_editor->run(
+        QStringLiteral("TF_Jsfs_Add"), QStringLiteral("增加结算方式"), {}, true, [this](const QStringList &t) {
+            return SettlementMethods(db(), context().session().operatorName).add({0, t.at(0), t.at(1)});
+        });
 }
 
 bool TF_Jsfs::runModify(qint64 id)
@@ -45,14 +47,18 @@ bool TF_Jsfs::runModify(qint64 id)
     const std::optional<SettlementMethod> m = SettlementMethods(db()).findById(id);
     if (!m)
         return false;
-    return m_editor->run(QStringLiteral("TF_Jsfs_Modi"), QStringLiteral("修改结算方式"), {m->code, m->name}, false,
-                         [this, id](const QStringList &t) {
-                             return SettlementMethods(db()).modify(id, {id, t.at(0), t.at(1)});
-                         });
+    return m_editor->run(
+        QStringLiteral("TF_Jsfs_Modi"), QStringLiteral("修改结算方式"), {m->code, m->name}, false,
+        [this, id](const QStringList &t) {
+            return SettlementMethods(db(), context().session().operatorName).modify(id, {id, t.at(0), t.at(1)});
+        });
 }
 
 Outcome TF_Jsfs::canDelete(qint64 id) { return SettlementMethods(db()).canDelete(id); }
-Outcome TF_Jsfs::remove(qint64 id) { return SettlementMethods(db()).remove(id); }
+Outcome TF_Jsfs::remove(qint64 id)
+{
+    return SettlementMethods(db(), context().session().operatorName).remove(id);
+}
 
 Outcome TF_Jsfs::preparePrint(report::Report &report)
 {

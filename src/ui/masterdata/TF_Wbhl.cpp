@@ -89,7 +89,7 @@ void WbhlEditor::btnOkClick()
     input.bookRate = m_rate->value();
     input.adjustRate = m_adjust->value();
     MasterListWindow::guarded(this, [&] {
-        Currencies currencies(m_ctx.db());
+        Currencies currencies(m_ctx.db(), m_ctx.session().operatorName);
         const Outcome outcome = m_id ? currencies.modify(m_id, input) : currencies.add(input);
         if (!outcome) {
             messages::info(this, outcome.message);
@@ -118,7 +118,7 @@ TF_Wbhl::TF_Wbhl(const AppContext &ctx, QWidget *parent)
 
 RowTable TF_Wbhl::listRows() { return Currencies(db()).listTable(); }
 Outcome TF_Wbhl::canDelete(qint64) { return Currencies(db()).canDelete(); }
-Outcome TF_Wbhl::remove(qint64 id) { return Currencies(db()).remove(id); }
+Outcome TF_Wbhl::remove(qint64 id) { return Currencies(db(), context().session().operatorName).remove(id); }
 
 Outcome TF_Wbhl::preparePrint(report::Report &report)
 {

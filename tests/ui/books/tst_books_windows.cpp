@@ -235,6 +235,8 @@ private Q_SLOTS:
     {
         TestBooks books("2014-01-15");
         makeBooks(books, "2014-01");
+        // The receipt also credits $15 (the grid's hidden foreign columns carry it).
+        books.db().execSql("update zw_pz set k_wbdf=? where k_lsh=1", {money("15").units()});
         TF_Byjz(books.ctx()).btnJzClick();
         TF_Mxzcx w(books.ctx());
         w.show();
@@ -249,6 +251,7 @@ private Q_SLOTS:
         // The balance after every row and the side it stands on.
         QCOMPARE(column(g, "k_ye"), (QStringList{"0.00", "100.00", "100.00", "100.00"}));
         QCOMPARE(column(g, "k_jdfx"), (QStringList{"平", "贷", "贷", "贷"}));
+        QCOMPARE(column(g, "k_wbye"), (QStringList{"0.00", "15.00", "15.00", "15.00"}));
         QCOMPARE(g->footerText("k_kmdh"), QString("行数：4"));
 
         // Every account: no cash rows.
