@@ -3,6 +3,7 @@
 
 #include "TestBooks.h"
 
+#include "db/ServerLocation.h"
 #include "db/SqlConnection.h"
 #include "vouchers/EntrySession.h"
 #include "vouchers/VoucherEntry.h"
@@ -12,7 +13,21 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace qv;
 using qv::test::failWhen;
@@ -32,6 +47,152 @@ void makeChart(test::TestBooks &books)
     books.makeAccount("50101", "办公费", "5", 3);
     books.makeAccount("50102", "差旅费", "5", 3);
 }
+
+// A go-between for a desk and the test server, on a socket of its own, that can lose the
+// server's answer to a commit: once armed, the first COMMIT a desk sends reaches the server,
+// the server commits and answers, and the desk is cut off before the answer reaches it. The
+// desk then cannot tell whether its transaction was stored. Reading the desk's messages it
+// knows a COMMIT sent as a plain query and one run from a statement prepared with that text.
+class CommitCutter {
+public:
+    // `url` is the test server's (postgresql://…?host=DIR&port=P); desks reach the server
+    // through url() instead.
+    explicit CommitCutter(const QString &url) : m_server(QUrl(url))
+    {
+        const QUrlQuery query(m_server);
+        m_port = query.queryItemValue(QStringLiteral("port"));
+        m_serverSocket = (query.queryItemValue(QStringLiteral("host")) + QStringLiteral("/.s.PGSQL.") + m_port).toStdString();
+        const std::string own = (m_dir.path() + QStringLiteral("/.s.PGSQL.") + m_port).toStdString();
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", own.c_str());
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listen, 8) != 0)
+            qFatal("the go-between cannot listen on %s", own.c_str());
+        m_accepting = std::thread([this] { accept(); });
+    }
+    ~CommitCutter()
+    {
+        m_stop = true;
+        m_accepting.join();
+        for (std::thread &t : m_pumps)
+            t.join();
+        ::close(m_listen);
+    }
+    QString url() const
+    {
+        QUrl through = m_server;
+        QUrlQuery query(through);
+        query.removeAllQueryItems(QStringLiteral("host"));
+        query.addQueryItem(QStringLiteral("host"), m_dir.path());
+        through.setQuery(query);
+        return through.toString();
+    }
+    void arm() { m_armed = true; }
+    bool cut() const { return m_cut; }
+
+private:
+    void accept()
+    {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int desk = ::accept(m_listen, nullptr, nullptr);
+            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un at{};
+            at.sun_family = AF_UNIX;
+            std::snprintf(at.sun_path, sizeof at.sun_path, "%s", m_serverSocket.c_str());
+            if (desk < 0 || ::connect(server, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0)
+                qFatal("the go-between cannot reach the server");
+            m_pumps.emplace_back([this, desk, server] { pump(desk, server); });
+        }
+    }
+
+    // Whether the desk's bytes so far end a COMMIT; reads whole messages off `pending`.
+    bool commitSent(std::string &pending, bool &started, std::map<std::string, std::string> &prepared)
+    {
+        bool commit = false;
+        auto isCommit = [](std::string q) {
+            while (!q.empty() && (q.back() == ';' || q.back() == ' '))
+                q.pop_back();
+            return q == "COMMIT" || q == "commit";
+        };
+        for (;;) {
+            const size_t head = started ? 5 : 4;
+            if (pending.size() < head)
+                return commit;
+            const unsigned char *b = reinterpret_cast<const unsigned char *>(pending.data()) + (started ? 1 : 0);
+            const size_t length = (size_t(b[0]) << 24) | (size_t(b[1]) << 16) | (size_t(b[2]) << 8) | size_t(b[3]);
+            const size_t whole = length + (started ? 1 : 0);
+            if (pending.size() < whole)
+                return commit;
+            if (!started) {
+                started = true; // the startup message has no type
+            } else {
+                const char type = pending[0];
+                const std::string body = pending.substr(5, whole - 5);
+                const std::string first = body.c_str();
+                const std::string second = body.size() > first.size() ? body.c_str() + first.size() + 1 : "";
+                if (type == 'Q' && isCommit(first))
+                    commit = true;
+                if (type == 'P')
+                    prepared[first] = second;
+                if (type == 'B' && prepared.count(second) && isCommit(prepared[second]))
+                    commit = true;
+            }
+            pending.erase(0, whole);
+        }
+    }
+
+    void pump(int desk, int server)
+    {
+        std::string pending;
+        bool started = false;
+        std::map<std::string, std::string> prepared;
+        bool cutting = false;
+        char buffer[65536];
+        while (!m_stop) {
+            pollfd p[2] = {{desk, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            if (p[0].revents) {
+                const ssize_t n = ::read(desk, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                pending.append(buffer, size_t(n));
+                if (commitSent(pending, started, prepared) && m_armed.exchange(false))
+                    cutting = true;
+                if (::write(server, buffer, size_t(n)) != n)
+                    break;
+            }
+            if (p[1].revents) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                if (cutting) {
+                    m_cut = true; // the server has answered the commit: the desk never hears it
+                    break;
+                }
+                if (::write(desk, buffer, size_t(n)) != n)
+                    break;
+            }
+        }
+        ::close(desk);
+        ::close(server);
+    }
+
+    QUrl m_server;
+    QString m_port;
+    std::string m_serverSocket;
+    QTemporaryDir m_dir;
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_cut{false};
+    std::thread m_accepting;
+    std::vector<std::thread> m_pumps;
+};
 
 struct Line {
     QString code;
@@ -126,6 +287,7 @@ private Q_SLOTS:
     void withoutDepartmentsTheWindowIsRefused();
     void engineErrorRollsBackTheWholeSave();
     void lostConnectionKeepsTheKeyedLines();
+    void commitWhoseAnswerIsLostCountsAsStored();
     void operatorsKeepTheirOwnLines();
     void sessionsOfOneOperatorKeepTheirOwnLines();
     void linesOfEndedSessionsAreCleared();
@@ -939,6 +1101,43 @@ void TstVouchers::lostConnectionKeepsTheKeyedLines()
     QCOMPARE(again.linesWritten, 3);
     QCOMPARE(count(db, "select sum(k_df) from zw_pz"), 330000);
     QCOMPARE(count(db, "select count(*) from zw_pzdept"), 1);
+}
+
+void TstVouchers::commitWhoseAnswerIsLostCountsAsStored()
+{
+    if (!test::onServer())
+        QSKIP("only a server connection can go away");
+    test::TestBooks books;
+    makeChart(books);
+    CommitCutter between(test::serverTestUrl());
+    const QString schema = books.setName().section(QLatin1Char('#'), 1);
+    SqlConnection desk(QStringLiteral("tst_vouchers_desk"));
+    desk.openServer(serverlocation::parse(between.url() + QLatin1Char('#') + schema));
+    const EntrySession session = EntrySession::start(desk, "admin");
+    VoucherEntry entry(desk, books.session(), session);
+    keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "10", "0"}, {"50101", "退回", "20", "0"}});
+
+    // The voucher is committed, but the desk loses its connection before it hears so.
+    between.arm();
+    const SaveResult r = entry.saveSkpz(header("2014-03-15"));
+    QVERIFY(between.cut());
+    QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+    QCOMPARE(r.interrupted, InterruptedSave::StoredWhole);
+    QVERIFY2(r.outcome.message.contains(QStringLiteral("已经完整保存（2014-03-15，流水号 1）")), qPrintable(r.outcome.message));
+    QCOMPARE(r.serial, 1);
+    QCOMPARE(r.linesWritten, 2);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 2);
+    QCOMPARE(count(books.db(), "select sum(k_df) from zw_pz"), 300000); // 10 + 20
+    QVERIFY(entry.lines(VoucherKind::Receipt).isEmpty()); // the desk starts the next voucher
+
+    // The next voucher is a voucher of its own: nothing is stored twice.
+    keyLines(entry, VoucherKind::Receipt, {{"401", "会费", "7", "0"}});
+    const SaveResult next = entry.saveSkpz(header("2014-03-15"));
+    QVERIFY2(next.outcome.ok, qPrintable(next.outcome.message));
+    QCOMPARE(next.interrupted, InterruptedSave::None);
+    QCOMPARE(next.serial, 2);
+    QCOMPARE(count(books.db(), "select count(*) from zw_pz"), 3);
+    QCOMPARE(count(books.db(), "select sum(k_df) from zw_pz"), 370000); // 10 + 20 + 7
 }
 
 void TstVouchers::operatorsKeepTheirOwnLines()
