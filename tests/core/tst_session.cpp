@@ -534,7 +534,8 @@ void TstSession::serverSetsReadThroughOneConnection()
              QStringLiteral("0"));
     QVERIFY(server::otherDesksOpen(deskSecond));
     reader.closeAccountDb();
-    QVERIFY(!server::otherDesksOpen(deskSecond));
+    // The server lets a closed connection's mark go a moment after the connection ends.
+    QTRY_VERIFY(!server::otherDesksOpen(deskSecond));
 }
 
 // Books stamped by a later release with a layout this one does not know are refused at opening,
