@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <array>
 #include <vector>
 
 struct sqlite3;
