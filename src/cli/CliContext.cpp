@@ -169,6 +169,29 @@ DataModule &CliContext::openBooks()
     return dm;
 }
 
+QList<accountsets::AccountSet> CliContext::catalogSets()
+{
+    const CatalogScope scope(dataModule());
+    return accountsets::list(dataModule());
+}
+
+accountsets::AccountSet CliContext::catalogSet(const QString &name)
+{
+    for (const accountsets::AccountSet &s : catalogSets())
+        if (s.dbName == name || s.sn == name)
+            return s;
+    throw Refusal(QStringLiteral("帐套“%1”不存在，请用 quorvane-cli sets 查看帐套列表。").arg(name));
+}
+
+QList<accountsets::AccountSet> CliContext::catalogSetsOn(const QString &url)
+{
+    QList<accountsets::AccountSet> out;
+    for (const accountsets::AccountSet &s : catalogSets())
+        if (s.dbName.startsWith(url + QLatin1Char('#')))
+            out << s;
+    return out;
+}
+
 void CliContext::useSet(const QString &dbName)
 {
     if (dbName == m_set)

@@ -3,6 +3,7 @@
 #include "common/Outcome.h"
 #include "session/Rights.h"
 #include "session/SessionState.h"
+#include "sets/AccountSets.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,13 @@ public:
     // Creates the data home when missing and gives the data module (catalog reachable,
     // no account set opened yet).
     DataModule &dataModule();
+    // The sets of the catalog, in catalog order.
+    QList<accountsets::AccountSet> catalogSets();
+    // The catalog's set named by its file (or server place) or its number; refused by name
+    // when there is none.
+    accountsets::AccountSet catalogSet(const QString &name);
+    // The catalog's sets kept on the server of the URL, in catalog order.
+    QList<accountsets::AccountSet> catalogSetsOn(const QString &url);
     // Opens the account set, logs in as --user with $QUORVANE_PASSWORD exactly like the login
     // window, then upgrades the file. Refused: throws Refusal with the login's message, and the
     // file is left as it was.

@@ -140,15 +140,6 @@ int runKeptDelete(CliContext &ctx, QStringList args)
     return 0;
 }
 
-// The catalog's set named by its file (or server place) or its number.
-const accountsets::AccountSet &catalogSet(const QList<accountsets::AccountSet> &catalog, const QString &name)
-{
-    for (const accountsets::AccountSet &s : catalog)
-        if (s.dbName == name || s.sn == name)
-            return s;
-    throw Refusal(QStringLiteral("帐套“%1”不存在，请用 quorvane-cli sets 查看帐套列表。").arg(name));
-}
-
 int runCopyOperator(CliContext &ctx, QStringList args)
 {
     const QString usage = QStringLiteral("用法：quorvane-cli sets copy-operator 操作员 --from 帐套 "
@@ -160,12 +151,7 @@ int runCopyOperator(CliContext &ctx, QStringList args)
     if (args.size() != 1 || from.isEmpty() || to.isEmpty() == allOn.isEmpty())
         throw UsageError(usage);
     const QString name = args.takeFirst();
-    QList<accountsets::AccountSet> catalog;
-    {
-        CatalogScope scope(ctx.dataModule());
-        catalog = accountsets::list(ctx.dataModule());
-    }
-    const accountsets::AccountSet source = catalogSet(catalog, from);
+    const accountsets::AccountSet source = ctx.catalogSet(from);
     // Whoever copies an operator into the other sets manages the operators of the source.
     ctx.useSet(source.dbName);
     ctx.requireRight(Function::Users);
@@ -185,11 +171,10 @@ int runCopyOperator(CliContext &ctx, QStringList args)
     };
     if (!to.isEmpty()) {
         for (const QString &part : to.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            add(catalogSet(catalog, part.trimmed()));
+            add(ctx.catalogSet(part.trimmed()));
     } else {
-        for (const accountsets::AccountSet &s : catalog)
-            if (s.dbName.startsWith(allOn + QLatin1Char('#')))
-                add(s);
+        for (const accountsets::AccountSet &s : ctx.catalogSetsOn(allOn))
+            add(s);
         if (targets.isEmpty())
             throw Refusal(QStringLiteral("帐套列表中除 %1 外没有存放在服务器 %2 上的帐套。").arg(source.names.setName, allOn));
     }

@@ -206,38 +206,18 @@ int runPrint(CliContext &ctx, QStringList args)
 // The sets of the catalog named by --sets, by file name or number, in the order given.
 QList<consolidation::Source> namedSets(CliContext &ctx, const QString &names)
 {
-    DataModule &dm = ctx.dataModule();
-    QList<accountsets::AccountSet> catalog;
-    {
-        CatalogScope scope(dm);
-        catalog = accountsets::list(dm);
-    }
     QList<consolidation::Source> out;
-    for (const QString &raw : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString name = raw.trimmed();
-        bool found = false;
-        for (const accountsets::AccountSet &s : catalog) {
-            if (s.dbName == name || s.sn == name) {
-                out << consolidation::sourceOf(s);
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            throw Refusal(QStringLiteral("帐套“%1”不存在，请用 quorvane-cli sets 查看帐套列表。").arg(name));
-    }
+    for (const QString &raw : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << consolidation::sourceOf(ctx.catalogSet(raw.trimmed()));
     return out;
 }
 
 // Every set of the catalog kept on the server of the URL, in catalog order.
 QList<consolidation::Source> setsOn(CliContext &ctx, const QString &url)
 {
-    DataModule &dm = ctx.dataModule();
     QList<consolidation::Source> out;
-    CatalogScope scope(dm);
-    for (const accountsets::AccountSet &s : accountsets::list(dm))
-        if (s.dbName.startsWith(url + QLatin1Char('#')))
-            out << consolidation::sourceOf(s);
+    for (const accountsets::AccountSet &s : ctx.catalogSetsOn(url))
+        out << consolidation::sourceOf(s);
     if (out.isEmpty())
         throw Refusal(QStringLiteral("帐套列表中没有存放在服务器 %1 上的帐套。").arg(url));
     return out;

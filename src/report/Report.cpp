@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "common/Money.h"
+#include "common/QuickHash.h"
 #include "common/ProgramFiles.h"
 
 #include <QCoreApplication>
@@ -51,10 +52,7 @@ struct MeasureCache::Font {
 
 size_t MeasureCache::KeyHash::operator()(const Key &k) const noexcept
 {
-    size_t h = std::hash<const void *>()(k.object);
-    for (const QChar c : k.text)
-        h = (h ^ c.unicode()) * 1099511628211ull;
-    return h;
+    return quickHash(k.text, std::hash<const void *>()(k.object));
 }
 
 namespace {

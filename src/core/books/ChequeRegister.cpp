@@ -103,7 +103,7 @@ Outcome ChequeRegister::check(const ChequeInput &input)
 
 Outcome ChequeRegister::mayChange() const
 {
-    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Cheques);
+    return rights::requireWhenNamed(m_db, m_operator, Function::Cheques);
 }
 
 Outcome ChequeRegister::add(const ChequeInput &input, qint64 *newId)

@@ -137,11 +137,9 @@ Result importChart(SqlConnection &db, const CodeLevels &levels, const QString &y
                    const QString &operatorName, const std::function<void(const LogRow &)> &progress)
 {
     Result result;
-    if (!operatorName.isEmpty()) {
-        result.outcome = rights::require(db, operatorName, Function::Accounts);
-        if (!result.outcome.ok)
-            return result;
-    }
+    result.outcome = rights::requireWhenNamed(db, operatorName, Function::Accounts);
+    if (!result.outcome.ok)
+        return result;
     QStringList missing;
     QHash<QString, int> at;
     for (const QString &name : columns()) {

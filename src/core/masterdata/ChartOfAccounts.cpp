@@ -209,7 +209,7 @@ void ChartOfAccounts::markParent(const QString &code)
 
 Outcome ChartOfAccounts::mayChange() const
 {
-    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Accounts);
+    return rights::requireWhenNamed(m_db, m_operator, Function::Accounts);
 }
 
 Outcome ChartOfAccounts::add(const Account &input)

@@ -83,7 +83,7 @@ Outcome Currencies::check(const Currency &input, qint64 ownId) const
 
 Outcome Currencies::mayChange() const
 {
-    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Currencies);
+    return rights::requireWhenNamed(m_db, m_operator, Function::Currencies);
 }
 
 Outcome Currencies::add(const Currency &input)

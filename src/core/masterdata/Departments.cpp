@@ -117,7 +117,7 @@ void Departments::updateLeafFlag(const QString &code)
 
 Outcome Departments::mayChange() const
 {
-    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Departments);
+    return rights::requireWhenNamed(m_db, m_operator, Function::Departments);
 }
 
 Outcome Departments::add(const Department &input)

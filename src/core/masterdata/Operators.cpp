@@ -159,7 +159,7 @@ Outcome Operators::check(const OperatorInput &input, const QString &name, qint64
 
 Outcome Operators::mayChange() const
 {
-    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::Users);
+    return rights::requireWhenNamed(m_db, m_operator, Function::Users);
 }
 
 Outcome Operators::add(const OperatorInput &input)

@@ -54,7 +54,7 @@ Outcome SettlementMethods::check(const QString &code, const QString &name, qint6
 
 Outcome SettlementMethods::mayChange() const
 {
-    return m_operator.isEmpty() ? Outcome::success() : rights::require(m_db, m_operator, Function::SettlementMethods);
+    return rights::requireWhenNamed(m_db, m_operator, Function::SettlementMethods);
 }
 
 Outcome SettlementMethods::add(const SettlementMethod &input)

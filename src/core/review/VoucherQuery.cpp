@@ -3,6 +3,7 @@
 #include "changelog/ChangeLog.h"
 #include "common/Dates.h"
 #include "common/LikePattern.h"
+#include "common/QuickHash.h"
 #include "common/TextSanitizer.h"
 #include "db/Codes.h"
 #include "db/RowReader.h"
@@ -78,20 +79,8 @@ const QString kColumns = QStringLiteral(
 const QString kChartJoin = QStringLiteral(" left join zw_kmzh b on b.k_kmdh=a.k_kmdh and b.k_nian=a.k_nian");
 const QString kDateRange = QStringLiteral(" where a.k_rq>=? and a.k_rq<=?");
 
-// A hash of a short code quick enough to be taken for every line of a year (the library's
-// keyed hash of a text costs several times the rest of a line's lookup).
-struct CodeHash {
-    size_t operator()(const QString &code) const noexcept
-    {
-        size_t h = 14695981039346656037ull;
-        for (const QChar c : code) {
-            h ^= c.unicode();
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
-};
-using ChartNames = std::unordered_map<QString, QString, CodeHash>;
+// Looked up for every line: keyed by the quick hash of the code.
+using ChartNames = std::unordered_map<QString, QString, QuickTextHash>;
 // Account names by year, then by code, for the years of the date range.
 using AccountNames = QHash<QString, ChartNames>;
 

@@ -80,6 +80,11 @@ Outcome require(SqlConnection &account, const QString &operatorName, Function fu
     return has(account, operatorName, function) ? Outcome::success() : Outcome::refuse(refusal(function));
 }
 
+Outcome requireWhenNamed(SqlConnection &account, const QString &operatorName, Function function)
+{
+    return operatorName.isEmpty() ? Outcome::success() : require(account, operatorName, function);
+}
+
 Outcome requireVoucherList(SqlConnection &account, const QString &operatorName, Function named)
 {
     return hasAny(account, operatorName, {Function::VoucherQuery, Function::VoucherReview})

@@ -71,6 +71,9 @@ bool hasAny(SqlConnection &account, const QString &operatorName, std::initialize
 
 // Refused with refusal(function) unless the operator holds the right.
 Outcome require(SqlConnection &account, const QString &operatorName, Function function);
+// For master-data classes made with or without an operator: with none (the program's own work,
+// as making demo books), nothing is checked; with one, require().
+Outcome requireWhenNamed(SqlConnection &account, const QString &operatorName, Function function);
 // The voucher query opens from both 凭证查询 and 凭证审核 and does the same under either:
 // refused with refusal(named) unless the operator holds one of the two.
 Outcome requireVoucherList(SqlConnection &account, const QString &operatorName, Function named);

@@ -215,6 +215,26 @@ public:
         return index.isValid() ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::NoItemFlags;
     }
 
+    // Goes down the shown rows of a field: `amount` with each amount (read from the rows' own
+    // member where the column is laid out with one, without making a value per cell),
+    // `other` with each value that is neither an amount nor null.
+    template <typename Amount, typename Other>
+    void shownAmounts(int field, Amount &&amount, Other &&other) const
+    {
+        if (table.hasMoneyMember(field)) {
+            for (int r : shown)
+                amount(table.moneyAt(r, field));
+            return;
+        }
+        for (int r : shown) {
+            const QVariant v = table.value(r, field);
+            if (v.metaType() == QMetaType::fromType<Money>())
+                amount(v.value<Money>());
+            else if (!v.isNull())
+                other(v);
+        }
+    }
+
     QString footer(int column) const
     {
         const GridColumn &c = columns.at(column);
@@ -235,23 +255,19 @@ public:
             MoneySum moneySum;
             qint64 intSum = 0;
             bool anyMoney = false;
-            if (f >= 0 && table.hasMoneyMember(f)) {
-                for (int r : shown)
-                    moneySum += table.moneyAt(r, f);
-                anyMoney = !shown.empty();
-            } else if (f >= 0) {
-                for (int r : shown) {
-                    const QVariant v = table.value(r, f);
-                    if (v.metaType() == QMetaType::fromType<Money>()) {
-                        moneySum += v.value<Money>();
+            if (f >= 0)
+                shownAmounts(
+                    f,
+                    [&](const Money &m) {
+                        moneySum += m;
                         anyMoney = true;
-                    } else if (c.isMoney() && !v.isNull()) {
-                        moneySum += std::optional<Money>(); // no amount in a money column
-                    } else if (!v.isNull()) {
-                        intSum += v.toLongLong();
-                    }
-                }
-            }
+                    },
+                    [&](const QVariant &v) {
+                        if (c.isMoney())
+                            moneySum += std::optional<Money>(); // no amount in a money column
+                        else
+                            intSum += v.toLongLong();
+                    });
             if (c.isMoney() || anyMoney) {
                 if (!moneySum.ok())
                     return Money::outOfRangeMessage();
@@ -507,23 +523,13 @@ void DataGrid::fitColumns()
                 // The widest amounts are the largest either way: look at every row (no text
                 // made per row), then measure those two.
                 qint64 high = 0, low = 0;
-                const RowTable &table = m_model->table;
-                if (table.hasMoneyMember(f)) {
-                    for (int r : m_model->shown) {
-                        const qint64 u = table.moneyAt(r, f).units();
-                        high = qMax(high, u);
-                        low = qMin(low, u);
-                    }
-                } else {
-                    for (int r : m_model->shown) {
-                        const QVariant v = table.value(r, f);
-                        if (v.metaType() != QMetaType::fromType<Money>())
-                            continue;
-                        const qint64 u = v.value<Money>().units();
-                        high = qMax(high, u);
-                        low = qMin(low, u);
-                    }
-                }
+                m_model->shownAmounts(
+                    f,
+                    [&](const Money &m) {
+                        high = qMax(high, m.units());
+                        low = qMin(low, m.units());
+                    },
+                    [](const QVariant &) {});
                 for (qint64 u : {high, low})
                     content = qMax(content, cellFm.horizontalAdvance(formatValue(QVariant::fromValue(Money::fromUnits(u)), col.format)));
             } else {
